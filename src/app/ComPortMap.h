@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Which serial device a COM number means on this machine.
+// Windows: COMn is "COMn". Linux: the device named by QK4710_COM<n> when that is set;
+// otherwise the n-th serial port Qt lists, USB and ACM adapters first, then the others by name.
+namespace ComPortMap {
+
+// The device for COM number n; empty when there is none.
+QString deviceFor(int comPort);
+
+// One line for the user: the device and, where known, the adapter ("/dev/ttyUSB0 - FT232R USB
+// UART, USB 0403:6001"), or a note that there is none.
+QString describe(int comPort);
+
+// Describes a device given by its name or path, as describe() does.
+QString describeDevice(const QString &device);
+
+// Whether a text names a serial device of this machine (a device path such as /dev/ttyUSB0, or
+// a port name that Qt lists such as ttyUSB0 or COM7). Gives the name to open, or empty.
+QString resolveDeviceName(const QString &text);
+
+} // namespace ComPortMap

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+// The form registry. Referencing a window that is not loaded creates it hidden and runs its
+// Form_Load; Unload destroys it. A window class F needs a default constructor and Form_Load().
+namespace Forms {
+
+template <class F> QPointer<F> &slot()
+{
+    static QPointer<F> form;
+    return form;
+}
+
+template <class F> bool isLoaded() { return !slot<F>().isNull(); }
+
+// May run nested events (a Load may wait); callers that hold the result across a wait should
+// keep a QPointer.
+template <class F> F &get()
+{
+    QPointer<F> &form = slot<F>();
+    if (!form) {
+        F *created = new F();
+        form = created;
+        created->Form_Load();
+        if (!form) // unloaded again during its own load: hand out a fresh one
+            return get<F>();
+    }
+    return *form;
+}
+
+// Hides at once and forgets the window; it is deleted when control returns to the event loop,
+// so handlers of that window that are still running finish safely.
+template <class F> void unload()
+{
+    QPointer<F> &form = slot<F>();
+    if (!form)
+        return;
+    F *gone = form;
+    form = nullptr;
+    gone->hide();
+    gone->deleteLater();
+}
+
+// Destroys a window at once (program end, tests).
+template <class F> void destroy()
+{
+    QPointer<F> &form = slot<F>();
+    delete form.data();
+    form = nullptr;
+}
+
+} // namespace Forms

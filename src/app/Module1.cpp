@@ -1,0 +1,73 @@
+#include "app/Module1.h"
+
+#include "app/MSComm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace Module1 {
+
+void Delay(int ms)
+{
+    QElapsedTimer clock; // monotonic: no wrap, no jumps
+    clock.start();
+    const qint64 waitNs = qint64(ms) * 1000000;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (;;) {
+        const qint64 leftNs = waitNs - clock.nsecsElapsed();
+        if (leftNs <= 0)
+            return;
+        wake.start(int((leftNs + 999999) / 1000000));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeout)
+{
+    QString reply;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const QVariant input = port.Input();
+        if (!input.isValid())
+            return std::nullopt;
+        reply += input.typeId() == QMetaType::QByteArray ? QString::fromLatin1(input.toByteArray())
+                                                         : input.toString();
+        if (reply.contains(marker))
+            break;
+        const qint64 left = qint64(timeout) - clock.elapsed();
+        if (left <= 0)
+            break;
+        // Arrival or the deadline ends the wait; the next pass reads what came.
+        port.waitForInput(int(left));
+    }
+    if (!reply.contains(marker) || reply.size() < 3)
+        return QString();
+    return reply.mid(2);
+}
+
+short HexValue(const QString &digit)
+{
+    // Whole-text comparisons with one-character texts, as the classic routine made them.
+    const auto between = [&](const char *low, const char *high) {
+        return QString::compare(digit, QLatin1String(low)) >= 0
+               && QString::compare(digit, QLatin1String(high)) <= 0;
+    };
+    if (digit.isEmpty())
+        return 0;
+    const short code = short(digit.at(0).unicode());
+    if (between("0", "9"))
+        return short(code - 48);
+    if (between("A", "F"))
+        return short(code - 55);
+    if (between("a", "f"))
+        return short(code - 87);
+    return 0;
+}
+
+} // namespace Module1

@@ -1,0 +1,74 @@
+#include "app/Prompts.h"
+
+#include "app/AppInfo.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+class DialogPrompts final : public Prompts
+{
+public:
+    Answer ask(const QString &text, const QString &title, Buttons buttons, Icon icon) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setText(text);
+        box.setWindowTitle(title.isEmpty() ? AppInfo::title() : title);
+        switch (icon) {
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        switch (buttons) {
+        case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        }
+        const int chosen = box.exec();
+        switch (chosen) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Cancel: return Answer::Cancel;
+        case QMessageBox::Ok: return Answer::Ok;
+        default: // closed with Escape or the title bar
+            if (buttons == Buttons::YesNo)
+                return Answer::No;
+            return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        }
+    }
+
+    QString openFileName(const FileRequest &request) override
+    {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
+                                            request.directory, request.filter);
+    }
+
+    QString saveFileName(const FileRequest &request) override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory,
+                           request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!request.defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(request.defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
+};
+
+DialogPrompts dialogPrompts;
+Prompts *installed = nullptr;
+
+} // namespace
+
+Prompts &Prompts::current() { return installed ? *installed : dialogPrompts; }
+
+void Prompts::install(Prompts *prompts) { installed = prompts; }

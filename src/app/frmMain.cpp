@@ -1,0 +1,198 @@
+#include "app/frmMain.h"
+
+#include "app/AppInfo.h"
+#include "app/Forms.h"
+#include "app/MSComm.h"
+#include "app/Module1.h"
+#include "app/Prompts.h"
+#include "app/Twips.h"
+#include "link/AutoSearch.h"
+#include "link/form2.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+
+frmMain::frmMain()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(AppInfo::mainWindowTitle());
+    // Fixed size, a close box but no minimize or maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    MSComm1 = new MSComm(this);
+    MSComm1->setObjectName(QStringLiteral("MSComm1"));
+    connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
+    connect(MSComm1, &MSComm::deviceLost, this, &frmMain::MSComm1_deviceLost);
+
+    buildMenus();
+    buildControls();
+    buildStatusBar();
+
+    // 7020 x 4500 twips below the menu bar, which the toolkit adds on top.
+    const int menuHeight = menuBar()->sizeHint().height();
+    setFixedSize(twips(7020), twips(4500) + menuHeight);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    const auto item = [this](QMenu *menu, QAction *&action, const char *name, const char *caption,
+                             const QKeySequence &shortcut = {}) {
+        action = menu->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    };
+
+    munfile = bar->addMenu(QStringLiteral("File(&F)"));
+    munfile->setObjectName(QStringLiteral("munfile"));
+    item(munfile, mnufnew, "mnufnew", "New(&N)", QKeySequence(Qt::CTRL | Qt::Key_N));
+    item(munfile, mnufopen, "mnufopen", "Open(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O));
+    item(munfile, mnufsave, "mnufsave", "Save(&S)", QKeySequence(Qt::CTRL | Qt::Key_S));
+    item(munfile, mnuclose, "mnuclose", "Save as(&A)", QKeySequence(Qt::CTRL | Qt::Key_A));
+    line1 = munfile->addSeparator();
+    line1->setObjectName(QStringLiteral("line1"));
+    item(munfile, mnure, "mnure", "Search Device(&S&D)");
+    item(munfile, mnufexit, "mnufexit", "Exit(&E)", QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    mnuset = bar->addAction(QStringLiteral("Setting(&S)"));
+    mnuset->setObjectName(QStringLiteral("mnuset"));
+
+    mnutest = bar->addMenu(QStringLiteral("Test(&Device info)"));
+    mnutest->setObjectName(QStringLiteral("mnutest"));
+    item(mnutest, mnurs, "mnurs", "RS232(&R)");
+    item(mnutest, mnukeybo, "mnukeybo", "Keyboard(&K)");
+
+    connect(mnufnew, &QAction::triggered, this, &frmMain::mnufnew_Click);
+    connect(mnufopen, &QAction::triggered, this, &frmMain::mnufopen_Click);
+    connect(mnufsave, &QAction::triggered, this, &frmMain::mnufsave_Click);
+    connect(mnuclose, &QAction::triggered, this, &frmMain::mnuclose_Click);
+    connect(mnure, &QAction::triggered, this, &frmMain::mnure_Click);
+    connect(mnufexit, &QAction::triggered, this, &frmMain::mnufexit_Click);
+    connect(mnuset, &QAction::triggered, this, &frmMain::mnuset_Click);
+    connect(mnurs, &QAction::triggered, this, &frmMain::mnurs_Click);
+    connect(mnukeybo, &QAction::triggered, this, &frmMain::mnukeybo_Click);
+}
+
+void frmMain::buildControls()
+{
+    auto *surface = new QWidget(this);
+    surface->setObjectName(QStringLiteral("surface"));
+    surface->setCursor(Qt::ForbiddenCursor); // the no-drop pointer over the window itself
+    setCentralWidget(surface);
+
+    const auto textBox = [surface](const char *name, const QFont &font) {
+        auto *box = new QPlainTextEdit(surface);
+        box->setObjectName(QLatin1String(name));
+        box->setFont(font);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->viewport()->setCursor(Qt::IBeamCursor);
+        placeTwips(box, 360, 960, 6255, 2535);
+        box->hide();
+        return box;
+    };
+    Text1 = textBox("Text1", simSun(14.25));
+    Text1->viewport()->setCursor(Qt::SizeAllCursor);
+    Text2 = textBox("Text2", msSansSerif(8.25));
+    Text2->setReadOnly(true);
+    Text3 = textBox("Text3", msSansSerif(9.75));
+
+    const auto label = [surface](QLabel *&target, const char *name, const char *text) {
+        target = new QLabel(QString::fromLatin1(text), surface);
+        target->setObjectName(QLatin1String(name));
+        target->setFont(simSun(21.75));
+        target->hide();
+    };
+    label(Label1, "Label1", "RS232 Mode Test");
+    placeTwips(Label1, 1800, 120, 4092, 492);
+    label(Label2, "Label2", "Keyboard Mode Test");
+    placeTwips(Label2, 1440, 120, 4572, 492);
+
+    Option3 = new QRadioButton(QStringLiteral("Ascii dispaly"), surface);
+    Option3->setObjectName(QStringLiteral("Option3"));
+    Option3->setFont(simSun(10.5));
+    placeTwips(Option3, 3480, 600, 2175, 300);
+    Option3->setChecked(true);
+    Option3->hide();
+    Option4 = new QRadioButton(QStringLiteral("Hex dispaly"), surface);
+    Option4->setObjectName(QStringLiteral("Option4"));
+    Option4->setFont(simSun(10.5));
+    placeTwips(Option4, 1560, 600, 1455, 300);
+    Option4->hide();
+    connect(Option3, &QRadioButton::clicked, this, &frmMain::Option3_Click);
+    connect(Option4, &QRadioButton::clicked, this, &frmMain::Option4_Click);
+
+    Command1 = new QPushButton(QStringLiteral("Exit"), surface);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setFont(simSun(13.5));
+    placeTwips(Command1, 3000, 3600, 972, 360);
+    Command1->hide();
+    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+}
+
+void frmMain::buildStatusBar()
+{
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(twips(375));
+    for (int i = 0; i < 2; ++i) {
+        m_panel[i] = new QLabel(StatusBar1);
+        m_panel[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        m_panel[i]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        m_panel[i]->setMinimumWidth(twips(7020) / 2 - 8);
+        StatusBar1->addWidget(m_panel[i], 1);
+    }
+}
+
+void frmMain::setPanelText(int panel, const QString &text)
+{
+    Q_ASSERT(panel == 1 || panel == 2);
+    m_panel[panel - 1]->setText(text);
+}
+
+QString frmMain::panelText(int panel) const
+{
+    Q_ASSERT(panel == 1 || panel == 2);
+    return m_panel[panel - 1]->text();
+}
+
+void frmMain::Form_Load()
+{
+    show();
+    setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+    const Prompts::Answer answer = ask(QStringLiteral(" Search for all COM ports"),
+                                       QStringLiteral("Search for QK-4710"),
+                                       Prompts::Buttons::YesNo, Prompts::Icon::None);
+    if (answer == Prompts::Answer::Yes)
+        AutoSearch(SearchChoices::startUp());
+    else
+        Forms::get<form2>().show();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (Form_Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmMain::MSComm1_deviceLost(const QString &description)
+{
+    setPanelText(1, QStringLiteral("QK-4710 ON:Device lost"));
+    StatusBar1->setToolTip(description);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "devicetest/ReceiveDecoder.h"
+
+#include <QMainWindow>
+
+class MSComm;
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+// The main window: menus, the two-panel status bar, the serial port, the hidden holder of the
+// configuration text and the controls of the two test views. Its handlers live beside the
+// subsystem they belong to (link/, config/, files/, devicetest/); this file holds the window.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    frmMain();
+    ~frmMain() override;
+
+    // Start-up: show the window and ask whether to search all ports.
+    void Form_Load();
+
+    // Status bar panels 1 and 2.
+    void setPanelText(int panel, const QString &text);
+    QString panelText(int panel) const;
+
+    // Controls, reached directly by the subsystems as the window's own code would.
+    QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
+    QPlainTextEdit *Text2 = nullptr; // RS232 test display
+    QPlainTextEdit *Text3 = nullptr; // keyboard test input
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QRadioButton *Option3 = nullptr;
+    QRadioButton *Option4 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    MSComm *MSComm1 = nullptr;
+
+    QMenu *munfile = nullptr;
+    QAction *mnufnew = nullptr;
+    QAction *mnufopen = nullptr;
+    QAction *mnufsave = nullptr;
+    QAction *mnuclose = nullptr;
+    QAction *line1 = nullptr;
+    QAction *mnure = nullptr;
+    QAction *mnufexit = nullptr;
+    QAction *mnuset = nullptr;
+    QMenu *mnutest = nullptr;
+    QAction *mnurs = nullptr;
+    QAction *mnukeybo = nullptr;
+
+    // Receive display state (devicetest/).
+    bool ifhex = false;
+    QString inData;
+    ReceiveDecoder receiveDecoder;
+
+    // File menu (files/).
+    void mnufnew_Click();
+    void mnufopen_Click();
+    void mnufsave_Click();
+    void mnuclose_Click();
+    void mnufexit_Click();
+    // Closing the main window (files/). Returns whether the window may close.
+    bool Form_Unload();
+    // Search Device (link/).
+    void mnure_Click();
+    // Setting and the test views (devicetest/).
+    void mnuset_Click();
+    void mnurs_Click();
+    void mnukeybo_Click();
+    void Command1_Click();
+    void LeaveTestViews();
+    // Receive display (devicetest/).
+    void Option3_Click();
+    void Option4_Click();
+    void MSComm1_OnComm();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void buildStatusBar();
+    void MSComm1_deviceLost(const QString &description);
+
+    QLabel *m_panel[2] = {nullptr, nullptr};
+};

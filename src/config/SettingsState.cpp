@@ -1,0 +1,7 @@
+#include "config/SettingsState.h"
+
+SettingsState &settingsState()
+{
+    static SettingsState state;
+    return state;
+}

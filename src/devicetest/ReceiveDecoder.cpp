@@ -1,0 +1,1 @@
+#include "devicetest/ReceiveDecoder.h"
