@@ -91,6 +91,15 @@ bool MSComm::setCommPort(int port)
     if (port < 1 || port > 255)
         return fail(PortInvalid, QStringLiteral("Invalid port number"));
     m_commPort = port;
+    m_explicitDevice.clear();
+    return true;
+}
+
+bool MSComm::setCommDevice(const QString &device)
+{
+    if (PortOpen())
+        return fail(PortOpenNow, QStringLiteral("Operation not valid while the port is opened"));
+    m_explicitDevice = device;
     return true;
 }
 
@@ -191,7 +200,7 @@ bool MSComm::openPort()
     if (!parseSettings(m_settings, &line))
         return fail(InvalidPropertyValue, QStringLiteral("Invalid property value"));
 
-    m_device = ComPortMap::deviceFor(m_commPort);
+    m_device = m_explicitDevice.isEmpty() ? ComPortMap::deviceFor(m_commPort) : m_explicitDevice;
     if (m_device.isEmpty())
         return fail(PortInvalid, QStringLiteral("Invalid port number: COM%1 has no serial "
                                                 "device on this machine")

@@ -39,7 +39,11 @@ public:
     ~MSComm() override;
 
     int CommPort() const { return m_commPort; }
+    // Selects COM number port (mapped to a device by ComPortMap); forgets a CommDevice.
     bool setCommPort(int port);
+    // Names the device to open directly (a path such as /dev/ttyUSB0, or COM7), overriding the
+    // COM map until the next setCommPort. Set while the port is closed.
+    bool setCommDevice(const QString &device);
 
     QString Settings() const { return m_settings; }
     bool setSettings(const QString &settings);
@@ -113,6 +117,7 @@ private:
     int m_errorNumber = 0;
     QString m_errorDescription;
     QString m_device;
+    QString m_explicitDevice;
     int m_blocking = 0;     // inside a blocking wait: do not raise OnComm
     bool m_lost = false;    // the device vanished; the port is closed at the next chance
     bool m_overflowRaised = false;

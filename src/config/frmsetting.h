@@ -15,4 +15,5 @@ public:
     QComboBox *Combo1 = nullptr; // baud rate
 
     void Combo1_Click();
+    void Command3_Click(); // " Write ": defined with the write to the reader (Write.cpp)
 };
