@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds (Release) and runs every benchmark; each prints its figures on its last line.
+#   bench/run-all.sh [build-dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build-bench}
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQK4710_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+status=0
+for bench in $(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable \
+                 ! -name '*fuzz*' | sort); do
+  echo "== $(basename "$bench")"
+  "$bench" || { echo "$(basename "$bench") failed" >&2; status=1; }
+done
+exit $status
