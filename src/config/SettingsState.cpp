@@ -5,3 +5,8 @@ SettingsState &settingsState()
     static SettingsState state;
     return state;
 }
+
+void resetSettingsState()
+{
+    settingsState() = SettingsState();
+}

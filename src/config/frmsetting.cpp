@@ -1,27 +1,311 @@
 #include "config/frmsetting.h"
 
+#include "app/Forms.h"
+#include "app/ListSelect.h"
+#include "app/Prompts.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
 #include "config/SettingsState.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
-// Scaffolding: the baud list only; the rest of the window comes with the settings work.
+namespace {
+
+constexpr int fieldLimit = 7;
+
+QString twoDigitCode(int value, int base)
+{
+    return QStringLiteral("%1").arg(value, 2, base, QLatin1Char('0')).toUpper();
+}
+
+// The first character that does not fit one byte of ISO 8859-1, or a null QChar.
+QChar refusedCharacter(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return c;
+    return {};
+}
+
+} // namespace
+
 frmsetting::frmsetting()
 {
     setObjectName(QStringLiteral("frmsetting"));
     setWindowTitle(QStringLiteral("FILE SETTING"));
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
+    // Fixed single border: a close box, no minimize or maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(simSun(12));
+    setFixedSize(twips(6030), twips(5280));
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                        screen->availableGeometry()));
+
+    const auto label = [this](QLabel *&target, const char *name, const char *caption, int left,
+                              int top, int width, int height) {
+        target = new QLabel(QString::fromLatin1(caption), this);
+        target->setObjectName(QLatin1String(name));
+        placeTwips(target, left, top, width, height);
+    };
+    const auto list = [this](QComboBox *&target, const char *name, int top) {
+        target = new QComboBox(this);
+        target->setObjectName(QLatin1String(name));
+        target->setEditable(true);
+        // Typed text is never added to the list nor completed into an entry: only a pick
+        // (mouse, arrow keys) is a Click.
+        target->setInsertPolicy(QComboBox::NoInsert);
+        target->setDuplicatesEnabled(true);
+        target->setCompleter(nullptr);
+        target->setMaxVisibleItems(16);
+        placeTwips(target, 3360, top, 1815, 336);
+        // Typing into the edit part leaves the list without a chosen entry.
+        QComboBox *combo = target;
+        connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo](const QString &text) {
+            if (combo->currentIndex() == -1)
+                return;
+            const int cursor = combo->lineEdit()->cursorPosition();
+            combo->setCurrentIndex(-1);
+            combo->setEditText(text);
+            combo->lineEdit()->setCursorPosition(cursor);
+        });
+    };
+    const auto field = [this](QLineEdit *&target, const char *name, int top) {
+        target = new QLineEdit(this);
+        target->setObjectName(QLatin1String(name));
+        placeTwips(target, 3360, top, 2535, 372);
+    };
+
+    label(Label2, "Label2", "QK-4710 related setting: ", 120, 120, 6015, 495);
+    label(Label1, "Label1", "Baud Value", 240, 600, 1932, 372);
+    list(Combo1, "Combo1", 600);
+    label(Label3, "Label3", "Delimiter", 240, 1080, 2052, 492);
+    list(Combo3, "Combo3", 1080);
+    label(Label4, "Label4", "Form Character", 240, 1560, 2172, 492);
+    list(Combo4, "Combo4", 1560);
+    label(Label5, "Label5", "Number Of Charater", 240, 2040, 2892, 492);
+    list(Combo5, "Combo5", 2040);
+    label(Label6, "Label6", "Prefix Character:", 240, 2520, 2772, 492);
+    field(Text1, "Text1", 2520);
+    label(Label7, "Label7", "Postfix Character:", 240, 3000, 2772, 372);
+    field(Text2, "Text2", 3000);
+    label(Label8, "Label8", "Onremove Character:", 240, 3480, 3012, 372);
+    field(Text3, "Text3", 3480);
+
+    Check1 = new QCheckBox(QStringLiteral("Enable Keyboard Lock"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    placeTwips(Check1, 240, 3840, 5775, 372);
+
+    label(Label9, "Label9", "( When ibutton disconnected )", 360, 4200, 3972, 252);
+
+    const auto button = [this](QPushButton *&target, const char *name, const char *caption,
+                               int left) {
+        target = new QPushButton(QString::fromLatin1(caption), this);
+        target->setObjectName(QLatin1String(name));
+        placeTwips(target, left, 4680, 975, 375);
+    };
+    button(Command1, "Command1", "OK", 720);
+    button(Command2, "Command2", "Abort", 2520);
+    button(Command3, "Command3", " Write ", 4320);
+
+    connect(Combo1, &QComboBox::activated, this, &frmsetting::Combo1_Click);
+    connect(Combo3, &QComboBox::activated, this, &frmsetting::Combo3_Click);
+    connect(Combo4, &QComboBox::activated, this, &frmsetting::Combo4_Click);
+    connect(Combo5, &QComboBox::activated, this, &frmsetting::Combo5_Click);
+    connect(Text1, &QLineEdit::textChanged, this, &frmsetting::Text1_Change);
+    connect(Text2, &QLineEdit::textChanged, this, &frmsetting::Text2_Change);
+    connect(Text3, &QLineEdit::textChanged, this, &frmsetting::Text3_Change);
+    connect(Command1, &QPushButton::clicked, this, &frmsetting::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmsetting::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmsetting::Command3_Click);
+}
+
+void frmsetting::Form_Load()
+{
+    SettingsState &state = settingsState();
+
+    Combo1->clear();
     Combo1->addItems({QStringLiteral("9600"), QStringLiteral("300"), QStringLiteral("600"),
                       QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
                       QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
                       QStringLiteral("115200")});
-    connect(Combo1, &QComboBox::activated, this, &frmsetting::Combo1_Click);
-}
+    Combo3->clear();
+    Combo3->addItems({QStringLiteral("<CR>+<LF>"), QStringLiteral("<CR>"), QStringLiteral("<LF>"),
+                      QStringLiteral("<TAB>")});
+    Combo4->clear();
+    Combo5->clear();
+    for (int i = 0; i < 16; ++i) {
+        Combo4->addItem(QString::number(i));
+        Combo5->addItem(QString::number(i + 1));
+    }
 
-void frmsetting::Form_Load() {}
+    Text1->setText(state.savedPrefix);
+    Text2->setText(state.savedPostfix);
+    Text3->setText(state.savedOnRemove);
+
+    if (state.savedCharCountIndex) {
+        setListIndex(Combo5, *state.savedCharCountIndex);
+    } else {
+        // Nothing confirmed yet: the box shows "16" and that entry is the chosen one, so the
+        // code is "10" like the default of the command text.
+        setListIndex(Combo5, 0);
+        setListIndex(Combo5, Combo5->findText(QStringLiteral("16")));
+    }
+
+    setListIndex(Combo1, state.savedBaudIndex.value_or(0));
+    setListIndex(Combo3, state.savedDelimiterIndex.value_or(0));
+    setListIndex(Combo4, state.savedFormCharIndex.value_or(0));
+}
 
 void frmsetting::Combo1_Click()
 {
-    settingsState().baudCode = QStringLiteral("%1").arg(Combo1->currentIndex(), 2, 10, QLatin1Char('0'));
+    const int pos = Combo1->currentIndex();
+    if (pos >= 0 && pos < 10)
+        settingsState().baudCode = twoDigitCode(pos, 10);
+}
+
+void frmsetting::Combo3_Click()
+{
+    const int pos = Combo3->currentIndex();
+    if (pos >= 0 && pos < 4)
+        settingsState().delimiterCode = twoDigitCode(pos, 10);
+}
+
+void frmsetting::Combo4_Click()
+{
+    const int pos = Combo4->currentIndex();
+    if (pos >= 0 && pos < 16)
+        settingsState().formCharCode = twoDigitCode(pos, 16);
+}
+
+void frmsetting::Combo5_Click()
+{
+    const int pos = Combo5->currentIndex();
+    if (pos >= 0 && pos < 16)
+        settingsState().charCountCode = twoDigitCode(pos + 1, 16);
+}
+
+void frmsetting::fieldChange(QLineEdit *field, std::optional<int> &length, QString &fill,
+                             QString &accepted)
+{
+    const QString text = field->text();
+    const QChar refused = refusedCharacter(text);
+    if (!refused.isNull()) {
+        // The reader takes one byte per character: give the field back its last text.
+        ask(QStringLiteral("Sorry, the character \"%1\" can not be sent to QK-4710. "
+                           "Use single-byte characters (codes 0 to 255).")
+                .arg(refused),
+            QStringLiteral("Prompt"), Prompts::Buttons::Ok, Prompts::Icon::None);
+        field->setText(accepted); // runs this Change again
+        return;
+    }
+
+    fill.clear();
+    length = int(text.size());
+    if (*length <= fieldLimit) {
+        fill = QStringLiteral("ff ").repeated(fieldLimit - *length);
+        accepted = text;
+        return;
+    }
+    ask(QStringLiteral("Sorry, then number is out of range,it should be under 7."),
+        QStringLiteral("Prompt"), Prompts::Buttons::Ok, Prompts::Icon::None);
+    field->setText(text.left(fieldLimit)); // runs this Change again: length 7, no fill
+}
+
+void frmsetting::Text1_Change()
+{
+    SettingsState &state = settingsState();
+    fieldChange(Text1, state.prefixLength, state.prefixFill, m_accepted1);
+}
+
+void frmsetting::Text2_Change()
+{
+    SettingsState &state = settingsState();
+    fieldChange(Text2, state.postfixLength, state.postfixFill, m_accepted2);
+}
+
+void frmsetting::Text3_Change()
+{
+    SettingsState &state = settingsState();
+    fieldChange(Text3, state.onRemoveLength, state.onRemoveFill, m_accepted3);
+}
+
+SettingsControls frmsetting::controls() const
+{
+    SettingsControls c;
+    c.baudIndex = Combo1->currentIndex();
+    c.delimiterIndex = Combo3->currentIndex();
+    c.formCharIndex = Combo4->currentIndex();
+    c.charCountIndex = Combo5->currentIndex();
+    c.prefixText = Text1->text();
+    c.postfixText = Text2->text();
+    c.onRemoveText = Text3->text();
+    c.lockTicked = Check1->isChecked();
+    return c;
+}
+
+QString frmsetting::BuildCommandText()
+{
+    QPlainTextEdit *holder = Forms::get<frmMain>().Text1;
+    holder->clear();
+    const QString text = ::BuildCommandText(settingsState(), controls());
+    holder->setPlainText(text);
+    return text;
+}
+
+void frmsetting::Command1_Click()
+{
+    SettingsState &state = settingsState();
+    const SettingsControls c = controls();
+    QPlainTextEdit *holder = Forms::get<frmMain>().Text1;
+    holder->clear();
+    const QString text = ::BuildCommandText(state, c);
+    RecordConfirmedSettings(state, c);
+    holder->setPlainText(text);
+    hide(); // hidden, not unloaded: the controls keep their contents
+}
+
+void frmsetting::restoreConfirmed()
+{
+    SettingsState &state = settingsState();
+    Text1->setText(state.savedPrefix);
+    Text2->setText(state.savedPostfix);
+    Text3->setText(state.savedOnRemove);
+    setListIndex(Combo1, state.savedBaudIndex.value_or(0));
+    setListIndex(Combo3, state.savedDelimiterIndex.value_or(0));
+    setListIndex(Combo4, state.savedFormCharIndex.value_or(0));
+    setListIndex(Combo5, state.savedCharCountIndex.value_or(0));
+    state.commandText.clear();
+}
+
+void frmsetting::Command2_Click()
+{
+    restoreConfirmed();
+    close(); // runs Form_Unload
+}
+
+void frmsetting::Form_Unload()
+{
+    restoreConfirmed();
+    if (Forms::slot<frmsetting>() == this) {
+        Forms::unload<frmsetting>();
+    } else {
+        hide();
+        deleteLater();
+    }
+}
+
+void frmsetting::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
 }
