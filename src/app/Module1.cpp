@@ -27,8 +27,11 @@ void Delay(int ms)
     }
 }
 
-std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeout)
+std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeout,
+                                 bool *markerSeen)
 {
+    if (markerSeen)
+        *markerSeen = false;
     QString reply;
     QElapsedTimer clock;
     clock.start();
@@ -46,6 +49,8 @@ std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeou
         // Arrival or the deadline ends the wait; the next pass reads what came.
         port.waitForInput(int(left));
     }
+    if (markerSeen)
+        *markerSeen = reply.contains(marker);
     if (!reply.contains(marker) || reply.size() < 3)
         return QString();
     return reply.mid(2);

@@ -19,8 +19,10 @@ void Delay(int ms);
 // Collects input from port until marker is in it or timeout ms pass, serving no events. The
 // result is the reply from its third character on, or "" when the marker never came or the
 // reply is shorter than three characters. std::nullopt when reading the port failed (the error
-// is on the port).
-std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeout);
+// is on the port). markerSeen, when given, tells whether the marker came at all (also in a reply
+// shorter than three characters, such as a one-byte acknowledgement).
+std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeout,
+                                 bool *markerSeen = nullptr);
 
 // The value of one hexadecimal digit; any other text gives 0.
 short HexValue(const QString &digit);
