@@ -1,4 +1,123 @@
 #include "config/frmsetting.h"
 
-// Scaffolding: writing to the reader comes with its own work.
-void frmsetting::Command3_Click() {}
+#include "app/Forms.h"
+#include "app/MSComm.h"
+#include "app/Module1.h"
+#include "app/Prompts.h"
+#include "app/frmMain.h"
+#include "link/AutoSearch.h"
+#include "link/form2.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace {
+
+constexpr int AckTimeoutMs = 300;
+
+const QString WriteTitle = QStringLiteral("Write");
+const QString CheckAgain = QStringLiteral("Check the connection and search for the QK-4710 again.");
+
+// The reader's rate for each baud code of the command, as in the baud list.
+QString rateForCode(int code)
+{
+    static const char *const rates[] = {"9600", "300",   "600",   "1200",  "2400",
+                                        "4800", "19200", "38400", "57600", "115200"};
+    return code >= 0 && code < 10 ? QString::fromLatin1(rates[code]) : QString();
+}
+
+// A serial step failed: say so and leave the port closed, a state the user can see and mend.
+void serialFailure(frmMain &main, MSComm &port, const QString &what)
+{
+    const QString why = port.errorDescription();
+    port.setPortOpen(false);
+    port.clearError();
+    main.setPanelText(1, QStringLiteral("QK-4710 ON:No Open"));
+    ask(QStringLiteral("%1%2\n%3")
+            .arg(what, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": %1.").arg(why),
+                 CheckAgain),
+        WriteTitle, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+}
+
+} // namespace
+
+void frmsetting::Command3_Click()
+{
+    using Module1::HexValue;
+    QPointer<frmsetting> self(this);
+    QPointer<frmMain> main = &Forms::get<frmMain>();
+    QPointer<MSComm> port = main->MSComm1;
+
+    if (!port->PortOpen()) {
+        if (ask(QStringLiteral("Would you search QK-4710 and write datum to device?"),
+                QStringLiteral("QK4710 No Open"), Prompts::Buttons::YesNo,
+                Prompts::Icon::None) != Prompts::Answer::Yes)
+            return;
+        show();
+        raise();
+        main->setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+        if (ask(QStringLiteral(" Search for all COM ports"), QStringLiteral("Search QK-4710"),
+                Prompts::Buttons::YesNo, Prompts::Icon::None) == Prompts::Answer::Yes) {
+            // Found or not, nothing is sent in this click; a later Write writes.
+            AutoSearch(SearchChoices::write());
+            return;
+        }
+        Forms::get<form2>().show();
+    }
+    // Manual port selection on the screen: the user is choosing a port, do nothing.
+    if (Forms::get<form2>().isVisible())
+        return;
+    if (!self || !main || !port)
+        return;
+
+    BuildCommandText(); // unlike OK: no confirmed state, the window stays
+    const QString text = main->Text1->toPlainText();
+    port->setInputMode(1);
+
+    // One Output per byte; the blank after each pair is skipped by the step of 3.
+    for (qsizetype p = 0; p < text.size(); p += 3) {
+        const int byte = HexValue(text.mid(p, 1)) * 16 + HexValue(text.mid(p + 1, 1));
+        if (!port->Output(QByteArray(1, char(byte)))) {
+            serialFailure(*main, *port,
+                          QStringLiteral("The settings could not be sent to the QK-4710"));
+            return;
+        }
+    }
+
+    bool acknowledged = false;
+    if (!Module1::WaitReply(*port, QString(QChar(170)), AckTimeoutMs, &acknowledged)) {
+        serialFailure(*main, *port,
+                      QStringLiteral("The QK-4710's answer to the settings could not be read"));
+        return;
+    }
+    if (!acknowledged) {
+        // The reader may still work at its old rate: leave the port as it is.
+        ask(QStringLiteral("The QK-4710 did not confirm the settings within %1 ms, so they may "
+                           "not have been taken.\n%2")
+                .arg(AckTimeoutMs)
+                .arg(CheckAgain),
+            WriteTitle, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+        return;
+    }
+
+    // Reopen at the rate the command gave the reader, which is the list's entry whenever one
+    // is chosen, and 9600 (code 00) when none is.
+    QString rate = rateForCode(HexValue(text.mid(15, 1)) * 16 + HexValue(text.mid(16, 1)));
+    if (rate.isEmpty() && self)
+        rate = Combo1->currentText();
+
+    ask(QStringLiteral("Congratulation! The data has been write to QK-4710"),
+        QStringLiteral("Successful"), Prompts::Buttons::Ok, Prompts::Icon::None);
+    if (!main || !port)
+        return;
+
+    port->setPortOpen(false);
+    const QString settings = rate + QStringLiteral(",n,8,1");
+    if (!port->setSettings(settings) || !port->setPortOpen(true)) {
+        serialFailure(*main, *port,
+                      QStringLiteral("The port could not be reopened at \"%1\"").arg(settings));
+        return;
+    }
+    main->setPanelText(1, QStringLiteral("QK-4710 ON:") + settings);
+}
