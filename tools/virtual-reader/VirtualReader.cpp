@@ -1,0 +1,571 @@
+#include "VirtualReader.h"
+
+#include "PtySpeed.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr qint32 BaudTable[] = {9600, 300, 600, 1200, 2400, 4800, 19200, 38400, 57600, 115200};
+constexpr qsizetype ConfigLength = 34;
+const QByteArray ConfigOpening("\x1B\x1D\x00\x10\x1D", 5);
+constexpr char Ack = char(0xAA);
+// A frame whose bytes stop coming for this long is dropped when the next bytes come.
+constexpr auto FrameGap = std::chrono::milliseconds(500);
+// Bytes the program does not read are kept up to this many, then dropped (a line loses them).
+constexpr qsizetype MaxQueued = 1 << 20;
+
+// Dallas/Maxim 1-Wire CRC-8 (x^8 + x^5 + x^4 + 1, reflected).
+quint8 crc8(const QByteArray &bytes)
+{
+    quint8 crc = 0;
+    for (char c : bytes) {
+        quint8 b = quint8(c);
+        for (int i = 0; i < 8; ++i) {
+            const bool mix = (crc ^ b) & 1;
+            crc >>= 1;
+            if (mix)
+                crc ^= 0x8C;
+            b >>= 1;
+        }
+    }
+    return crc;
+}
+
+// The token as it is usually printed: CRC, serial number most significant byte first, family.
+QByteArray defaultTokenNumber()
+{
+    const QByteArray rom = QByteArray::fromHex("01 5D 3C 2B 1A 0E 00"); // family 01, then serial
+    QByteArray printed;
+    printed.append(char(crc8(rom)));
+    for (qsizetype i = rom.size() - 1; i >= 0; --i)
+        printed.append(rom.at(i));
+    return printed;
+}
+
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+// Characters of one block of the configuration: a count byte and up to seven characters.
+QByteArray block(const QByteArray &config, int countAt)
+{
+    const int count = qBound(0, int(quint8(config.at(countAt))), 7);
+    return config.mid(countAt + 1, count);
+}
+
+} // namespace
+
+struct VirtualReader::Private
+{
+    mutable std::mutex mutex;
+    std::condition_variable changed; // received bytes, vanish done
+
+    int master = -1;
+    int slave = -1; // kept open so the master never reads EIO while the program is closed
+    int wake = -1;
+    QString path;
+
+    qint32 baud = 9600;
+    Behaviour behaviour = Behaviour::Normal;
+    int ackDelayMs = 500;
+    QByteArray idAnswer = QByteArrayLiteral("QK4710 V1.3\r\n");
+    QByteArray tokenNumber = defaultTokenNumber();
+    std::function<void(const QString &)> logger;
+
+    QList<Chunk> chunks;
+    QByteArray all;
+    QByteArray frame; // bytes heard at the right speed, not yet framed
+    Clock::time_point lastHeard;
+    QByteArray outgoing;
+    std::optional<Clock::time_point> lateAckAt;
+    qint32 lateAckBaud = 0;
+
+    int identifyCount = 0;
+    int configurationCount = 0;
+    QByteArray lastConfiguration;
+
+    bool stopping = false;
+    bool vanishRequested = false;
+    bool vanished = false;
+    std::thread worker;
+
+    void poke() const
+    {
+        if (wake >= 0) {
+            const quint64 one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+        }
+    }
+
+    void log(const QString &line) const
+    {
+        if (logger)
+            logger(line);
+    }
+
+    qint32 speedLocked() const { return ptyLineSpeed(slave >= 0 ? slave : master); }
+
+    void closePty()
+    {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+        master = slave = -1;
+        outgoing.clear();
+        lateAckAt.reset();
+        vanished = true;
+    }
+
+    void queue(const QByteArray &bytes)
+    {
+        if (outgoing.size() + bytes.size() > MaxQueued)
+            return;
+        outgoing.append(bytes);
+    }
+
+    void heard(const QByteArray &bytes);
+    void frameInput();
+    void takeConfiguration(const QByteArray &config);
+    void run();
+};
+
+void VirtualReader::Private::heard(const QByteArray &bytes)
+{
+    const qint32 speed = speedLocked();
+    chunks.append(Chunk{bytes, speed});
+    all.append(bytes);
+    changed.notify_all();
+
+    const auto now = Clock::now();
+    if (speed != baud) {
+        // At another speed a reader hears only noise, and it spoils what came before.
+        log(QStringLiteral("heard %1 at %2 baud (mine %3): noise")
+                .arg(hex(bytes))
+                .arg(speed)
+                .arg(baud));
+        frame.clear();
+        return;
+    }
+    log(QStringLiteral("heard %1 at %2 baud").arg(hex(bytes)).arg(speed));
+    if (!frame.isEmpty() && now - lastHeard > FrameGap)
+        frame.clear();
+    lastHeard = now;
+    frame.append(bytes);
+    frameInput();
+}
+
+void VirtualReader::Private::frameInput()
+{
+    while (!frame.isEmpty()) {
+        if (frame.at(0) != '\x1B' || frame.size() < 2) {
+            if (frame.at(0) != '\x1B')
+                frame.remove(0, 1); // noise, one byte at a time
+            else
+                return;
+            continue;
+        }
+        const char kind = frame.at(1);
+        if (kind == '\x00' || kind == '\x01') {
+            if (frame.size() < 3)
+                return;
+            if (frame.at(2) != '\r') {
+                frame.remove(0, 1);
+                continue;
+            }
+            frame.remove(0, 3);
+            if (behaviour == Behaviour::Silent) {
+                log(QStringLiteral("identification %1: silent").arg(int(kind)));
+                continue;
+            }
+            ++identifyCount;
+            queue(idAnswer);
+            log(QStringLiteral("identification %1: answered %2")
+                    .arg(int(kind))
+                    .arg(QString::fromLatin1(idAnswer.trimmed())));
+            continue;
+        }
+        const qsizetype known = qMin(frame.size(), ConfigOpening.size());
+        if (frame.left(known) != ConfigOpening.left(known)) {
+            frame.remove(0, 1);
+            continue;
+        }
+        if (frame.size() < ConfigLength)
+            return;
+        const QByteArray config = frame.left(ConfigLength);
+        frame.remove(0, ConfigLength);
+        takeConfiguration(config);
+    }
+}
+
+void VirtualReader::Private::takeConfiguration(const QByteArray &config)
+{
+    const int code = quint8(config.at(5));
+    const qint32 newBaud = VirtualReader::baudForCode(code);
+    if (behaviour == Behaviour::Silent) {
+        log(QStringLiteral("configuration: silent"));
+        return;
+    }
+    if (newBaud == 0) {
+        log(QStringLiteral("configuration with baud code %1: refused")
+                .arg(code, 2, 16, QChar('0')));
+        return;
+    }
+    ++configurationCount;
+    lastConfiguration = config;
+    switch (behaviour) {
+    case Behaviour::Normal:
+        queue(QByteArray(1, Ack));
+        log(QStringLiteral("configuration taken: answered AA, now %1 baud").arg(newBaud));
+        baud = newBaud;
+        break;
+    case Behaviour::NoAck:
+        log(QStringLiteral("configuration taken: no AA, staying at %1 baud").arg(baud));
+        break;
+    case Behaviour::LateAck:
+        lateAckAt = Clock::now() + std::chrono::milliseconds(ackDelayMs);
+        lateAckBaud = newBaud;
+        log(QStringLiteral("configuration taken: AA in %1 ms").arg(ackDelayMs));
+        break;
+    case Behaviour::Silent:
+        break;
+    }
+}
+
+void VirtualReader::Private::run()
+{
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        if (vanishRequested && !vanished) {
+            closePty();
+            log(QStringLiteral("vanished"));
+            changed.notify_all();
+        }
+        int timeout = -1;
+        if (lateAckAt) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*lateAckAt - Clock::now());
+            timeout = int(qMax<qint64>(0, left.count()));
+        }
+        pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
+        if (!outgoing.isEmpty())
+            fds[1].events |= POLLOUT;
+        const nfds_t count = master >= 0 ? 2 : 1;
+
+        lock.unlock();
+        const int ready = ::poll(fds, count, timeout);
+        lock.lock();
+
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & POLLIN) {
+            quint64 value = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wake, &value, sizeof value);
+        }
+        if (vanished || stopping)
+            continue;
+        if (lateAckAt && Clock::now() >= *lateAckAt) {
+            lateAckAt.reset();
+            queue(QByteArray(1, Ack));
+            baud = lateAckBaud;
+            log(QStringLiteral("answered AA late, now %1 baud").arg(baud));
+        }
+        if (count > 1 && (fds[1].revents & POLLIN)) {
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                heard(QByteArray(buffer, n));
+        }
+        if (count > 1 && (fds[1].revents & (POLLERR | POLLHUP)) && !(fds[1].revents & POLLIN)) {
+            // Cannot happen while the kept slave is open; never spin on it.
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lock.lock();
+        }
+        if (!outgoing.isEmpty() && master >= 0) {
+            const ssize_t n = ::write(master, outgoing.constData(), size_t(outgoing.size()));
+            if (n > 0)
+                outgoing.remove(0, n);
+        }
+    }
+}
+
+VirtualReader::VirtualReader(qint32 baud) : d(std::make_unique<Private>())
+{
+    d->baud = baud;
+    d->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (d->master < 0)
+        return;
+    const char *name = nullptr;
+    if (::grantpt(d->master) != 0 || ::unlockpt(d->master) != 0 ||
+        (name = ::ptsname(d->master)) == nullptr) {
+        d->closePty();
+        return;
+    }
+    d->path = QString::fromLocal8Bit(name);
+    d->slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (d->slave < 0 || ::tcgetattr(d->slave, &tio) != 0) {
+        d->closePty();
+        return;
+    }
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B9600);
+    ::tcsetattr(d->slave, TCSANOW, &tio);
+    ::fcntl(d->master, F_SETFL, ::fcntl(d->master, F_GETFL) | O_NONBLOCK);
+    d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->wake < 0) {
+        d->closePty();
+        return;
+    }
+    d->vanished = false;
+    d->worker = std::thread([p = d.get()] { p->run(); });
+}
+
+VirtualReader::~VirtualReader()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+        d->poke();
+    }
+    if (d->worker.joinable())
+        d->worker.join();
+    d->closePty();
+    if (d->wake >= 0)
+        ::close(d->wake);
+}
+
+bool VirtualReader::isValid() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->worker.joinable() && !d->vanished;
+}
+
+QString VirtualReader::devicePath() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->path;
+}
+
+void VirtualReader::setBaud(qint32 baud)
+{
+    std::lock_guard lock(d->mutex);
+    d->baud = baud;
+}
+
+qint32 VirtualReader::baud() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->baud;
+}
+
+qint32 VirtualReader::lineSpeed() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->speedLocked();
+}
+
+void VirtualReader::setIdAnswer(const QByteArray &answer)
+{
+    std::lock_guard lock(d->mutex);
+    d->idAnswer = answer;
+}
+
+QByteArray VirtualReader::idAnswer() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->idAnswer;
+}
+
+void VirtualReader::setBehaviour(Behaviour b)
+{
+    std::lock_guard lock(d->mutex);
+    d->behaviour = b;
+}
+
+VirtualReader::Behaviour VirtualReader::behaviour() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->behaviour;
+}
+
+void VirtualReader::setAckDelayMs(int ms)
+{
+    std::lock_guard lock(d->mutex);
+    d->ackDelayMs = qMax(0, ms);
+}
+
+int VirtualReader::ackDelayMs() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->ackDelayMs;
+}
+
+void VirtualReader::send(const QByteArray &bytes)
+{
+    std::lock_guard lock(d->mutex);
+    if (d->vanished || bytes.isEmpty())
+        return;
+    d->queue(bytes);
+    d->log(QStringLiteral("sent %1").arg(hex(bytes)));
+    d->poke();
+}
+
+QByteArray VirtualReader::tokenBytes() const
+{
+    std::lock_guard lock(d->mutex);
+    const QByteArray &config = d->lastConfiguration;
+    const QByteArray digits = d->tokenNumber.toHex().toUpper();
+    if (config.size() != ConfigLength)
+        return digits + "\r\n";
+    const int from = qBound(0, int(quint8(config.at(8))), 15);
+    const int count = qBound(1, int(quint8(config.at(9))), 16);
+    static const QByteArray delimiters[] = {"\r\n", "\r", "\n", "\t"};
+    const int delimiter = quint8(config.at(7));
+    return block(config, 10) + digits.mid(from, count) + block(config, 18) +
+           (delimiter < 4 ? delimiters[delimiter] : QByteArray());
+}
+
+void VirtualReader::sendToken()
+{
+    send(tokenBytes());
+}
+
+void VirtualReader::sendRemoval()
+{
+    QByteArray bytes;
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->lastConfiguration.size() == ConfigLength)
+            bytes = block(d->lastConfiguration, 26);
+    }
+    send(bytes);
+}
+
+void VirtualReader::setTokenNumber(const QByteArray &eightBytes)
+{
+    std::lock_guard lock(d->mutex);
+    d->tokenNumber = eightBytes.left(8);
+}
+
+QByteArray VirtualReader::tokenNumber() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->tokenNumber;
+}
+
+void VirtualReader::vanish()
+{
+    std::unique_lock lock(d->mutex);
+    if (!d->worker.joinable() || d->vanished)
+        return;
+    d->vanishRequested = true;
+    d->poke();
+    d->changed.wait(lock, [this] { return d->vanished; });
+}
+
+bool VirtualReader::isVanished() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->vanished;
+}
+
+QList<VirtualReader::Chunk> VirtualReader::received() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->chunks;
+}
+
+QByteArray VirtualReader::receivedBytes() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->all;
+}
+
+void VirtualReader::clearReceived()
+{
+    std::lock_guard lock(d->mutex);
+    d->chunks.clear();
+    d->all.clear();
+}
+
+bool VirtualReader::waitForReceived(qsizetype totalBytes, int timeoutMs)
+{
+    std::unique_lock lock(d->mutex);
+    return d->changed.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)),
+                               [&] { return d->all.size() >= totalBytes; });
+}
+
+int VirtualReader::identifyCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->identifyCount;
+}
+
+QByteArray VirtualReader::lastConfiguration() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->lastConfiguration;
+}
+
+int VirtualReader::configurationCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->configurationCount;
+}
+
+qint32 VirtualReader::baudForCode(int code)
+{
+    return code >= 0 && code < int(std::size(BaudTable)) ? BaudTable[code] : 0;
+}
+
+QString VirtualReader::behaviourName(Behaviour b)
+{
+    switch (b) {
+    case Behaviour::Normal:
+        return QStringLiteral("normal");
+    case Behaviour::Silent:
+        return QStringLiteral("silent");
+    case Behaviour::NoAck:
+        return QStringLiteral("noack");
+    case Behaviour::LateAck:
+        return QStringLiteral("lateack");
+    }
+    return QString();
+}
+
+bool VirtualReader::parseBehaviour(const QString &name, Behaviour *out)
+{
+    for (Behaviour b :
+         {Behaviour::Normal, Behaviour::Silent, Behaviour::NoAck, Behaviour::LateAck}) {
+        if (name.compare(behaviourName(b), Qt::CaseInsensitive) == 0) {
+            if (out)
+                *out = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+void VirtualReader::setLogger(std::function<void(const QString &line)> logger)
+{
+    std::lock_guard lock(d->mutex);
+    d->logger = std::move(logger);
+}
