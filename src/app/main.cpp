@@ -4,20 +4,72 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QStringList>
+
+namespace {
+
+void setApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("qk4710-utility"));
+    QCoreApplication::setApplicationVersion(AppInfo::version());
+}
+
+void describeOptions(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Configuration utility for the QK-4710 serial iButton reader: finds the reader on\n"
+        "COM1 to COM4, edits its output settings, writes them to it and keeps them in\n"
+        ".set files. Without options it starts the program window.\n"
+        "\n"
+        "Serial ports on Linux:\n"
+        "  COMn is the device named by the environment variable QK4710_COM<n>, e.g.\n"
+        "  QK4710_COM1=/dev/ttyUSB0; without it, the n-th serial device found, USB and\n"
+        "  ACM adapters first, then the built-in ttyS ports.\n"
+        "  Opening a device needs membership of its group, usually dialout:\n"
+        "  sudo adduser $USER dialout, then log out and in again.\n"
+        "  No reader at hand? qk4710-virtual-reader --help tells how to simulate one."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+// --help and --version only print: answer them without a display, so they also work over
+// ssh or in a plain console. Anything else (Qt's own options, mistakes) goes to QApplication.
+bool onlyPrints(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    describeOptions(parser);
+    return parser.parse(arguments) &&
+           (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version")));
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (onlyPrints(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        setApplicationNames();
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(app); // prints and exits
+        return 0;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qk4710-utility"));
-    QApplication::setApplicationVersion(AppInfo::version());
+    setApplicationNames();
+#ifdef QK4710_APP_ID
+    // Lets the desktop match the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QK4710_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QK4710_APP_ID)));
+#endif
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Finds a QK-4710 iButton reader on COM1..COM4, edits its output settings, "
-                       "writes them to it and keeps them in .set files.\n"
-                       "On Linux, COMn is the device named by QK4710_COM<n> when that is set."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    describeOptions(parser);
     parser.process(app);
 
     Forms::get<frmMain>(); // its Load is the start-up
