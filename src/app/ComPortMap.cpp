@@ -74,8 +74,8 @@ QString describeDevice(const QString &device)
         return QStringLiteral("no serial device on this machine");
     const QString canonical = QFileInfo(device).canonicalFilePath();
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.systemLocation() == device || info.portName() == device
-            || (!canonical.isEmpty() && info.systemLocation() == canonical)) {
+        if (info.systemLocation() == device || info.portName() == device ||
+            (!canonical.isEmpty() && info.systemLocation() == canonical)) {
             const QString adapter = adapterText(info);
             return adapter.isEmpty() ? info.systemLocation()
                                      : info.systemLocation() + QStringLiteral(" - ") + adapter;
@@ -100,14 +100,16 @@ QString resolveDeviceName(const QString &text)
     if (name.isEmpty())
         return {};
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (info.portName().compare(name, Qt::CaseInsensitive) == 0
-            || info.systemLocation() == name)
+        if (info.portName().compare(name, Qt::CaseInsensitive) == 0 ||
+            info.systemLocation() == name)
             return info.systemLocation();
     }
 #ifndef Q_OS_WIN
     // Pseudo-terminals and symlinks are not listed by Qt; a character device path is enough.
     if (name.startsWith(QLatin1Char('/'))) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(QFile::encodeName(name).constData(), &st) == 0 && S_ISCHR(st.st_mode))
             return name;
     }

@@ -13,7 +13,10 @@ template <class F> QPointer<F> &slot()
     return form;
 }
 
-template <class F> bool isLoaded() { return !slot<F>().isNull(); }
+template <class F> bool isLoaded()
+{
+    return !slot<F>().isNull();
+}
 
 // May run nested events (a Load may wait); callers that hold the result across a wait should
 // keep a QPointer.

@@ -23,7 +23,9 @@ QString accessHint(const QString &device)
     return QStringLiteral("Permission denied for %1.").arg(device);
 #else
     QString group = QStringLiteral("dialout");
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
         if (const struct group *g = ::getgrgid(st.st_gid))
             group = QString::fromLocal8Bit(g->gr_name);
@@ -69,7 +71,10 @@ MSComm::MSComm(QObject *parent) : QObject(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &MSComm::onErrorOccurred);
 }
 
-MSComm::~MSComm() { closePort(); }
+MSComm::~MSComm()
+{
+    closePort();
+}
 
 bool MSComm::fail(int number, const QString &description)
 {
@@ -165,9 +170,9 @@ bool MSComm::setSettings(const QString &settings)
 
 bool MSComm::applySettings(const LineSettings &line)
 {
-    const bool ok = m_port.setBaudRate(line.baud) && m_port.setParity(line.parity)
-                    && m_port.setDataBits(line.dataBits) && m_port.setStopBits(line.stopBits)
-                    && m_port.setFlowControl(QSerialPort::NoFlowControl);
+    const bool ok = m_port.setBaudRate(line.baud) && m_port.setParity(line.parity) &&
+                    m_port.setDataBits(line.dataBits) && m_port.setStopBits(line.stopBits) &&
+                    m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         const QString why = m_port.errorString();
         m_port.clearError();
@@ -177,7 +182,10 @@ bool MSComm::applySettings(const LineSettings &line)
     return true;
 }
 
-bool MSComm::PortOpen() const { return m_port.isOpen() && !m_lost; }
+bool MSComm::PortOpen() const
+{
+    return m_port.isOpen() && !m_lost;
+}
 
 bool MSComm::setPortOpen(bool open)
 {
@@ -227,8 +235,9 @@ bool MSComm::openPort()
         case QSerialPort::OpenError:
             return fail(PortAlreadyOpen, QStringLiteral("Port already open"));
         default:
-            return fail(NoAccess, QStringLiteral("The hardware is not available: %1 (%2)")
-                                      .arg(m_device, why));
+            return fail(
+                NoAccess,
+                QStringLiteral("The hardware is not available: %1 (%2)").arg(m_device, why));
         }
     }
     m_lost = false;
@@ -317,7 +326,10 @@ bool MSComm::setInputMode(int mode)
     return true;
 }
 
-qint64 MSComm::InBufferCount() const { return PortOpen() ? m_port.bytesAvailable() : 0; }
+qint64 MSComm::InBufferCount() const
+{
+    return PortOpen() ? m_port.bytesAvailable() : 0;
+}
 
 bool MSComm::waitForInput(int msecs)
 {
@@ -331,11 +343,11 @@ bool MSComm::waitForInput(int msecs)
     }
     if (!arrived) {
         const QSerialPort::SerialPortError error = m_port.error();
-        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError
-            && error != QSerialPort::UnsupportedOperationError) {
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError &&
+            error != QSerialPort::UnsupportedOperationError) {
             deviceVanished();
-            return fail(ReadFailed, QStringLiteral("Error reading %1: the device is gone")
-                                        .arg(m_device));
+            return fail(ReadFailed,
+                        QStringLiteral("Error reading %1: the device is gone").arg(m_device));
         }
         m_port.clearError();
     }
@@ -389,6 +401,6 @@ void MSComm::deviceVanished()
     const QString device = m_device;
     const QString why = m_port.errorString();
     closePort();
-    emit deviceLost(QStringLiteral("The serial device %1 is gone (%2); the port was closed.")
-                        .arg(device, why));
+    emit deviceLost(
+        QStringLiteral("The serial device %1 is gone (%2); the port was closed.").arg(device, why));
 }

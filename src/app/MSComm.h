@@ -15,7 +15,8 @@ class MSComm : public QObject
     Q_OBJECT
 public:
     // Error numbers.
-    enum Error {
+    enum Error
+    {
         NoError = 0,
         InvalidPropertyValue = 380, // Settings text that cannot be parsed, InputMode not 0/1
         PortOpenNow = 8000,         // CommPort changed while the port is open
@@ -29,7 +30,11 @@ public:
     };
 
     // CommEvent values.
-    enum Event { EvReceive = 2, EvRxOver = 1008 };
+    enum Event
+    {
+        EvReceive = 2,
+        EvRxOver = 1008
+    };
 
     // OnComm with CommEvent 1008 is raised once when more than this many bytes wait unread;
     // nothing is dropped. Reset when the waiting bytes are read.
@@ -118,7 +123,7 @@ private:
     QString m_errorDescription;
     QString m_device;
     QString m_explicitDevice;
-    int m_blocking = 0;     // inside a blocking wait: do not raise OnComm
-    bool m_lost = false;    // the device vanished; the port is closed at the next chance
+    int m_blocking = 0;  // inside a blocking wait: do not raise OnComm
+    bool m_lost = false; // the device vanished; the port is closed at the next chance
     bool m_overflowRaised = false;
 };

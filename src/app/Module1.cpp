@@ -27,8 +27,7 @@ void Delay(int ms)
     }
 }
 
-std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeout,
-                                 bool *markerSeen)
+std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeout, bool *markerSeen)
 {
     if (markerSeen)
         *markerSeen = false;
@@ -60,8 +59,8 @@ short HexValue(const QString &digit)
 {
     // Whole-text comparisons with one-character texts, as the classic routine made them.
     const auto between = [&](const char *low, const char *high) {
-        return QString::compare(digit, QLatin1String(low)) >= 0
-               && QString::compare(digit, QLatin1String(high)) <= 0;
+        return QString::compare(digit, QLatin1String(low)) >= 0 &&
+               QString::compare(digit, QLatin1String(high)) <= 0;
     };
     if (digit.isEmpty())
         return 0;

@@ -7,16 +7,35 @@
 class Prompts
 {
 public:
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-    enum class Icon { None, Information, Exclamation, Critical, Question };
-    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Icon
+    {
+        None,
+        Information,
+        Exclamation,
+        Critical,
+        Question
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
 
     struct FileRequest
     {
         QString title;
-        QString filter;          // Qt form: "setting file(*.set) (*.set)"
-        QString directory;       // where the dialog starts; empty: the dialog's default
-        QString defaultSuffix;   // added to a name typed without one (save only)
+        QString filter;        // Qt form: "setting file(*.set) (*.set)"
+        QString directory;     // where the dialog starts; empty: the dialog's default
+        QString defaultSuffix; // added to a name typed without one (save only)
     };
 
     virtual ~Prompts() = default;

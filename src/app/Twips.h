@@ -5,7 +5,10 @@
 #include <QWidget>
 
 // Window layouts are given in twips; 15 twips make one pixel at 96 dpi.
-constexpr int twips(int t) { return (t + 7) / 15; }
+constexpr int twips(int t)
+{
+    return (t + 7) / 15;
+}
 
 inline void placeTwips(QWidget *w, int left, int top, int width, int height)
 {

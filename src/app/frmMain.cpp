@@ -25,8 +25,8 @@ frmMain::frmMain()
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::mainWindowTitle());
     // Fixed size, a close box but no minimize or maximize button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     MSComm1 = new MSComm(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
@@ -174,9 +174,9 @@ void frmMain::Form_Load()
 {
     show();
     setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
-    const Prompts::Answer answer = ask(QStringLiteral(" Search for all COM ports"),
-                                       QStringLiteral("Search for QK-4710"),
-                                       Prompts::Buttons::YesNo, Prompts::Icon::None);
+    const Prompts::Answer answer =
+        ask(QStringLiteral(" Search for all COM ports"), QStringLiteral("Search for QK-4710"),
+            Prompts::Buttons::YesNo, Prompts::Icon::None);
     if (answer == Prompts::Answer::Yes)
         AutoSearch(SearchChoices::startUp());
     else

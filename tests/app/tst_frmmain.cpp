@@ -1,0 +1,235 @@
+#include "VirtualReader.h"
+#include "app/Forms.h"
+#include "app/MSComm.h"
+#include "app/frmMain.h"
+#include "link/form2.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+
+class TestFrmMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void window();
+    void menus_data();
+    void menus();
+    void menuLayout();
+    void statusBar();
+    void hiddenControls_data();
+    void hiddenControls();
+    void startUpNo();
+    void startUpYesSearches();
+    void lostDeviceShowsInStatusBar();
+
+private:
+    static QAction *action(frmMain &w, const char *name)
+    {
+        return w.findChild<QAction *>(QLatin1String(name));
+    }
+};
+
+void TestFrmMain::init()
+{
+    for (int n = 1; n <= 4; ++n)
+        qputenv(QByteArray("QK4710_COM") + QByteArray::number(n), "/nonexistent/ttyQK");
+}
+
+void TestFrmMain::cleanup()
+{
+    Forms::destroy<form2>();
+    Forms::destroy<frmMain>();
+}
+
+void TestFrmMain::window()
+{
+    frmMain &w = mainWindowWithoutStartUp();
+    QCOMPARE(w.windowTitle(), QStringLiteral("QK4710 Utility V1.7 Released:2002/04"));
+    QCOMPARE(w.width(), 468); // 7020 twips
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(w.centralWidget()->cursor().shape(), Qt::ForbiddenCursor);
+    QVERIFY(!w.MSComm1->PortOpen());
+}
+
+void TestFrmMain::menus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("mnufnew") << "mnufnew"
+                             << "New(&N)" << QKeySequence(QStringLiteral("Ctrl+N"));
+    QTest::newRow("mnufopen") << "mnufopen"
+                              << "Open(&O)..." << QKeySequence(QStringLiteral("Ctrl+O"));
+    QTest::newRow("mnufsave") << "mnufsave"
+                              << "Save(&S)" << QKeySequence(QStringLiteral("Ctrl+S"));
+    QTest::newRow("mnuclose") << "mnuclose"
+                              << "Save as(&A)" << QKeySequence(QStringLiteral("Ctrl+A"));
+    QTest::newRow("mnure") << "mnure"
+                           << "Search Device(&S&D)" << QKeySequence();
+    QTest::newRow("mnufexit") << "mnufexit"
+                              << "Exit(&E)" << QKeySequence(QStringLiteral("Ctrl+E"));
+    QTest::newRow("mnuset") << "mnuset"
+                            << "Setting(&S)" << QKeySequence();
+    QTest::newRow("mnurs") << "mnurs"
+                           << "RS232(&R)" << QKeySequence();
+    QTest::newRow("mnukeybo") << "mnukeybo"
+                              << "Keyboard(&K)" << QKeySequence();
+}
+
+void TestFrmMain::menus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    frmMain &w = mainWindowWithoutStartUp();
+    QAction *a = action(w, name.toLatin1().constData());
+    QVERIFY(a);
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(a->shortcut(), shortcut);
+    QVERIFY(a->isEnabled());
+}
+
+void TestFrmMain::menuLayout()
+{
+    frmMain &w = mainWindowWithoutStartUp();
+    const QList<QAction *> top = w.menuBar()->actions();
+    QCOMPARE(top.size(), 3);
+    QCOMPARE(top[0]->text(), QStringLiteral("File(&F)"));
+    QCOMPARE(top[1], w.mnuset); // a command of its own, no drop-down
+    QVERIFY(!w.mnuset->menu());
+    QCOMPARE(top[2]->text(), QStringLiteral("Test(&Device info)"));
+
+    QStringList file;
+    for (QAction *a : w.munfile->actions())
+        file << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    QCOMPARE(file, QStringList(
+                       {"mnufnew", "mnufopen", "mnufsave", "mnuclose", "-", "mnure", "mnufexit"}));
+    QCOMPARE(w.mnutest->actions(), QList<QAction *>({w.mnurs, w.mnukeybo}));
+}
+
+void TestFrmMain::statusBar()
+{
+    frmMain &w = mainWindowWithoutStartUp();
+    const QList<QLabel *> panels = w.StatusBar1->findChildren<QLabel *>();
+    QCOMPARE(panels.size(), 2);
+    QCOMPARE(w.StatusBar1->height(), 25); // 375 twips
+    w.setPanelText(1, QStringLiteral("one"));
+    w.setPanelText(2, QStringLiteral("two"));
+    QCOMPARE(w.panelText(1), QStringLiteral("one"));
+    QCOMPARE(w.panelText(2), QStringLiteral("two"));
+    w.show();
+    QVERIFY(qAbs(panels[0]->width() - panels[1]->width()) <= 4);
+}
+
+void TestFrmMain::hiddenControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("twipsRect");
+    QTest::addColumn<qreal>("pointSize");
+    QTest::newRow("Text1") << "Text1"
+                           << "" << QRect(360, 960, 6255, 2535) << 14.25;
+    QTest::newRow("Text2") << "Text2"
+                           << "" << QRect(360, 960, 6255, 2535) << 8.25;
+    QTest::newRow("Text3") << "Text3"
+                           << "" << QRect(360, 960, 6255, 2535) << 9.75;
+    QTest::newRow("Label1") << "Label1"
+                            << "RS232 Mode Test" << QRect(1800, 120, 4092, 492) << 21.75;
+    QTest::newRow("Label2") << "Label2"
+                            << "Keyboard Mode Test" << QRect(1440, 120, 4572, 492) << 21.75;
+    QTest::newRow("Option3") << "Option3"
+                             << "Ascii dispaly" << QRect(3480, 600, 2175, 300) << 10.5;
+    QTest::newRow("Option4") << "Option4"
+                             << "Hex dispaly" << QRect(1560, 600, 1455, 300) << 10.5;
+    QTest::newRow("Command1") << "Command1"
+                              << "Exit" << QRect(3000, 3600, 972, 360) << 13.5;
+}
+
+void TestFrmMain::hiddenControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, twipsRect);
+    QFETCH(qreal, pointSize);
+    frmMain &w = mainWindowWithoutStartUp();
+    w.show();
+    QWidget *c = w.centralWidget()->findChild<QWidget *>(name);
+    QVERIFY(c);
+    QVERIFY(!c->isVisible());
+    const QRect px(twipsRect.x() / 15, twipsRect.y() / 15, (twipsRect.width() + 7) / 15,
+                   (twipsRect.height() + 7) / 15);
+    QVERIFY2(qAbs(c->x() - px.x()) <= 1 && qAbs(c->y() - px.y()) <= 1, qPrintable(name));
+    QVERIFY(qAbs(c->width() - px.width()) <= 1 && qAbs(c->height() - px.height()) <= 1);
+    QVERIFY(w.centralWidget()->rect().contains(c->geometry())); // nothing cut off
+    QCOMPARE(c->font().pointSizeF(), pointSize);
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(c))
+        QCOMPARE(edit->toPlainText(), text);
+    else if (auto *label = qobject_cast<QLabel *>(c))
+        QCOMPARE(label->text(), text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(c))
+        QCOMPARE(button->text(), text);
+    QCOMPARE(w.Option3->isChecked(), true);
+    QVERIFY(w.Text2->isReadOnly());
+}
+
+void TestFrmMain::startUpNo()
+{
+    ScriptedPrompts prompts;
+    prompts.answer(Prompts::Answer::No);
+    frmMain &w = Forms::get<frmMain>();
+    QCOMPARE(prompts.asked.size(), 1);
+    const ScriptedPrompts::Asked &q = prompts.asked.constFirst();
+    QCOMPARE(q.text, QStringLiteral(" Search for all COM ports"));
+    QCOMPARE(q.title, QStringLiteral("Search for QK-4710"));
+    QCOMPARE(q.buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(q.icon, Prompts::Icon::None);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Wait"));
+    QVERIFY(Forms::isLoaded<form2>());
+    QVERIFY(Forms::get<form2>().isVisible());
+    QVERIFY(!w.MSComm1->PortOpen());
+}
+
+void TestFrmMain::startUpYesSearches()
+{
+    ScriptedPrompts prompts;
+    prompts.answer(Prompts::Answer::Yes);
+    prompts.answer(Prompts::Answer::Ok);
+    frmMain &w = Forms::get<frmMain>();
+    // Nothing answers on COM1..COM4: the start-up failure texts.
+    QCOMPARE(w.panelText(1), QStringLiteral("Doesn't find QK-4710(Device)"));
+    QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 Not Found!"));
+    QCOMPARE(prompts.asked.size(), 2);
+    QCOMPARE(prompts.asked[1].text, QStringLiteral("Doesn't find QK-4710 (Device)"));
+    QVERIFY(!Forms::isLoaded<form2>());
+    QVERIFY(w.isVisible());
+}
+
+void TestFrmMain::lostDeviceShowsInStatusBar()
+{
+    VirtualReader reader;
+    frmMain &w = mainWindowWithoutStartUp();
+    QVERIFY(w.MSComm1->setCommDevice(reader.devicePath()));
+    QVERIFY(w.MSComm1->setPortOpen(true));
+    reader.vanish();
+    QTRY_COMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
+    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(w.StatusBar1->toolTip().contains(reader.devicePath()));
+}
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"
