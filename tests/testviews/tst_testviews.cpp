@@ -1,0 +1,217 @@
+#include "app/Forms.h"
+#include "app/MSComm.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "config/SettingsState.h"
+#include "config/frmsetting.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+// The RS232 and keyboard test views of the main window, reached through its menus.
+class tst_testviews : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void views_data();
+    void views();
+    void keyboardTextSurvivesRs232View();
+    void rs232AgainEmptiesDisplayKeepsMode();
+    void settingMenu();
+
+private:
+    std::unique_ptr<ScriptedPrompts> prompts;
+};
+
+namespace {
+
+frmMain &mainWindow()
+{
+    return Forms::get<frmMain>();
+}
+
+// The shown controls, in a fixed order.
+QString shown()
+{
+    frmMain &m = mainWindow();
+    const QList<QWidget *> controls{m.Label1, m.Label2, m.Option3, m.Option4,
+                                    m.Text1,  m.Text2,  m.Text3,   m.Command1};
+    QStringList names;
+    for (QWidget *w : controls)
+        if (w->isVisible())
+            names << w->objectName();
+    return names.join(QLatin1Char(' '));
+}
+
+void run(const QString &step)
+{
+    frmMain &m = mainWindow();
+    if (step == QLatin1String("rs"))
+        m.mnurs->trigger();
+    else if (step == QLatin1String("kb"))
+        m.mnukeybo->trigger();
+    else if (step == QLatin1String("exit"))
+        QTest::mouseClick(m.Command1, Qt::LeftButton);
+    else if (step == QLatin1String("leave"))
+        m.LeaveTestViews();
+    else
+        QFAIL(qPrintable(step));
+}
+
+} // namespace
+
+void tst_testviews::init()
+{
+    resetSettingsState();
+    prompts = std::make_unique<ScriptedPrompts>();
+    mainWindowWithoutStartUp().show();
+}
+
+void tst_testviews::cleanup()
+{
+    Forms::destroy<frmsetting>();
+    Forms::destroy<frmMain>();
+    prompts.reset();
+    resetSettingsState();
+}
+
+void tst_testviews::views_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("visible");
+    QTest::addColumn<QString>("text2");
+    QTest::addColumn<QString>("text3");
+
+    const QString rs232 = QStringLiteral("Label1 Option3 Option4 Text2 Command1");
+    const QString keyboard = QStringLiteral("Label2 Text3 Command1");
+    // Text2 and Text3 hold "rx" and "typed" before the steps.
+    QTest::newRow("none") << QStringList{} << QString() << "rx"
+                          << "typed";
+    QTest::newRow("RS232") << QStringList{"rs"} << rs232 << ""
+                           << "typed";
+    QTest::newRow("keyboard") << QStringList{"kb"} << keyboard << ""
+                              << "typed";
+    QTest::newRow("RS232 then keyboard") << QStringList{"rs", "kb"} << keyboard << ""
+                                         << "typed";
+    QTest::newRow("keyboard then RS232") << QStringList{"kb", "rs"} << rs232 << ""
+                                         << "typed";
+    QTest::newRow("RS232, Exit") << QStringList{"rs", "exit"} << QString() << ""
+                                 << "";
+    QTest::newRow("keyboard, Exit") << QStringList{"kb", "exit"} << QString() << ""
+                                    << "";
+    QTest::newRow("leave without a view") << QStringList{"leave"} << QString() << ""
+                                          << "";
+}
+
+void tst_testviews::views()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, visible);
+    QFETCH(QString, text2);
+    QFETCH(QString, text3);
+
+    frmMain &m = mainWindow();
+    m.Text1->setPlainText(QStringLiteral("1b 1d"));
+    m.Text2->setPlainText(QStringLiteral("rx"));
+    m.Text3->setPlainText(QStringLiteral("typed"));
+    m.Text2->setReadOnly(false);
+    m.Text2->move(m.Text2->x(), 0);
+
+    for (const QString &step : steps)
+        run(step);
+
+    QCOMPARE(shown(), visible);
+    QCOMPARE(m.Text2->toPlainText(), text2);
+    QCOMPARE(m.Text3->toPlainText(), text3);
+    QCOMPARE(m.Text1->toPlainText(), QStringLiteral("1b 1d")); // the holder is never touched
+    if (steps.endsWith(QStringLiteral("rs"))) {
+        QVERIFY(m.Text2->isReadOnly());
+        QCOMPARE(m.Text2->y(), twips(960));
+    }
+    QVERIFY(!m.MSComm1->PortOpen());
+    QVERIFY(prompts->asked.isEmpty());
+}
+
+void tst_testviews::keyboardTextSurvivesRs232View()
+{
+    frmMain &m = mainWindow();
+    m.mnukeybo->trigger();
+    QVERIFY(QApplication::focusWidget() != m.Text3); // the view gives no focus
+    // What a reader in keyboard mode types, delimiters included.
+    QTest::keyClicks(m.Text3, QStringLiteral("0123ABCD"));
+    QTest::keyClick(m.Text3, Qt::Key_Tab);
+    QTest::keyClicks(m.Text3, QStringLiteral("EF"));
+    QTest::keyClick(m.Text3, Qt::Key_Return);
+    const QString typed = QStringLiteral("0123ABCD\tEF\n");
+    QCOMPARE(m.Text3->toPlainText(), typed);
+    m.mnurs->trigger();
+    QVERIFY(!m.Text3->isVisible());
+    m.mnukeybo->trigger();
+    QCOMPARE(m.Text3->toPlainText(), typed);
+    QTest::mouseClick(m.Command1, Qt::LeftButton);
+    QCOMPARE(m.Text3->toPlainText(), QString());
+    QCOMPARE(shown(), QString());
+}
+
+void tst_testviews::rs232AgainEmptiesDisplayKeepsMode()
+{
+    frmMain &m = mainWindow();
+    m.mnurs->trigger();
+    m.Option4->setChecked(true);
+    m.ifhex = true;
+    m.Text2->setPlainText(QStringLiteral("41 42 "));
+    m.mnurs->trigger();
+    QCOMPARE(m.Text2->toPlainText(), QString());
+    QVERIFY(m.Option4->isChecked());
+    QVERIFY(!m.Option3->isChecked());
+    QVERIFY(m.ifhex);
+    m.mnukeybo->trigger();
+    m.Command1_Click();
+    QVERIFY(m.Option4->isChecked());
+    QVERIFY(m.ifhex);
+}
+
+void tst_testviews::settingMenu()
+{
+    frmMain &m = mainWindow();
+    m.mnurs->trigger();
+    m.Text2->setPlainText(QStringLiteral("rx"));
+    QVERIFY(!Forms::isLoaded<frmsetting>());
+
+    m.mnuset->trigger();
+
+    QCOMPARE(shown(), QString());
+    QCOMPARE(m.Text2->toPlainText(), QString());
+    QVERIFY(Forms::isLoaded<frmsetting>());
+    QVERIFY(Forms::get<frmsetting>().isVisible());
+    QCOMPARE(Forms::get<frmsetting>().Combo5->currentText(), QStringLiteral("16"));
+
+    // A window hidden by OK is shown again with its values, not loaded afresh.
+    frmsetting *settings = &Forms::get<frmsetting>();
+    settings->Text1->setText(QStringLiteral("AB"));
+    settings->Command1_Click();
+    QVERIFY(!settings->isVisible());
+    m.mnukeybo->trigger();
+    m.mnuset->trigger();
+    QCOMPARE(&Forms::get<frmsetting>(), settings);
+    QVERIFY(settings->isVisible());
+    QCOMPARE(settings->Text1->text(), QStringLiteral("AB"));
+    QCOMPARE(shown(), QString());
+}
+
+QTEST_MAIN(tst_testviews)
+#include "tst_testviews.moc"
