@@ -1,4 +1,5 @@
 #include "VirtualReader.h"
+#include "app/ComPortMap.h"
 #include "app/MSComm.h"
 #include "app/Module1.h"
 
@@ -31,6 +32,7 @@ class TestMSComm : public QObject
 private slots:
     void init();
     void cleanup();
+    void comPortMap();
     void openFailsWithoutDevice_data();
     void openFailsWithoutDevice();
     void deviceInUse();
@@ -59,6 +61,29 @@ void TestMSComm::cleanup()
 {
     for (int n = 1; n <= 4; ++n)
         qunsetenv(QByteArray(QByteArray("QK4710_COM") + QByteArray::number(n)).constData());
+}
+
+void TestMSComm::comPortMap()
+{
+    VirtualReader reader;
+    qputenv("QK4710_COM2", reader.devicePath().toLocal8Bit());
+    QCOMPARE(ComPortMap::deviceFor(2), reader.devicePath());
+    QCOMPARE(ComPortMap::deviceFor(0), QString());
+    QVERIFY(ComPortMap::describe(2).startsWith(QStringLiteral("COM2: ") + reader.devicePath()));
+    QVERIFY(ComPortMap::describe(3).contains(QStringLiteral("/nonexistent/ttyQK")));
+
+    // A typed device path names a device only when it is one.
+    QCOMPARE(ComPortMap::resolveDeviceName(QStringLiteral("  ") + reader.devicePath()),
+             reader.devicePath());
+    QCOMPARE(ComPortMap::resolveDeviceName(QStringLiteral("/etc/hostname")), QString());
+    QCOMPARE(ComPortMap::resolveDeviceName(QStringLiteral("/nonexistent/ttyUSB0")), QString());
+    QCOMPARE(ComPortMap::resolveDeviceName(QStringLiteral("com3; rm -rf")), QString());
+
+    // The port opens the mapped device.
+    MSComm port;
+    QVERIFY(port.setCommPort(2));
+    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
+    QCOMPARE(port.deviceName(), reader.devicePath());
 }
 
 void TestMSComm::openFailsWithoutDevice_data()
