@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured build tree, unpacks it into a temporary root
+# (dpkg -x) and checks it as an installed system would see it: the files are in place, the
+# desktop entry and the AppStream metainfo pass their validators, and the installed program
+# answers --version and --help, starts on the offscreen platform, and shows its main window
+# with the right title on a virtual X display.
+#   packaging/check-install.sh BUILD_DIR
+# Exits non-zero when any check fails. Installs the Debian packages it needs when missing.
+set -uo pipefail
+
+main_title="QK4710 Utility V1.7 Released:2002/04"
+question_title="Search for QK-4710"
+program=qk4710-utility
+
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: $0 BUILD_DIR   (a configured build tree of this project)" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+if [ ! -f "$build/CPackConfig.cmake" ]; then
+  echo "$build has no CPackConfig.cmake: configure it with cmake first" >&2
+  exit 2
+fi
+
+# dpkg-dev: dpkg-shlibdeps for the package's dependencies; file: ELF check; xvfb, xdotool,
+# x11-utils (xprop): the window title and class on a virtual display.
+packages=(dpkg-dev desktop-file-utils appstream file xvfb xdotool x11-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}" || { echo "could not install ${missing[*]}" >&2; exit 1; }
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qk4710-check-install.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok   $*"; }
+bad() { failed=$((failed + 1)); echo "FAIL $*"; }
+# check DESCRIPTION COMMAND...: runs the command, shows its output when it fails.
+check() {
+  local what=$1 out
+  shift
+  if out=$("$@" 2>&1); then ok "$what"; else bad "$what"; printf '%s\n' "$out" | sed 's/^/     /'; fi
+}
+finish() {
+  echo "check-install: $passed checks passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit
+}
+
+# No display or platform of the caller's may leak into the checks.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The start-up question comes before any port is opened; keep real ports out of reach anyway.
+for n in 1 2 3 4; do export "QK4710_COM$n=/nonexistent/ttyQK$n"; done
+
+echo "== build and package ($build)"
+if ! cmake --build "$build" >"$work/build.log" 2>&1; then
+  bad "build"; tail -30 "$work/build.log"; finish
+fi
+if ! (cd "$build" && cpack -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1; then
+  bad "cpack"; cat "$work/cpack.log"; finish
+fi
+debs=("$work"/pkg/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  bad "exactly one .deb built"; cat "$work/cpack.log"; finish
+fi
+deb=${debs[0]}
+ok "package built: $(basename "$deb")"
+
+echo "== package fields"
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "     Depends: $depends"
+check "Package is $program" test "$(dpkg-deb -f "$deb" Package)" = "$program"
+check "Version is the project's ($version)" test "$(dpkg-deb -f "$deb" Version)" = "$version"
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+  check "depends on $lib" grep -Eq "(^|, )$lib( |,|$)" <<<"$depends"
+done
+check "depends on no development or sanitizer package" \
+  bash -c '! grep -Eq "(-dev( |,|$)|libasan|libubsan)" <<<"$1"' _ "$depends"
+check "description lines fit 80 columns" \
+  bash -c '! dpkg-deb -f "$1" Description | awk "length > 80 { print; bad = 1 } END { exit !bad }"' \
+  _ "$deb"
+
+echo "== files in place"
+root="$work/root"
+dpkg -x "$deb" "$root" || { bad "dpkg -x"; finish; }
+check "every file under /usr/bin or /usr/share" \
+  bash -c '! dpkg-deb -c "$1" | awk "{ print \$6 }" | grep -Ev "^\./$|^\./usr/(|bin/.*|share/(|(applications|icons|metainfo|man|doc)(/.*)?))$"' \
+  _ "$deb"
+desktops=("$root"/usr/share/applications/*.desktop)
+if [ ${#desktops[@]} -ne 1 ] || [ ! -f "${desktops[0]}" ]; then
+  bad "one desktop entry in /usr/share/applications"; finish
+fi
+desktop=${desktops[0]}
+id=$(basename "$desktop" .desktop)
+ok "desktop entry $id.desktop"
+icon="$root/usr/share/icons/hicolor/scalable/apps/$id.svg"
+metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
+for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710-virtual-reader"; do
+  check "${f#"$root"} is an executable ELF program" \
+    bash -c '[ -x "$1" ] && file -b "$1" | grep -q "^ELF"' _ "$f"
+  check "${f#"$root"} finds all its libraries" bash -c '! ldd "$1" | grep "not found"' _ "$f"
+done
+check "icon ${icon#"$root"} is SVG" bash -c 'file -b "$1" | grep -q "SVG"' _ "$icon"
+check "metainfo ${metainfo#"$root"}" test -f "$metainfo"
+check "manual page /usr/share/man/man1/$program.1.gz" \
+  bash -c 'gzip -dc "$1" | grep -q "^\.TH "' _ "$root/usr/share/man/man1/$program.1.gz"
+key() { sed -n "s/^$1=//p" "$desktop" | head -1; }
+check "desktop Exec names the installed program" test "$(key Exec)" = "$program"
+check "desktop Icon names the installed icon" test "$(key Icon)" = "$id"
+check "desktop Categories: Utility and HardwareSettings" \
+  bash -c 'grep -Eq "^Categories=(.*;)?Utility;" "$1" && grep -Eq "^Categories=(.*;)?HardwareSettings;" "$1"' \
+  _ "$desktop"
+
+echo "== validators"
+if out=$(desktop-file-validate "$desktop" 2>&1) && ! grep -Eq "(error|warning):" <<<"$out"; then
+  ok "desktop-file-validate"
+  [ -n "$out" ] && printf '%s\n' "$out" | sed 's/^/     /'
+else
+  bad "desktop-file-validate"; printf '%s\n' "$out" | sed 's/^/     /'
+fi
+check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+# Also checks that the launchable desktop entry is installed beside the metainfo.
+check "appstreamcli validate-tree --no-net" appstreamcli validate-tree --no-net "$root"
+
+echo "== the installed program"
+exe="$root/usr/bin/$program"
+check "--version prints '$program $version' without a display" \
+  bash -c 'test "$("$1" --version)" = "$2"' _ "$exe" "$program $version"
+check "--help prints the usage without a display" \
+  bash -c 'out=$("$1" --help) && grep -q "^Usage: " <<<"$out" && grep -q "QK4710_COM" <<<"$out"' \
+  _ "$exe"
+check "qk4710-virtual-reader --help" \
+  bash -c '"$1" --help | grep -q "^Usage: "' _ "$root/usr/bin/qk4710-virtual-reader"
+
+# Offscreen: the program shows its window and waits at the start-up question.
+QT_QPA_PLATFORM=offscreen "$exe" >"$work/offscreen.log" 2>&1 &
+app=$!
+pids+=("$app")
+sleep 3
+if kill -0 "$app" 2>/dev/null; then
+  ok "runs on the offscreen platform, waiting at the start-up question"
+else
+  wait "$app"
+  bad "runs on the offscreen platform (ended with status $?)"; sed 's/^/     /' "$work/offscreen.log"
+fi
+kill "$app" 2>/dev/null
+
+# A virtual X display: read the real window titles and class, as a desktop sees them.
+exec {fd}>"$work/display"
+Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=("$!")
+exec {fd}>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ ! -s "$work/display" ]; then
+  bad "Xvfb starts"; cat "$work/xvfb.log"; finish
+fi
+export DISPLAY=":$(head -1 "$work/display")"
+QT_QPA_PLATFORM=xcb "$exe" >"$work/x11.log" 2>&1 &
+app=$!
+pids+=("$app")
+window=""
+question=""
+for _ in $(seq 100); do
+  window=$(xdotool search --all --pid "$app" --name "^${main_title//./\\.}\$" 2>/dev/null | head -1)
+  question=$(xdotool search --all --pid "$app" --name "^$question_title\$" 2>/dev/null | head -1)
+  [ -n "$window" ] && [ -n "$question" ] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.2
+done
+if [ -n "$window" ] && [ "$(xdotool getwindowname "$window")" = "$main_title" ]; then
+  ok "main window titled \"$main_title\""
+else
+  bad "main window titled \"$main_title\""; sed 's/^/     /' "$work/x11.log"
+fi
+if [ -n "$question" ]; then
+  ok "start-up question \"$question_title\" shown"
+else
+  bad "start-up question \"$question_title\" shown"
+fi
+if [ -n "$window" ]; then
+  class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+  check "window class '$class' matches the desktop entry's StartupWMClass" \
+    test "$class" = "$(key StartupWMClass)"
+fi
+kill "$app" 2>/dev/null
+
+finish
