@@ -1,0 +1,603 @@
+#include "app/Forms.h"
+#include "app/ListSelect.h"
+#include "app/frmMain.h"
+#include "config/SettingsState.h"
+#include "config/frmsetting.h"
+#include "files/FileCommands.h"
+#include "files/SetFile.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <unistd.h>
+
+// Open, New, Save, Save as, Exit and closing the main window, on real windows and real files.
+class tst_FileCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void openExample();
+    void openForms_data();
+    void openForms();
+    void openRefused_data();
+    void openRefused();
+    void openCancelled();
+    void openKeepsConfirmed();
+    void commands_data();
+    void commands();
+    void saveTwice();
+    void dialogsStartInLastFolder();
+    void saveUnwritable_data();
+    void saveUnwritable();
+    void roundTrip();
+
+private:
+    frmMain &main() { return mainWindowWithoutStartUp(); }
+    QString holder() { return main().Text1->toPlainText(); }
+    QString writeFile(const QString &name, const QByteArray &content);
+    QByteArray fileContent(const QString &path);
+
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_ended = 0;
+};
+
+namespace {
+
+const QString Example = QStringLiteral(
+    "1b 1d 00 10 1d 06 FF 02 03 08 02 41 42 ff ff ff ff ff 00 ff ff ff ff ff ff ff 01 58 ff ff ff "
+    "ff ff ff ");
+const QString Other = QStringLiteral(
+    "1b 1d 00 10 1d 09 00 03 0F 10 07 31 32 33 34 35 36 37 00 ff ff ff ff ff ff ff 00 ff ff ff ff "
+    "ff ff ff");
+
+struct Controls
+{
+    int baud, delimiter, formChar, charCount;
+    bool lock;
+    QString prefix, postfix, onRemove;
+    bool operator==(const Controls &) const = default;
+};
+
+Controls controlsOf(const frmsetting &w)
+{
+    return {w.Combo1->currentIndex(), w.Combo3->currentIndex(), w.Combo4->currentIndex(),
+            w.Combo5->currentIndex(), w.Check1->isChecked(),    w.Text1->text(),
+            w.Text2->text(),          w.Text3->text()};
+}
+
+char *toString(const Controls &c)
+{
+    return qstrdup(QStringLiteral("baud %1 delimiter %2 form %3 count %4 lock %5 [%6] [%7] [%8]")
+                       .arg(c.baud)
+                       .arg(c.delimiter)
+                       .arg(c.formChar)
+                       .arg(c.charCount)
+                       .arg(c.lock)
+                       .arg(c.prefix, c.postfix, c.onRemove)
+                       .toLocal8Bit()
+                       .constData());
+}
+
+QStringList codesOf(const SettingsState &s)
+{
+    return {s.baudCode, s.delimiterCode, s.formCharCode, s.charCountCode};
+}
+
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+void tst_FileCommands::init()
+{
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_ended = 0;
+    FileCommands::setEndProgram([this] { ++m_ended; });
+    FileCommands::lastFolder().clear();
+    resetSettingsState();
+    main();
+}
+
+void tst_FileCommands::cleanup()
+{
+    Forms::destroy<frmsetting>();
+    Forms::destroy<frmMain>();
+    resetSettingsState();
+    FileCommands::setEndProgram({});
+    FileCommands::lastFolder().clear();
+    m_prompts.reset();
+    m_dir.reset();
+}
+
+QString tst_FileCommands::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+QByteArray tst_FileCommands::fileContent(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void tst_FileCommands::openExample()
+{
+    m_prompts->fileName(writeFile(QStringLiteral("example.set"), Example.toLatin1() + "\r\n"));
+    main().mnufopen_Click();
+
+    QVERIFY(m_prompts->asked.isEmpty());
+    QCOMPARE(m_prompts->openRequests.size(), 1);
+    QCOMPARE(m_prompts->openRequests[0].filter, QStringLiteral("setting file(*.set) (*.set)"));
+    QCOMPARE(holder(), Example); // the file's content, not rebuilt
+
+    QVERIFY(Forms::isLoaded<frmsetting>());
+    frmsetting &w = Forms::get<frmsetting>();
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("19200"));
+    QCOMPARE(w.Combo3->currentText(), QStringLiteral("<LF>"));
+    QCOMPARE(w.Combo4->currentText(), QStringLiteral("3"));
+    QCOMPARE(w.Combo5->currentText(), QStringLiteral("8"));
+    QVERIFY(w.Check1->isChecked());
+    QCOMPARE(w.Text1->text(), QStringLiteral("AB"));
+    QCOMPARE(w.Text2->text(), QString());
+    QCOMPARE(w.Text3->text(), QStringLiteral("X"));
+
+    const SettingsState &s = settingsState();
+    QCOMPARE(codesOf(s), (QStringList{"06", "02", "03", "08"}));
+    QCOMPARE(s.prefixLength, std::optional<int>(2));
+    QCOMPARE(s.prefixFill, QStringLiteral("ff ff ff ff ff "));
+    QCOMPARE(s.onRemoveLength, std::optional<int>(1));
+    QCOMPARE(s.onRemoveFill, QStringLiteral("ff ").repeated(6));
+}
+
+void tst_FileCommands::openForms_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    const QByteArray example = Example.toLatin1();
+    QTest::newRow("no final line end") << example << Example;
+    QTest::newRow("final LF") << example + "\n" << Example;
+    QTest::newRow("split over lines")
+        << example.left(10) + "\r\n" + example.mid(10, 40) + "\r" + example.mid(50) + "\n"
+        << Example;
+    QTest::newRow("exactly 32768 bytes")
+        << example + QByteArray(32768 - example.size(), '\n') << Example;
+    QTest::newRow("101 characters") << Other.toLatin1() + "\r\n" << Other;
+}
+
+void tst_FileCommands::openForms()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    m_prompts->fileName(writeFile(QStringLiteral("a.set"), content));
+    main().mnufopen_Click();
+    QVERIFY(m_prompts->asked.isEmpty());
+    QCOMPARE(holder(), text);
+    QVERIFY(Forms::get<frmsetting>().isVisible());
+    const SetFile::Decoded d = *SetFile::decode(text);
+    QCOMPARE(controlsOf(Forms::get<frmsetting>()),
+             (Controls{d.baudIndex, d.delimiterIndex, d.formCharIndex, d.charCountIndex,
+                       d.lockTicked, d.prefix, d.postfix, d.onRemove}));
+}
+
+void tst_FileCommands::openRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    const QByteArray example = Example.toLatin1();
+    QTest::newRow("32769 bytes") << QString() << example + QByteArray(32769 - example.size(), '\n')
+                                 << QStringLiteral("it is larger than 32768 bytes");
+    QTest::newRow("empty file") << QString() << QByteArray()
+                                << QStringLiteral("it holds 0 characters");
+    QTest::newRow("some other text")
+        << QString() << QByteArray("hello\r\n") << QStringLiteral("it holds 5 characters");
+    QTest::newRow("two settings in one file") << QString() << example + "\r\n" + example + "\r\n"
+                                              << QStringLiteral("204 characters");
+    QTest::newRow("wrong opening")
+        << QString() << QByteArray(example).replace(0, 2, "2b") << QStringLiteral("does not begin");
+    QTest::newRow("baud out of range") << QString() << QByteArray(example).replace(15, 2, "0x")
+                                       << QStringLiteral("baud rate code");
+    QTest::newRow("bad slot") << QString() << QByteArray(example).replace(36, 2, "zz")
+                              << QStringLiteral("prefix character 2");
+    QTest::newRow("folder") << QStringLiteral("folder") << QByteArray()
+                            << QStringLiteral("it is a folder");
+    QTest::newRow("no permission") << QStringLiteral("no permission") << example << QString();
+}
+
+void tst_FileCommands::openRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QString path;
+    if (kind == u"folder") {
+        path = m_dir->filePath(QStringLiteral("dir.set"));
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        path = writeFile(QStringLiteral("bad.set"), content);
+        if (kind == u"no permission") {
+            if (runsAsRoot())
+                QSKIP("root reads every file");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+    }
+    main().Text1->setPlainText(Other);
+    m_prompts->fileName(path);
+    main().mnufopen_Click();
+
+    QCOMPARE(m_prompts->asked.size(), 1);
+    const ScriptedPrompts::Asked &a = m_prompts->asked[0];
+    QVERIFY2(a.text.startsWith(QStringLiteral("\"%1\" cannot be opened as a setting file: ")
+                                   .arg(QDir::toNativeSeparators(path))),
+             qPrintable(a.text));
+    QVERIFY2(a.text.contains(reason), qPrintable(a.text));
+    QVERIFY(a.text.endsWith(QStringLiteral("Nothing was changed.")));
+    QCOMPARE(a.title, QStringLiteral("Open setting file"));
+    QCOMPARE(a.buttons, Prompts::Buttons::Ok);
+    QCOMPARE(a.icon, Prompts::Icon::Exclamation);
+    QCOMPARE(holder(), Other);
+    QVERIFY(!Forms::isLoaded<frmsetting>());
+    QCOMPARE(FileCommands::lastFolder(), QString());
+}
+
+void tst_FileCommands::openCancelled()
+{
+    main().mnurs_Click(); // in the RS232 test view
+    main().Text1->setPlainText(Other);
+    main().mnufopen_Click();
+    QCOMPARE(m_prompts->openRequests.size(), 1);
+    QVERIFY(m_prompts->asked.isEmpty());
+    QVERIFY(main().Label1->isHidden()); // the test view is gone
+    QVERIFY(main().Text2->isHidden());
+    QCOMPARE(holder(), Other);
+    QVERIFY(!Forms::isLoaded<frmsetting>());
+}
+
+void tst_FileCommands::openKeepsConfirmed()
+{
+    // OK with the settings of Other, then open Example while the window is hidden.
+    frmsetting &w = Forms::get<frmsetting>();
+    setListIndex(w.Combo1, 9);
+    setListIndex(w.Combo3, 3);
+    setListIndex(w.Combo4, 15);
+    w.Text1->setText(QStringLiteral("1234567"));
+    w.Command1_Click();
+    QCOMPARE(holder(), Other);
+    const Controls confirmed = controlsOf(w);
+    QVERIFY(w.isHidden());
+
+    m_prompts->fileName(writeFile(QStringLiteral("example.set"), Example.toLatin1()));
+    main().mnufopen_Click();
+    QVERIFY(w.isVisible());
+    QCOMPARE(controlsOf(w), (Controls{6, 2, 3, 7, true, "AB", "", "X"}));
+
+    // Abort brings back the last OK, not the file; the holder keeps the file's text.
+    w.Command2_Click();
+    QCOMPARE(holder(), Example);
+    Controls reopened = controlsOf(Forms::get<frmsetting>());
+    QCOMPARE(reopened,
+             (Controls{confirmed.baud, confirmed.delimiter, confirmed.formChar, confirmed.charCount,
+                       false, confirmed.prefix, confirmed.postfix, confirmed.onRemove}));
+    QCOMPARE(settingsState().savedPrefix, QStringLiteral("1234567"));
+}
+
+void tst_FileCommands::commands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("before");     // the holder
+    QTest::addColumn<QList<int>>("answers"); // Prompts::Answer values
+    QTest::addColumn<bool>("giveFile");      // the save dialog gives a name
+    QTest::addColumn<QStringList>("asked");  // texts, each titled "Warning", OK and Cancel
+    QTest::addColumn<int>("dialogs");        // save dialogs shown
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("after"); // the holder
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<bool>("settingsShown");
+
+    const int ok = int(Prompts::Answer::Ok);
+    const int cancel = int(Prompts::Answer::Cancel);
+    const QString saved = QStringLiteral("Have you saved your setting?");
+    const QString create2 = QStringLiteral("  Please create a file");
+    const QString create3 = QStringLiteral("   Please create a file");
+    const QString none;
+    const QString text = Example;
+
+    QTest::newRow("new while unsaved") << "new" << text << QList<int>{} << false << QStringList{}
+                                       << 0 << false << none << false << true;
+    QTest::newRow("save, nothing to save, Cancel")
+        << "save" << none << QList<int>{cancel} << true << QStringList{create2} << 0 << false
+        << none << false << false;
+    QTest::newRow("save, nothing to save, OK")
+        << "save" << none << QList<int>{ok} << true << QStringList{create2} << 0 << false << none
+        << false << true;
+    QTest::newRow("save as, nothing to save, OK")
+        << "saveas" << none << QList<int>{ok} << true << QStringList{create3} << 0 << false << none
+        << false << true;
+    QTest::newRow("save as, nothing to save, Cancel")
+        << "saveas" << none << QList<int>{cancel} << true << QStringList{create3} << 0 << false
+        << none << false << false;
+    QTest::newRow("save") << "save" << text << QList<int>{} << true << QStringList{} << 1 << true
+                          << none << false << false;
+    QTest::newRow("save as") << "saveas" << text << QList<int>{} << true << QStringList{} << 1
+                             << true << none << false << false;
+    QTest::newRow("save, dialog cancelled")
+        << "save" << text << QList<int>{} << false << QStringList{} << 1 << false << text << false
+        << false;
+    QTest::newRow("exit, nothing to save") << "exit" << none << QList<int>{} << true
+                                           << QStringList{} << 0 << false << none << true << false;
+    QTest::newRow("exit, Cancel") << "exit" << text << QList<int>{cancel} << true
+                                  << QStringList{saved} << 0 << false << text << true << false;
+    QTest::newRow("exit, OK, dialog cancelled")
+        << "exit" << text << QList<int>{ok} << false << QStringList{saved} << 1 << false << text
+        << false << false;
+    QTest::newRow("exit, OK, file") << "exit" << text << QList<int>{ok} << true
+                                    << QStringList{saved} << 1 << true << text << true << false;
+    QTest::newRow("close, nothing to save") << "close" << none << QList<int>{} << true
+                                            << QStringList{} << 0 << false << none << true << false;
+    QTest::newRow("close, Cancel") << "close" << text << QList<int>{cancel} << true
+                                   << QStringList{saved} << 0 << false << text << true << false;
+    QTest::newRow("close, OK, dialog cancelled")
+        << "close" << text << QList<int>{ok} << false << QStringList{saved} << 1 << false << text
+        << true << false;
+    QTest::newRow("close, OK, file") << "close" << text << QList<int>{ok} << true
+                                     << QStringList{saved} << 1 << true << text << true << false;
+}
+
+void tst_FileCommands::commands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, before);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, giveFile);
+    QFETCH(QStringList, asked);
+    QFETCH(int, dialogs);
+    QFETCH(bool, written);
+    QFETCH(QString, after);
+    QFETCH(bool, ended);
+    QFETCH(bool, settingsShown);
+
+    const QString path = m_dir->filePath(QStringLiteral("out.set"));
+    for (int a : answers)
+        m_prompts->answer(Prompts::Answer(a));
+    if (giveFile)
+        m_prompts->fileName(path);
+    main().show();
+    main().Text1->setPlainText(before);
+
+    bool closed = false;
+    if (command == u"new")
+        main().mnufnew_Click();
+    else if (command == u"save")
+        main().mnufsave_Click();
+    else if (command == u"saveas")
+        main().mnuclose_Click();
+    else if (command == u"exit")
+        main().mnufexit_Click();
+    else
+        closed = main().close();
+
+    QStringList texts;
+    for (const ScriptedPrompts::Asked &a : m_prompts->asked) {
+        texts << a.text;
+        QCOMPARE(a.title, QStringLiteral("Warning"));
+        QCOMPARE(a.buttons, Prompts::Buttons::OkCancel);
+        QCOMPARE(a.icon, Prompts::Icon::None);
+        QVERIFY(!a.unexpected);
+    }
+    QCOMPARE(texts, asked);
+    QCOMPARE(m_prompts->pendingAnswers(), 0);
+    QCOMPARE(int(m_prompts->saveRequests.size()), dialogs);
+    for (const Prompts::FileRequest &r : m_prompts->saveRequests) {
+        QCOMPARE(r.filter, QStringLiteral("setting file(*.set) (*.set)"));
+        QCOMPARE(r.defaultSuffix, QStringLiteral("set"));
+    }
+    QCOMPARE(QFile::exists(path), written);
+    if (written)
+        QCOMPARE(fileContent(path), before.toLatin1() + "\r\n");
+    QCOMPARE(holder(), after);
+    QCOMPARE(m_ended, ended ? 1 : 0);
+    if (command == u"close")
+        QVERIFY(closed); // closing is never refused when nothing fails
+    QCOMPARE(Forms::isLoaded<frmsetting>() && Forms::get<frmsetting>().isVisible(), settingsShown);
+}
+
+void tst_FileCommands::saveTwice()
+{
+    // OK, Save with a name, then a second Save at once asks, and Exit asks nothing.
+    Forms::get<frmsetting>().Command1_Click();
+    const QString built = holder();
+    QCOMPARE(built.size(), 101);
+    const QString path = m_dir->filePath(QStringLiteral("first.set"));
+    m_prompts->fileName(path);
+    main().mnufsave_Click();
+    QCOMPARE(fileContent(path), built.toLatin1() + "\r\n");
+    QCOMPARE(holder(), QString());
+
+    m_prompts->answer(Prompts::Answer::Cancel);
+    m_prompts->fileName(m_dir->filePath(QStringLiteral("second.set")));
+    main().mnufsave_Click();
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_prompts->asked[0].text, QStringLiteral("  Please create a file"));
+    QCOMPARE(m_prompts->saveRequests.size(), 1); // whatever name the dialog still holds
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("second.set"))));
+
+    main().mnufexit_Click();
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_ended, 1);
+}
+
+void tst_FileCommands::dialogsStartInLastFolder()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("a")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("b")));
+    const QString a = m_dir->filePath(QStringLiteral("a"));
+    const QString b = m_dir->filePath(QStringLiteral("b"));
+
+    m_prompts->fileName(writeFile(QStringLiteral("a/x.set"), Example.toLatin1()));
+    main().mnufopen_Click();
+    QCOMPARE(m_prompts->openRequests[0].directory, QString()); // nothing opened or saved yet
+
+    m_prompts->fileName(b + QStringLiteral("/y.set"));
+    main().mnufsave_Click();
+    QCOMPARE(m_prompts->saveRequests[0].directory, a);
+    QVERIFY(QFile::exists(b + QStringLiteral("/y.set")));
+
+    main().Text1->setPlainText(Example);
+    main().mnuclose_Click(); // cancelled
+    QCOMPARE(m_prompts->saveRequests[1].directory, b);
+    main().mnufopen_Click();
+    QCOMPARE(m_prompts->openRequests[1].directory, b);
+}
+
+void tst_FileCommands::saveUnwritable_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("place");
+    for (const char *command : {"save", "saveas", "exit", "close"}) {
+        for (const char *place : {"read-only folder", "missing folder", "/dev/full"})
+            QTest::addRow("%s into %s", command, place) << command << place;
+    }
+}
+
+void tst_FileCommands::saveUnwritable()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, place);
+    QString path;
+    if (place == u"read-only folder") {
+        if (runsAsRoot())
+            QSKIP("root writes into read-only folders");
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("ro")));
+        QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("ro")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        path = m_dir->filePath(QStringLiteral("ro/a.set"));
+    } else if (place == u"missing folder") {
+        path = m_dir->filePath(QStringLiteral("gone/a.set"));
+    } else {
+        if (!QFile::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
+        path = QStringLiteral("/dev/full");
+    }
+
+    const bool leaving = command == u"exit" || command == u"close";
+    if (leaving)
+        m_prompts->answer(Prompts::Answer::Ok);
+    m_prompts->answer(Prompts::Answer::Ok); // the failure message
+    m_prompts->fileName(path);
+    main().show();
+    main().Text1->setPlainText(Example);
+
+    bool closed = false;
+    if (command == u"save")
+        main().mnufsave_Click();
+    else if (command == u"saveas")
+        main().mnuclose_Click();
+    else if (command == u"exit")
+        main().mnufexit_Click();
+    else
+        closed = main().close();
+
+    QCOMPARE(m_prompts->asked.size(), leaving ? 2 : 1);
+    const ScriptedPrompts::Asked &a = m_prompts->asked.last();
+    const QString opening = QStringLiteral("The settings could not be saved to \"%1\": ")
+                                .arg(QDir::toNativeSeparators(path));
+    QVERIFY2(a.text.startsWith(opening), qPrintable(a.text));
+    QVERIFY2(a.text.size() > opening.size() + 10, qPrintable(a.text)); // the reason follows
+    QVERIFY(a.text.endsWith(leaving ? QStringLiteral("The program keeps running so that you can "
+                                                     "save them elsewhere.")
+                                    : QStringLiteral("They are not saved yet; choose another "
+                                                     "place.")));
+    QCOMPARE(a.title, QStringLiteral("Save setting file"));
+    QCOMPARE(a.buttons, Prompts::Buttons::Ok);
+    QCOMPARE(a.icon, Prompts::Icon::Exclamation);
+    QCOMPARE(holder(), Example); // still unsaved
+    QCOMPARE(m_ended, 0);
+    QVERIFY(!closed);
+    QVERIFY(main().isVisible());
+    QCOMPARE(FileCommands::lastFolder(), QString());
+}
+
+void tst_FileCommands::roundTrip()
+{
+    // Random settings -> OK -> Save -> New -> Open (into a fresh window and state) give the
+    // same controls, the same codes and the same text.
+    QRandomGenerator random(4710);
+    const auto randomText = [&random](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i) {
+            const int code = int(random.bounded(32, 256 - 33));
+            text += QChar(char16_t(code < 127 ? code : code + 33)); // skip 127..159
+        }
+        return text;
+    };
+    for (int round = 0; round < 60; ++round) {
+        frmsetting &w = Forms::get<frmsetting>();
+        setListIndex(w.Combo1, int(random.bounded(10)));
+        setListIndex(w.Combo3, int(random.bounded(4)));
+        setListIndex(w.Combo4, int(random.bounded(16)));
+        setListIndex(w.Combo5, int(random.bounded(16)));
+        w.Check1->setChecked(random.bounded(2) == 1);
+        QLineEdit *fields[] = {w.Text1, w.Text2, w.Text3};
+        for (QLineEdit *field : fields) {
+            if (random.bounded(4) != 0) // sometimes never edited
+                field->setText(randomText(int(random.bounded(8))));
+        }
+        w.Command1_Click();
+        const QString built = holder();
+        const Controls controls = controlsOf(w);
+        const QStringList codes = codesOf(settingsState());
+
+        const QString path = m_dir->filePath(QStringLiteral("round%1.set").arg(round));
+        m_prompts->fileName(path);
+        main().mnufsave_Click();
+        QCOMPARE(fileContent(path), built.toLatin1() + "\r\n");
+        main().mnufnew_Click();
+        QCOMPARE(holder(), QString());
+
+        Forms::destroy<frmsetting>();
+        resetSettingsState();
+        m_prompts->fileName(path);
+        main().mnufopen_Click();
+        QVERIFY2(m_prompts->asked.isEmpty(), qPrintable(m_prompts->asked.value(0).text));
+        QCOMPARE(holder(), built);
+        QCOMPARE(controlsOf(Forms::get<frmsetting>()), controls);
+        QCOMPARE(codesOf(settingsState()), codes);
+
+        // Built again from the opened window, the text carries the same 34 bytes (an on-remove
+        // field that was emptied after editing may lose only its final blank).
+        Forms::get<frmsetting>().Command1_Click();
+        const QString rebuilt = holder();
+        QCOMPARE(rebuilt.left(101), built.left(101));
+
+        Forms::destroy<frmsetting>();
+        resetSettingsState();
+        main().Text1->clear();
+    }
+}
+
+QTEST_MAIN(tst_FileCommands)
+#include "tst_filecommands.moc"
