@@ -1,6 +1,79 @@
 #include "link/AutoSearch.h"
 
+#include "app/Forms.h"
+#include "app/ListSelect.h"
+#include "app/MSComm.h"
+#include "app/Module1.h"
+#include "app/Prompts.h"
 #include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "link/Frmmsg1.h"
+#include "link/SearchOrder.h"
+#include "link/form2.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+constexpr int PauseMs = 10;
+constexpr int ReplyTimeoutMs = 800;
+
+// Puts the port on the attempt's port number and line settings, closed.
+void prepare(MSComm &port, int commPort, const QString &settings)
+{
+    if (port.PortOpen())
+        port.setPortOpen(false);
+    port.setCommPort(commPort);
+    port.setSettings(settings);
+}
+
+void found(frmMain &main, const SearchChoices &choices, int commPort, int slot)
+{
+    const QString baud = SearchOrder::baudText(slot);
+    QPointer<Frmmsg1> progress = &Forms::get<Frmmsg1>();
+    progress->Label2->setText(QStringLiteral("      Found Device\r\n"
+                                             "Model Name:QK4710\r\n"
+                                             "Ver:1.3 Released:2002/1\r\n"
+                                             "Device ON: Com%1\r\n"
+                                             "Device Baud Rate:%2,n,8,1")
+                                  .arg(commPort)
+                                  .arg(baud));
+    Module1::comSetting = QStringLiteral("Com%1,%2,n,8,1").arg(commPort).arg(baud);
+    const auto showButton = [&progress] {
+        if (!progress)
+            progress = &Forms::get<Frmmsg1>();
+        progress->Cmd1->show();
+        progress->Line1->show();
+        // Also when the user closed the window during the search: the result is shown.
+        progress->showWindow();
+    };
+    if (!choices.buttonAfterBaud)
+        showButton();
+    main.setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
+    main.setPanelText(1, QStringLiteral("QK-4710 ON:Opening......."));
+    if (choices.preselectBaud)
+        setListIndex(Forms::get<frmsetting>().Combo1, SearchOrder::listPosition(slot));
+    if (choices.buttonAfterBaud)
+        showButton();
+}
+
+void notFound(frmMain &main, const SearchChoices &choices)
+{
+    main.setPanelText(1, choices.failPanel1);
+    main.setPanelText(2, choices.failPanel2);
+    // Hidden, not closed: the next search shows it again as it is.
+    if (Forms::isLoaded<Frmmsg1>())
+        Forms::get<Frmmsg1>().hide();
+    ask(QStringLiteral("Doesn't find QK-4710 (Device)"), {}, Prompts::Buttons::Ok,
+        Prompts::Icon::None);
+}
+
+} // namespace
 
 SearchChoices SearchChoices::startUp()
 {
@@ -10,17 +83,76 @@ SearchChoices SearchChoices::startUp()
 
 SearchChoices SearchChoices::menu()
 {
-    return {QStringLiteral("QK-4710 ON:No Open"), QStringLiteral("Doesn't find QK-4710(Device)"),
-            true};
+    SearchChoices choices{QStringLiteral("QK-4710 ON:No Open"),
+                          QStringLiteral("Doesn't find QK-4710(Device)"), true};
+    choices.buttonAfterBaud = true;
+    return choices;
 }
 
 SearchChoices SearchChoices::write()
 {
-    return {QStringLiteral("QK-4710 ON:No Open"), QStringLiteral("Doesn't find QK-4710(Device)"),
-            false};
+    SearchChoices choices{QStringLiteral("QK-4710 ON:No Open"),
+                          QStringLiteral("Doesn't find QK-4710(Device)"), false};
+    choices.questionTitle = QStringLiteral("Search QK-4710");
+    return choices;
 }
 
-// Scaffolding: the search itself comes with the device-link work.
-void AutoSearch(const SearchChoices &) {}
+void AutoSearch(const SearchChoices &choices)
+{
+    QPointer<frmMain> main = &Forms::get<frmMain>();
+    MSComm &port = *main->MSComm1;
+    main->setPanelText(1, QStringLiteral("QK-4710 ON:Auto searching......"));
+    Forms::get<Frmmsg1>().showWindow();
 
-void frmMain::mnure_Click() {}
+    SearchPlan plan;
+    int failure = 0;
+    while (plan.next(failure)) {
+        const QString settings = SearchOrder::baudText(plan.slot()) + QStringLiteral(",n,8,1");
+        prepare(port, plan.port(), settings);
+        Module1::Delay(PauseMs);
+        if (!main)
+            return; // the program is ending
+        // A command run during the pause may have used the port (another search, Write,
+        // manual selection): this attempt goes where the search is.
+        prepare(port, plan.port(), settings);
+        port.clearError();
+        port.setPortOpen(true);
+        if (port.errorNumber() == MSComm::PortAlreadyOpen)
+            port.setPortOpen(false);
+        port.Output(QByteArray("\x1b\x00\x0d", 3));
+        const QString reply =
+            Module1::WaitReply(port, QStringLiteral("0"), ReplyTimeoutMs).value_or(QString());
+        failure = port.errorNumber();
+        if (!reply.isEmpty()) {
+            found(*main, choices, plan.port(), plan.slot());
+            return;
+        }
+    }
+    notFound(*main, choices);
+}
+
+bool AskAndSearch(const SearchChoices &choices)
+{
+    if (ask(QStringLiteral(" Search for all COM ports"), choices.questionTitle,
+            Prompts::Buttons::YesNo, Prompts::Icon::None) == Prompts::Answer::Yes) {
+        AutoSearch(choices);
+        return true;
+    }
+    Forms::get<form2>().show();
+    return false;
+}
+
+void frmMain::mnure_Click()
+{
+    QPointer<frmMain> self(this);
+    LeaveTestViews();
+    MSComm1->setInputMode(0);
+    setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+    setPanelText(2, QString());
+    if (AskAndSearch(SearchChoices::menu()) || !self)
+        return;
+    Label1->hide();
+    Label2->hide();
+    Option3->hide();
+    Option4->hide();
+}

@@ -1,6 +1,268 @@
 #include "link/form2.h"
 
-// Scaffolding: the window comes with the device-link work.
-form2::form2() { setObjectName(QStringLiteral("form2")); setWindowTitle(QStringLiteral("User Setting")); }
+#include "app/ComPortMap.h"
+#include "app/Forms.h"
+#include "app/ListSelect.h"
+#include "app/MSComm.h"
+#include "app/Module1.h"
+#include "app/Prompts.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "link/Placement.h"
+#include "link/frmmsg.h"
 
-void form2::Form_Load() {}
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+constexpr int PauseMs = 100;
+constexpr int ReplyTimeoutMs = 800;
+
+// What the port is set to; compared after the pause, in which other commands may run.
+struct PortState
+{
+    bool open;
+    int commPort;
+    QString settings;
+    QString device;
+    bool operator==(const PortState &) const = default;
+};
+
+PortState stateOf(const MSComm &port)
+{
+    return {port.PortOpen(), port.CommPort(), port.Settings(), port.deviceName()};
+}
+
+bool selectTarget(MSComm &port, const form2::PortChoice &choice)
+{
+    return choice.device.isEmpty() ? port.setCommPort(choice.port)
+                                   : port.setCommDevice(choice.device);
+}
+
+QString portTextHelp(const QString &text)
+{
+#ifdef Q_OS_WIN
+    const QString example = QStringLiteral("COM7");
+#else
+    const QString example = QStringLiteral("/dev/ttyUSB0");
+#endif
+    return QStringLiteral("\"%1\" is not a serial port of this machine.\nType com1, com2, com3 "
+                          "or com4, or the name of a serial device such as %2.")
+        .arg(text, example);
+}
+
+void showFoundText(const QString &model, const QString &version, const QString &portText,
+                   const QString &baudText)
+{
+    QLabel *label = Forms::get<frmmsg>().Label1;
+    label->setText(QStringLiteral("      Found Device\r\n"
+                                  "Model Name:%1\r\n"
+                                  "Ver:%2\r\n"
+                                  "Device ON:%3\r\n"
+                                  "Device Baud Rate:%4")
+                       .arg(model, version, portText, baudText));
+    label->adjustSize();
+}
+
+} // namespace
+
+form2::form2()
+{
+    setObjectName(QStringLiteral("form2"));
+    setWindowTitle(QStringLiteral("User Setting"));
+    // Fixed single border: a close box, no minimize or maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(simSun(15.75));
+    setFixedSize(twips(5130), twips(1770));
+
+    const auto label = [this](QLabel *&target, const char *name, const char *text) {
+        target = new QLabel(QString::fromLatin1(text), this);
+        target->setObjectName(QLatin1String(name));
+        target->setFont(simSun(12));
+    };
+    label(Label3, "Label3", "Please select com port and baud rate :");
+    placeTwips(Label3, 120, 120, 4935, 375);
+    label(Label1, "Label1", "Port:");
+    placeTwips(Label1, 120, 720, 615, 255);
+    label(Label2, "Label2", "Baud:");
+    placeTwips(Label2, 2520, 720, 615, 375);
+
+    cmbComport = new QComboBox(this);
+    cmbComport->setObjectName(QStringLiteral("cmbComport"));
+    cmbComport->setEditable(true);
+    cmbComport->setInsertPolicy(QComboBox::NoInsert);
+    cmbComport->setCompleter(nullptr); // a plain text part: typing is never completed
+    cmbComport->setFont(simSun(10.5));
+    cmbComport->setToolTip(QStringLiteral("Form Comport select your want used port"));
+    placeTwips(cmbComport, 960, 720, 1212, 330);
+    connect(cmbComport, &QComboBox::activated, this, &form2::cmbComport_Click);
+
+    cmbBoundary = new QComboBox(this);
+    cmbBoundary->setObjectName(QStringLiteral("cmbBoundary"));
+    cmbBoundary->addItems({QStringLiteral("9600"), QStringLiteral("300"), QStringLiteral("600"),
+                           QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
+                           QStringLiteral("19200"), QStringLiteral("38400"),
+                           QStringLiteral("57600"), QStringLiteral("115200")});
+    cmbBoundary->setFont(simSun(10.5));
+    cmbBoundary->setToolTip(QStringLiteral("From ComboBox select you want used baud rate"));
+    placeTwips(cmbBoundary, 3360, 720, 1212, 330);
+
+    cmdok = new QPushButton(QStringLiteral("OK"), this);
+    cmdok->setObjectName(QStringLiteral("cmdok"));
+    cmdok->setFont(simSun(12));
+    placeTwips(cmdok, 1080, 1320, 972, 375);
+    connect(cmdok, &QPushButton::clicked, this, &form2::cmdok_Click);
+
+    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setFont(simSun(12));
+    placeTwips(Command2, 3000, 1320, 975, 375);
+    connect(Command2, &QPushButton::clicked, this, &form2::Command2_Click);
+
+    centreWindow(this, nullptr);
+}
+
+void form2::Form_Load()
+{
+    Forms::get<frmMain>().show();
+    cmbComport->clear();
+    for (int n = 1; n <= 4; ++n) {
+        cmbComport->addItem(QStringLiteral("com%1").arg(n));
+        // Which device the number means on this machine.
+        cmbComport->setItemData(n - 1, ComPortMap::describe(n), Qt::ToolTipRole);
+    }
+    cmbComport->setCurrentIndex(0); // the text only: picking an entry is the user's
+    cmbBoundary->setCurrentIndex(0);
+}
+
+form2::PortChoice form2::parsePortText(const QString &text)
+{
+    PortChoice choice;
+    const QString name = text.trimmed();
+    for (int n = 1; n <= 4; ++n) {
+        if (name.compare(QStringLiteral("com%1").arg(n), Qt::CaseInsensitive) == 0) {
+            choice.port = n;
+            return choice;
+        }
+    }
+    choice.device = ComPortMap::resolveDeviceName(name);
+    return choice;
+}
+
+void form2::cmbComport_Click()
+{
+    MSComm &port = *Forms::get<frmMain>().MSComm1;
+    if (port.PortOpen())
+        port.setPortOpen(false);
+    const int position = cmbComport->currentIndex();
+    if (position >= 0 && position <= 3)
+        port.setCommPort(position + 1);
+}
+
+void form2::cmdok_Click()
+{
+    QPointer<form2> self(this);
+    QPointer<frmMain> main = &Forms::get<frmMain>();
+    QPointer<MSComm> port = main->MSComm1;
+
+    // The identification uses the texts as they are now, also if they change meanwhile.
+    const QString portText = cmbComport->currentText();
+    const QString baudText = cmbBoundary->currentText();
+    const int baudPosition = cmbBoundary->currentIndex();
+    const PortChoice choice = parsePortText(portText);
+    if (!choice.isValid()) {
+        ask(portTextHelp(portText), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+        return;
+    }
+    const QString settings = baudText + QStringLiteral(",n,8,1");
+
+    const int previous = port->CommPort();
+    if (port->PortOpen())
+        port->setPortOpen(false);
+    if (!choice.device.isEmpty() || choice.port != previous) {
+        if (!selectTarget(*port, choice) || !port->setSettings(settings) ||
+            !port->setPortOpen(true)) {
+            const QString why = port->errorDescription();
+            port->setCommPort(previous);
+            ask(why, {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+            return;
+        }
+    } else {
+        // Failures from here on are skipped; the identification then finds nothing.
+        selectTarget(*port, choice);
+        port->setSettings(settings);
+        port->setPortOpen(true);
+    }
+    const PortState prepared = stateOf(*port);
+
+    modelName = QStringLiteral("QK4710");
+    Module1::Delay(PauseMs);
+    if (!self || !main || !port)
+        return; // the window went away during the pause: the user has moved on
+    if (stateOf(*port) != prepared) {
+        // A command run during the pause used the port; this identification asks where the
+        // user said.
+        port->setPortOpen(false);
+        selectTarget(*port, choice);
+        port->setSettings(settings);
+        port->setPortOpen(true);
+    }
+    port->Output(QByteArray("\x1b\x01\x0d", 3));
+    const QString answer =
+        Module1::WaitReply(*port, QStringLiteral("1"), ReplyTimeoutMs).value_or(QString());
+    if (answer.isEmpty()) {
+        ask(QStringLiteral("QK-4710 not on the current com port or baud"),
+            QStringLiteral("Warning"), Prompts::Buttons::Ok, Prompts::Icon::Information);
+        return;
+    }
+
+    versionText = QStringLiteral("1.3 Released:2002/1");
+    main->setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
+    Forms::get<frmmsg>().showWindow();
+    if (baudPosition >= 0)
+        setListIndex(Forms::get<frmsetting>().Combo1, baudPosition);
+    Module1::comSetting = portText + QStringLiteral(",") + baudText + QStringLiteral(",8,n,1");
+    if (!self) {
+        // Gone while the settings window loaded: the result is shown all the same.
+        showFoundText(QStringLiteral("QK4710"), QStringLiteral("1.3 Released:2002/1"), portText,
+                      baudText);
+        return;
+    }
+    m_portText = portText;
+    m_baudText = baudText;
+    ShowFoundDevice();
+    if (Forms::slot<form2>() == this)
+        Forms::unload<form2>();
+    else
+        hide();
+}
+
+void form2::ShowFoundDevice()
+{
+    showFoundText(modelName, versionText, m_portText, m_baudText);
+}
+
+void form2::Command2_Click()
+{
+    Forms::unload<form2>();
+    if (!Forms::isLoaded<frmMain>())
+        return;
+    frmMain &main = Forms::get<frmMain>();
+    main.mnurs->setEnabled(false);
+    main.mnukeybo->setEnabled(false);
+    main.setPanelText(1, QStringLiteral("QK-4710 ON:No open"));
+}
+
+void form2::closeEvent(QCloseEvent *event)
+{
+    if (Forms::slot<form2>() == this)
+        Forms::unload<form2>();
+    event->accept();
+}

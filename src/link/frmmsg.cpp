@@ -1,0 +1,62 @@
+#include "link/frmmsg.h"
+
+#include "app/Forms.h"
+#include "app/Module1.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "link/Placement.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+
+frmmsg::frmmsg()
+    : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("frmmsg"));
+    setWindowTitle(QStringLiteral("Search QK-4710"));
+    // Fixed single border: a close box, no minimize or maximize button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(simSun(9));
+    setFixedSize(twips(4425), twips(2535));
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(simSun(14.25));
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->move(twips(480), twips(120));
+
+    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setFont(simSun(15));
+    placeTwips(Command1, 1680, 2040, 975, 375);
+    connect(Command1, &QPushButton::clicked, this, &frmmsg::Command1_Click);
+}
+
+void frmmsg::Form_Load()
+{
+    if (Forms::isLoaded<frmMain>())
+        Forms::get<frmMain>().show();
+}
+
+void frmmsg::showWindow()
+{
+    if (!m_placed) {
+        m_placed = true;
+        centreWindow(this, parentWidget());
+    }
+    show();
+}
+
+void frmmsg::Command1_Click()
+{
+    hide();
+    if (!Forms::isLoaded<frmMain>())
+        return;
+    frmMain &main = Forms::get<frmMain>();
+    main.setPanelText(1, QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main.show();
+    main.mnurs->setEnabled(true);
+    main.mnukeybo->setEnabled(true);
+}
