@@ -1,0 +1,410 @@
+// The virtual reader driven through the real serial layer on its pseudo-terminal.
+#include "VirtualReader.h"
+#include "app/MSComm.h"
+#include "app/Module1.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Behaviour = VirtualReader::Behaviour;
+
+const QByteArray IdSearch("\x1B\x00\x0D", 3);
+const QByteArray IdManual("\x1B\x01\x0D", 3);
+const QByteArray Ack(1, char(0xAA));
+
+// Baud 38400 (code 07), lock off, delimiter <CR>, form character 2, 8 characters, prefix "AB",
+// postfix "Z", on-remove "R".
+QByteArray configuration(int baudCode = 7)
+{
+    QByteArray bytes = QByteArray::fromHex("1b 1d 00 10 1d 07 00 01 02 08"
+                                           "02 41 42 ff ff ff ff ff"
+                                           "01 5a ff ff ff ff ff ff"
+                                           "01 52 ff ff ff ff ff ff");
+    bytes[5] = char(baudCode);
+    return bytes;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Collects what the port receives until it has want bytes or timeoutMs pass.
+QByteArray collect(MSComm &port, qsizetype want, int timeoutMs)
+{
+    QByteArray got;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (got.size() < want && !deadline.hasExpired()) {
+        if (port.InBufferCount() == 0 && !port.waitForInput(int(deadline.remainingTime())))
+            continue;
+        got += port.Input().toByteArray();
+    }
+    return got;
+}
+
+} // namespace
+
+class TestVirtualReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identificationOnlyAtOwnSpeed_data();
+    void identificationOnlyAtOwnSpeed();
+    void speedChangedWhileOpenIsSeen();
+    void configurationMovesTheReader();
+    void acknowledgement_data();
+    void acknowledgement();
+    void framing_data();
+    void framing();
+    void sendReachesInput();
+    void tokenShapedByConfiguration();
+    void vanishWhileOpen();
+    void vanishDuringBlockingWait();
+    void destructionWithWorkPending();
+    void program();
+
+private:
+    bool openAt(MSComm &port, qint32 baud);
+    std::unique_ptr<VirtualReader> reader;
+};
+
+void TestVirtualReader::init()
+{
+    reader = std::make_unique<VirtualReader>();
+    QVERIFY(reader->isValid());
+    QVERIFY(QFileInfo::exists(reader->devicePath()));
+    qputenv("QK4710_COM1", reader->devicePath().toLocal8Bit());
+    for (int n = 2; n <= 4; ++n)
+        qputenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)),
+                qPrintable(QStringLiteral("/nonexistent/ttyQK%1").arg(n)));
+}
+
+void TestVirtualReader::cleanup()
+{
+    reader.reset();
+    for (int n = 1; n <= 4; ++n)
+        qunsetenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)));
+}
+
+bool TestVirtualReader::openAt(MSComm &port, qint32 baud)
+{
+    port.setPortOpen(false);
+    return port.setCommPort(1) && port.setSettings(QStringLiteral("%1,n,8,1").arg(baud)) &&
+           port.setInputMode(1) && port.setPortOpen(true);
+}
+
+void TestVirtualReader::identificationOnlyAtOwnSpeed_data()
+{
+    QTest::addColumn<qint32>("readerBaud");
+    QTest::addColumn<qint32>("portBaud");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("search request, same speed") << 9600 << 9600 << IdSearch << true;
+    QTest::newRow("manual request, same speed") << 9600 << 9600 << IdManual << true;
+    QTest::newRow("fast reader, same speed") << 115200 << 115200 << IdManual << true;
+    QTest::newRow("slow reader, same speed") << 300 << 300 << IdSearch << true;
+    QTest::newRow("port faster") << 9600 << 19200 << IdSearch << false;
+    QTest::newRow("port slower") << 57600 << 9600 << IdManual << false;
+}
+
+void TestVirtualReader::identificationOnlyAtOwnSpeed()
+{
+    QFETCH(qint32, readerBaud);
+    QFETCH(qint32, portBaud);
+    QFETCH(QByteArray, request);
+    QFETCH(bool, answered);
+    reader->setBaud(readerBaud);
+    reader->setIdAnswer("QK4710 V9.9\r\n");
+    MSComm port;
+    QVERIFY2(openAt(port, portBaud), qPrintable(port.errorDescription()));
+    QCOMPARE(reader->lineSpeed(), portBaud);
+
+    QVERIFY(port.Output(request));
+    const QString marker = request.at(1) == '\x00' ? QStringLiteral("0") : QStringLiteral("1");
+    const std::optional<QString> reply = Module1::WaitReply(port, marker, answered ? 3000 : 400);
+    QVERIFY(reply.has_value());
+    QCOMPARE(*reply, answered ? QStringLiteral("4710 V9.9\r\n") : QString());
+    QCOMPARE(reader->identifyCount(), answered ? 1 : 0);
+
+    // Everything heard is recorded with the speed in force, noise included.
+    QVERIFY(reader->waitForReceived(request.size(), 2000));
+    QCOMPARE(reader->receivedBytes(), request);
+    const QList<VirtualReader::Chunk> chunks = reader->received();
+    QVERIFY(!chunks.isEmpty());
+    for (const VirtualReader::Chunk &chunk : chunks)
+        QCOMPARE(chunk.lineSpeed, portBaud);
+}
+
+void TestVirtualReader::speedChangedWhileOpenIsSeen()
+{
+    MSComm port;
+    QVERIFY(openAt(port, 4800));
+    QCOMPARE(reader->lineSpeed(), 4800);
+    QVERIFY(port.setSettings(QStringLiteral("9600,n,8,1")));
+    QCOMPARE(reader->lineSpeed(), 9600);
+    QVERIFY(port.Output(IdSearch));
+    QCOMPARE(collect(port, 13, 3000), QByteArray("QK4710 V1.3\r\n"));
+}
+
+void TestVirtualReader::configurationMovesTheReader()
+{
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    const QByteArray command = configuration(7);
+    for (char byte : command) // as Write sends it: one byte per Output
+        QVERIFY(port.Output(QByteArray(1, byte)));
+    QCOMPARE(collect(port, 1, 3000), Ack);
+    QCOMPARE(reader->configurationCount(), 1);
+    QCOMPARE(reader->lastConfiguration(), command);
+    QCOMPARE(reader->baud(), 38400);
+
+    // The old speed hears nothing any more, the new one is answered.
+    QVERIFY(port.Output(IdSearch));
+    QCOMPARE(collect(port, 1, 400), QByteArray());
+    QVERIFY(openAt(port, 38400));
+    QVERIFY(port.Output(IdSearch));
+    QCOMPARE(collect(port, 13, 3000), QByteArray("QK4710 V1.3\r\n"));
+    QCOMPARE(reader->identifyCount(), 1);
+    const QList<VirtualReader::Chunk> chunks = reader->received();
+    QCOMPARE(chunks.last().lineSpeed, 38400);
+}
+
+void TestVirtualReader::acknowledgement_data()
+{
+    QTest::addColumn<Behaviour>("behaviour");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("acked");
+    QTest::addColumn<qint32>("baudAfter");
+    QTest::newRow("normal") << Behaviour::Normal << true << true << 38400;
+    QTest::newRow("late") << Behaviour::LateAck << true << true << 38400;
+    QTest::newRow("no ack") << Behaviour::NoAck << true << false << 9600;
+    QTest::newRow("silent") << Behaviour::Silent << false << false << 9600;
+}
+
+void TestVirtualReader::acknowledgement()
+{
+    QFETCH(Behaviour, behaviour);
+    QFETCH(bool, taken);
+    QFETCH(bool, acked);
+    QFETCH(qint32, baudAfter);
+    reader->setBehaviour(behaviour);
+    reader->setAckDelayMs(700);
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QVERIFY(port.Output(configuration(7)));
+
+    // Within the 300 ms that Write waits, only the prompt reader answers.
+    const QByteArray prompt = collect(port, 1, 300);
+    QCOMPARE(prompt, behaviour == Behaviour::Normal ? Ack : QByteArray());
+    const QByteArray all = prompt.isEmpty() ? collect(port, 1, acked ? 3000 : 900) : prompt;
+    QCOMPARE(all, acked ? Ack : QByteArray());
+    QCOMPARE(reader->configurationCount(), taken ? 1 : 0);
+    QCOMPARE(reader->lastConfiguration(), taken ? configuration(7) : QByteArray());
+    QCOMPARE(reader->baud(), baudAfter);
+
+    // Identification follows the speed the reader is at (silent answers nothing at all).
+    QVERIFY(openAt(port, baudAfter));
+    QVERIFY(port.Output(IdManual));
+    const bool answers = behaviour != Behaviour::Silent;
+    QCOMPARE(collect(port, 13, answers ? 3000 : 400),
+             answers ? QByteArray("QK4710 V1.3\r\n") : QByteArray());
+}
+
+void TestVirtualReader::framing_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<int>("ids");
+    QTest::addColumn<int>("configurations");
+    const QByteArray config = configuration(6);
+    QTest::newRow("noise before a request")
+        << QList<QByteArray>{QByteArray("\xFF\x00\x1B\x1B\x00\x0D", 6)} << 1 << 0;
+    QTest::newRow("broken request, then a whole one")
+        << QList<QByteArray>{QByteArray("\x1B\x00\x1B\x01\x0D", 5)} << 1 << 0;
+    QTest::newRow("request and configuration in one write")
+        << QList<QByteArray>{IdSearch + config} << 1 << 1;
+    QTest::newRow("configuration split over writes")
+        << QList<QByteArray>{config.left(3), config.mid(3, 20), config.mid(23)} << 0 << 1;
+    QTest::newRow("two requests back to back") << QList<QByteArray>{IdSearch + IdManual} << 2 << 0;
+    QTest::newRow("unknown baud code refused") << QList<QByteArray>{configuration(0x0A)} << 0 << 0;
+    QTest::newRow("wrong opening")
+        << QList<QByteArray>{QByteArray("\x1B\x1D\x00\x11\x1D", 5)} << 0 << 0;
+}
+
+void TestVirtualReader::framing()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(int, ids);
+    QFETCH(int, configurations);
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    qsizetype total = 0;
+    for (const QByteArray &bytes : writes) {
+        QVERIFY(port.Output(bytes));
+        total += bytes.size();
+    }
+    QVERIFY(reader->waitForReceived(total, 3000));
+    const QByteArray expected =
+        QByteArray("QK4710 V1.3\r\n").repeated(ids) + Ack.repeated(configurations);
+    QCOMPARE(collect(port, expected.size(), 3000), expected);
+    QCOMPARE(collect(port, 1, 200), QByteArray()); // and nothing more
+    QCOMPARE(reader->identifyCount(), ids);
+    QCOMPARE(reader->configurationCount(), configurations);
+}
+
+void TestVirtualReader::sendReachesInput()
+{
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QSignalSpy onComm(&port, &MSComm::OnComm);
+    const QByteArray bytes("\x00\x01\xAA\xFFtext\r\n", 9);
+    reader->send(bytes);
+    QVERIFY(onComm.wait(3000));
+    QCOMPARE(collect(port, bytes.size(), 3000), bytes);
+}
+
+void TestVirtualReader::tokenShapedByConfiguration()
+{
+    reader->setTokenNumber(QByteArray::fromHex("0123456789ABCDEF"));
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    // Without a configuration: all 16 digits and CR LF.
+    QCOMPARE(reader->tokenBytes(), QByteArray("0123456789ABCDEF\r\n"));
+    reader->sendToken();
+    QCOMPARE(collect(port, 18, 3000), QByteArray("0123456789ABCDEF\r\n"));
+
+    QVERIFY(port.Output(configuration(0))); // stays at 9600
+    QCOMPARE(collect(port, 1, 3000), Ack);
+    // Prefix "AB", 8 digits from the third, postfix "Z", delimiter <CR>.
+    const QByteArray token("AB23456789Z\r");
+    QCOMPARE(reader->tokenBytes(), token);
+    reader->sendToken();
+    QCOMPARE(collect(port, token.size(), 3000), token);
+    reader->sendRemoval();
+    QCOMPARE(collect(port, 1, 3000), QByteArray("R"));
+}
+
+void TestVirtualReader::vanishWhileOpen()
+{
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QSignalSpy lost(&port, &MSComm::deviceLost);
+    reader->vanish();
+    QVERIFY(reader->isVanished());
+    QVERIFY(!reader->isValid());
+    QVERIFY(lost.wait(3000));
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!port.PortOpen());
+
+    // No spinning afterwards: the event loop idles.
+    const double before = cpuSeconds();
+    QTest::qWait(600);
+    QVERIFY2(cpuSeconds() - before < 0.3, "the lost port keeps the process busy");
+    QCOMPARE(lost.count(), 1);
+
+    // A vanished reader takes nothing and sends nothing; the port cannot be reopened.
+    reader->send("late");
+    QVERIFY(!port.setPortOpen(true));
+    QCOMPARE(port.errorNumber(), int(MSComm::PortInvalid));
+}
+
+void TestVirtualReader::vanishDuringBlockingWait()
+{
+    reader->setBehaviour(Behaviour::Silent);
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QSignalSpy lost(&port, &MSComm::deviceLost);
+    std::thread unplug([&] {
+        QThread::msleep(200);
+        reader->vanish();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QString> reply = Module1::WaitReply(port, QStringLiteral("0"), 20000);
+    unplug.join();
+    QVERIFY2(timer.elapsed() < 10000, "the wait did not notice the lost device");
+    QVERIFY(!reply.has_value() || reply->isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 3000);
+    QVERIFY(!port.PortOpen());
+}
+
+void TestVirtualReader::destructionWithWorkPending()
+{
+    reader->setBehaviour(Behaviour::LateAck);
+    reader->setAckDelayMs(60000);
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QVERIFY(port.Output(configuration(7)));
+    QVERIFY(reader->waitForReceived(34, 3000));
+    reader->send(QByteArray(8192, 'x')); // more than the program reads
+    QElapsedTimer timer;
+    timer.start();
+    reader.reset();
+    QVERIFY2(timer.elapsed() < 5000, "the reader's destructor hung");
+    QTRY_VERIFY_WITH_TIMEOUT(!port.PortOpen(), 3000);
+}
+
+void TestVirtualReader::program()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("ttyQK"));
+    QProcess process;
+    process.start(QStringLiteral(QK4710_VIRTUAL_READER),
+                  {QStringLiteral("--baud"), QStringLiteral("19200"), QStringLiteral("--link"),
+                   link, QStringLiteral("--answer"), QStringLiteral("QK4710 V2.0"),
+                   QStringLiteral("--tokens"), QStringLiteral("0.2")});
+    QVERIFY(process.waitForStarted(5000));
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("QK4710_COM1="),
+                             5000);
+    QVERIFY2(out.contains("QK4710_COM1=" + link.toLocal8Bit() + '\n'), out.constData());
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    qputenv("QK4710_COM1", link.toLocal8Bit());
+    MSComm port;
+    QVERIFY2(openAt(port, 19200), qPrintable(port.errorDescription()));
+    QVERIFY(port.Output(IdSearch));
+    const std::optional<QString> reply = Module1::WaitReply(port, QStringLiteral("0"), 3000);
+    QVERIFY(reply.has_value());
+    QVERIFY2(reply->startsWith(QStringLiteral("4710 V2.0\r\n")), qPrintable(*reply));
+    // Token reads keep coming, in the default shape (16 hex digits and CR LF).
+    const QByteArray tokens = collect(port, 40, 5000);
+    QVERIFY2(QRegularExpression(QStringLiteral("[0-9A-F]{16}\r\n"))
+                 .match(QString::fromLatin1(tokens))
+                 .hasMatch(),
+             tokens.constData());
+    port.setPortOpen(false);
+
+    process.terminate(); // SIGTERM
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    out += process.readAllStandardOutput();
+    QVERIFY2(out.contains("heard 1B 00 0D at 19200 baud"), out.constData());
+    QVERIFY2(out.contains("answered QK4710 V2.0"), out.constData());
+}
+
+QTEST_GUILESS_MAIN(TestVirtualReader)
+#include "tst_virtualreader.moc"
