@@ -120,6 +120,10 @@ for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710-virtual-reader"; do
   check "${f#"$root"} finds all its libraries" bash -c '! ldd "$1" | grep "not found"' _ "$f"
 done
 check "icon ${icon#"$root"} is SVG" bash -c 'file -b "$1" | grep -q "SVG"' _ "$icon"
+for size in 16 32 48 256; do
+  check "icon ${size}x$size is a PNG of that size" bash -c 'file -b "$1" | grep -q "^PNG image data, $2 x $2,"' \
+    _ "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" "$size"
+done
 check "metainfo ${metainfo#"$root"}" test -f "$metainfo"
 check "manual page /usr/share/man/man1/$program.1.gz" \
   bash -c 'gzip -dc "$1" | grep -q "^\.TH "' _ "$root/usr/share/man/man1/$program.1.gz"
