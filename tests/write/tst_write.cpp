@@ -1,0 +1,387 @@
+#include "VirtualReader.h"
+#include "app/Forms.h"
+#include "app/ListSelect.h"
+#include "app/MSComm.h"
+#include "app/Module1.h"
+#include "app/frmMain.h"
+#include "config/SettingsState.h"
+#include "config/frmsetting.h"
+#include "link/form2.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// Write against the virtual reader on a pseudo-terminal, through the real serial port.
+class tst_Write : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void writes_data();
+    void writes();
+    void noAcknowledgement_data();
+    void noAcknowledgement();
+    void reopensAtTheRateCarried();
+    void form2Visible();
+    void closedPortNo();
+    void closedPortSearchNo();
+    void abortAfterWrite();
+    void readerVanishesMidWrite();
+    void reopenFails();
+
+private:
+    frmMain &main() { return mainWindowWithoutStartUp(); }
+    void openPort(qint32 baud);
+    void record();
+    QByteArray bytesOfHolder();
+    QString congratulation() const
+    {
+        return QStringLiteral("Congratulation! The data has been write to QK-4710");
+    }
+
+    std::unique_ptr<VirtualReader> m_reader;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    QList<QByteArray> m_outputs;
+};
+
+namespace {
+
+// Scripted prompts that also run a step when a given text is asked.
+class HookedPrompts : public ScriptedPrompts
+{
+public:
+    QString when;
+    std::function<void()> then;
+    Answer ask(const QString &text, const QString &title, Buttons buttons, Icon icon) override
+    {
+        if (then && text == when)
+            then();
+        return ScriptedPrompts::ask(text, title, buttons, icon);
+    }
+};
+
+QByteArray bytesOfText(const QString &text)
+{
+    QByteArray bytes;
+    for (qsizetype p = 0; p + 1 < text.size(); p += 3)
+        bytes.append(char(text.mid(p, 2).toInt(nullptr, 16)));
+    return bytes;
+}
+
+} // namespace
+
+void tst_Write::init()
+{
+    m_reader = std::make_unique<VirtualReader>(9600);
+    QVERIFY(m_reader->isValid());
+    qputenv("QK4710_COM1", m_reader->devicePath().toLocal8Bit());
+    for (int n = 2; n <= 4; ++n)
+        qputenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)),
+                QByteArray("/nonexistent/ttyQK") + QByteArray::number(n));
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_outputs.clear();
+    resetSettingsState();
+    Module1::comSetting.clear();
+    connect(main().MSComm1, &MSComm::outputWritten, this,
+            [this](const QByteArray &bytes) { m_outputs.append(bytes); });
+}
+
+void tst_Write::cleanup()
+{
+    Forms::destroy<frmsetting>();
+    Forms::destroy<form2>();
+    Forms::destroy<frmMain>();
+    resetSettingsState();
+    Module1::comSetting.clear();
+    m_prompts.reset();
+    m_reader.reset();
+    for (int n = 1; n <= 4; ++n)
+        qunsetenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)));
+}
+
+void tst_Write::openPort(qint32 baud)
+{
+    MSComm &port = *main().MSComm1;
+    QVERIFY(port.setCommPort(1));
+    QVERIFY(port.setSettings(QStringLiteral("%1,n,8,1").arg(baud)));
+    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
+}
+
+QByteArray tst_Write::bytesOfHolder()
+{
+    return bytesOfText(main().Text1->toPlainText());
+}
+
+void tst_Write::writes_data()
+{
+    QTest::addColumn<int>("baudIndex");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<bool>("lock");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("38400") << 7 << QStringLiteral("38400") << false << QStringLiteral("AB");
+    QTest::newRow("19200, lock, 7 characters")
+        << 6 << QStringLiteral("19200") << true << QStringLiteral("\u00e9J1234\u00ff");
+    QTest::newRow("9600, fields untouched") << 0 << QStringLiteral("9600") << false << QString();
+    QTest::newRow("300") << 1 << QStringLiteral("300") << false << QStringLiteral("x");
+}
+
+void tst_Write::writes()
+{
+    QFETCH(int, baudIndex);
+    QFETCH(QString, rate);
+    QFETCH(bool, lock);
+    QFETCH(QString, prefix);
+    openPort(9600);
+    main().setPanelText(1, QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
+    frmsetting &w = Forms::get<frmsetting>();
+    w.show();
+    setListIndex(w.Combo1, baudIndex);
+    setListIndex(w.Combo3, 2);
+    w.Check1->setChecked(lock);
+    if (!prefix.isEmpty())
+        w.Text1->setText(prefix);
+
+    w.Command3_Click();
+
+    const QString text = main().Text1->toPlainText();
+    QCOMPARE(text, BuildCommandText(settingsState(), w.controls())); // the holder: just built
+    const QByteArray sent = bytesOfText(text);
+    QCOMPARE(sent.size(), 34);
+    QCOMPARE(sent.left(5), QByteArray("\x1b\x1d\x00\x10\x1d", 5));
+    QCOMPARE(m_outputs.size(), 34); // one Output per byte, in order
+    QByteArray joined;
+    for (const QByteArray &one : std::as_const(m_outputs)) {
+        QCOMPARE(one.size(), 1);
+        joined += one;
+    }
+    QCOMPARE(joined, sent);
+    QCOMPARE(m_reader->receivedBytes(), sent);
+    QCOMPARE(m_reader->lastConfiguration(), sent);
+
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_prompts->asked[0].text, congratulation());
+    QCOMPARE(m_prompts->asked[0].title, QStringLiteral("Successful"));
+    QCOMPARE(m_prompts->asked[0].buttons, Prompts::Buttons::Ok);
+    QCOMPARE(m_prompts->asked[0].icon, Prompts::Icon::None);
+
+    MSComm &port = *main().MSComm1;
+    QVERIFY(port.PortOpen());
+    QCOMPARE(port.CommPort(), 1);
+    QCOMPARE(port.Settings(), rate + QStringLiteral(",n,8,1"));
+    QCOMPARE(port.InputMode(), 1);
+    QCOMPARE(m_reader->lineSpeed(), rate.toInt()); // the reader sees the new line speed
+    QCOMPARE(m_reader->baud(), rate.toInt());
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:") + rate + QStringLiteral(",n,8,1"));
+    QCOMPARE(Module1::comSetting, QString());
+    QVERIFY(w.isVisible()); // the window stays, unlike OK
+
+    // The reader answers at its new speed on the reopened port.
+    port.setInputMode(0);
+    QVERIFY(port.Output(QByteArray("\x1b\x00\x0d", 3)));
+    QCOMPARE(Module1::WaitReply(port, QStringLiteral("0"), 800).value_or(QString()).isEmpty(),
+             false);
+}
+
+void tst_Write::noAcknowledgement_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::newRow("no AA") << int(VirtualReader::Behaviour::NoAck);
+    QTest::newRow("AA after 500 ms") << int(VirtualReader::Behaviour::LateAck);
+    QTest::newRow("silent") << int(VirtualReader::Behaviour::Silent);
+}
+
+void tst_Write::noAcknowledgement()
+{
+    QFETCH(int, behaviour);
+    m_reader->setBehaviour(VirtualReader::Behaviour(behaviour));
+    openPort(9600);
+    const QString panel = QStringLiteral("QK-4710 ON:Com1,9600,n,8,1");
+    main().setPanelText(1, panel);
+    frmsetting &w = Forms::get<frmsetting>();
+    setListIndex(w.Combo1, 7);
+
+    QElapsedTimer clock;
+    clock.start();
+    w.Command3_Click();
+    const qint64 took = clock.elapsed();
+
+    QCOMPARE(m_outputs.size(), 34);
+    QCOMPARE(m_prompts->asked.size(), 1);
+    const ScriptedPrompts::Asked &a = m_prompts->asked[0];
+    QCOMPARE(a.text, QStringLiteral("The QK-4710 did not confirm the settings within 300 ms, so "
+                                    "they may not have been taken.\nCheck the connection and "
+                                    "search for the QK-4710 again."));
+    QCOMPARE(a.title, QStringLiteral("Write"));
+    QCOMPARE(a.buttons, Prompts::Buttons::Ok);
+    QCOMPARE(a.icon, Prompts::Icon::Exclamation);
+    QVERIFY2(took >= 290, qPrintable(QString::number(took))); // waited the whole limit
+
+    MSComm &port = *main().MSComm1;
+    QVERIFY(port.PortOpen()); // as it was
+    QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(m_reader->lineSpeed(), 9600);
+    QCOMPARE(main().panelText(1), panel);
+    QCOMPARE(main().Text1->toPlainText().mid(15, 2), QStringLiteral("07")); // built all the same
+}
+
+void tst_Write::reopensAtTheRateCarried()
+{
+    // No entry chosen on the baud list, "38400" typed into it: the command carries 00 and the
+    // reader goes to 9600, so the port follows it there.
+    m_reader->setBaud(19200);
+    openPort(19200);
+    frmsetting &w = Forms::get<frmsetting>();
+    setListIndex(w.Combo1, 6);
+    w.Combo1->setCurrentIndex(-1);
+    w.Combo1->setEditText(QStringLiteral("38400"));
+    QCOMPARE(w.Combo1->currentText(), QStringLiteral("38400"));
+
+    w.Command3_Click();
+
+    QCOMPARE(main().Text1->toPlainText().mid(15, 2), QStringLiteral("00"));
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_prompts->asked[0].text, congratulation());
+    QCOMPARE(m_reader->baud(), 9600);
+    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+    QVERIFY(main().MSComm1->PortOpen());
+    QCOMPARE(m_reader->lineSpeed(), 9600);
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:9600,n,8,1"));
+}
+
+void tst_Write::form2Visible()
+{
+    openPort(9600);
+    Forms::get<form2>().show();
+    main().Text1->setPlainText(QStringLiteral("before"));
+    main().setPanelText(1, QStringLiteral("panel"));
+    Forms::get<frmsetting>().Command3_Click();
+    QVERIFY(m_prompts->asked.isEmpty());
+    QVERIFY(m_outputs.isEmpty());
+    QCOMPARE(main().Text1->toPlainText(), QStringLiteral("before"));
+    QCOMPARE(main().panelText(1), QStringLiteral("panel"));
+    QCOMPARE(main().MSComm1->InputMode(), 0);
+    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+}
+
+void tst_Write::closedPortNo()
+{
+    main().setPanelText(1, QStringLiteral("panel"));
+    m_prompts->answer(Prompts::Answer::No);
+    Forms::get<frmsetting>().Command3_Click();
+    QCOMPARE(m_prompts->asked.size(), 1);
+    QCOMPARE(m_prompts->asked[0].text,
+             QStringLiteral("Would you search QK-4710 and write datum to device?"));
+    QCOMPARE(m_prompts->asked[0].title, QStringLiteral("QK4710 No Open"));
+    QCOMPARE(m_prompts->asked[0].buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(m_prompts->asked[0].icon, Prompts::Icon::None);
+    QCOMPARE(main().panelText(1), QStringLiteral("panel"));
+    QVERIFY(m_outputs.isEmpty());
+    QVERIFY(!main().MSComm1->PortOpen());
+    QVERIFY(main().Text1->toPlainText().isEmpty());
+}
+
+void tst_Write::closedPortSearchNo()
+{
+    m_prompts->answer(Prompts::Answer::Yes);
+    m_prompts->answer(Prompts::Answer::No);
+    frmsetting &w = Forms::get<frmsetting>();
+    w.Command3_Click();
+    QCOMPARE(m_prompts->asked.size(), 2);
+    QCOMPARE(m_prompts->asked[1].text, QStringLiteral(" Search for all COM ports"));
+    QCOMPARE(m_prompts->asked[1].title, QStringLiteral("Search QK-4710"));
+    QCOMPARE(m_prompts->asked[1].buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Wait"));
+    QVERIFY(w.isVisible());
+    QVERIFY(Forms::isLoaded<form2>() && Forms::get<form2>().isVisible());
+    QVERIFY(m_outputs.isEmpty());
+    QVERIFY(main().Text1->toPlainText().isEmpty());
+    QVERIFY(m_reader->receivedBytes().isEmpty());
+}
+
+void tst_Write::abortAfterWrite()
+{
+    openPort(9600);
+    frmsetting *w = &Forms::get<frmsetting>();
+    setListIndex(w->Combo1, 0);
+    setListIndex(w->Combo4, 5);
+    w->Text2->setText(QStringLiteral("ok"));
+    w->Command1_Click(); // the last OK
+    w->show();
+    setListIndex(w->Combo1, 8);
+    setListIndex(w->Combo4, 12);
+    w->Text2->setText(QStringLiteral("written"));
+    w->Command3_Click();
+    QCOMPARE(m_prompts->asked.value(0).text, congratulation());
+    QCOMPARE(m_reader->lastConfiguration().at(5), char(8));
+
+    w->Command2_Click();
+    w = &Forms::get<frmsetting>();
+    QCOMPARE(w->Combo1->currentIndex(), 0);
+    QCOMPARE(w->Combo4->currentIndex(), 5);
+    QCOMPARE(w->Text2->text(), QStringLiteral("ok"));
+    QCOMPARE(settingsState().baudCode, QStringLiteral("00"));
+}
+
+void tst_Write::readerVanishesMidWrite()
+{
+    openPort(9600);
+    connect(main().MSComm1, &MSComm::outputWritten, this, [this] {
+        if (m_outputs.size() == 10)
+            m_reader->vanish();
+    });
+    frmsetting &w = Forms::get<frmsetting>();
+    QElapsedTimer clock;
+    clock.start();
+    w.Command3_Click();
+    QVERIFY2(clock.elapsed() < 5000, "a lost reader must not hang the Write");
+
+    QVERIFY(m_outputs.size() < 34);
+    QCOMPARE(m_prompts->asked.size(), 1);
+    const ScriptedPrompts::Asked &a = m_prompts->asked[0];
+    QVERIFY2(a.text.startsWith(QStringLiteral("The settings could not be sent to the QK-4710")),
+             qPrintable(a.text));
+    QVERIFY(a.text.endsWith(QStringLiteral("Check the connection and search for the QK-4710 "
+                                           "again.")));
+    QCOMPARE(a.title, QStringLiteral("Write"));
+    QCOMPARE(a.icon, Prompts::Icon::Exclamation);
+    QVERIFY(!main().MSComm1->PortOpen());
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
+}
+
+void tst_Write::reopenFails()
+{
+    // The reader takes the settings and answers, then is unplugged before the port reopens.
+    m_prompts.reset();
+    auto hooked = std::make_unique<HookedPrompts>();
+    hooked->when = congratulation();
+    hooked->then = [this] { m_reader->vanish(); };
+    openPort(9600);
+    frmsetting &w = Forms::get<frmsetting>();
+    setListIndex(w.Combo1, 6);
+    w.Command3_Click();
+
+    QCOMPARE(hooked->asked.size(), 2);
+    QCOMPARE(hooked->asked[0].text, congratulation());
+    const ScriptedPrompts::Asked &a = hooked->asked[1];
+    QVERIFY2(a.text.startsWith(QStringLiteral("The port could not be reopened at "
+                                              "\"19200,n,8,1\"")),
+             qPrintable(a.text));
+    QCOMPARE(a.title, QStringLiteral("Write"));
+    QCOMPARE(a.icon, Prompts::Icon::Exclamation);
+    QVERIFY(!main().MSComm1->PortOpen());
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
+}
+
+QTEST_MAIN(tst_Write)
+#include "tst_write.moc"
