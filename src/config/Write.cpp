@@ -57,13 +57,10 @@ void frmsetting::Command3_Click()
         show();
         raise();
         main->setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
-        if (ask(QStringLiteral(" Search for all COM ports"), QStringLiteral("Search QK-4710"),
-                Prompts::Buttons::YesNo, Prompts::Icon::None) == Prompts::Answer::Yes) {
-            // Found or not, nothing is sent in this click; a later Write writes.
-            AutoSearch(SearchChoices::write());
+        // Yes searches (found or not, nothing is sent in this click; a later Write writes);
+        // No shows the manual port selection, which ends this Write below.
+        if (AskAndSearch(SearchChoices::write()))
             return;
-        }
-        Forms::get<form2>().show();
     }
     // Manual port selection on the screen: the user is choosing a port, do nothing.
     if (Forms::get<form2>().isVisible())

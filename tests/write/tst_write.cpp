@@ -6,15 +6,19 @@
 #include "app/frmMain.h"
 #include "config/SettingsState.h"
 #include "config/frmsetting.h"
+#include "link/Frmmsg1.h"
 #include "link/form2.h"
+#include "link/frmmsg.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -36,6 +40,8 @@ private slots:
     void form2Visible();
     void closedPortNo();
     void closedPortSearchNo();
+    void closedPortSearchFinds();
+    void closedPortSearchFindsNothing();
     void abortAfterWrite();
     void readerVanishesMidWrite();
     void reopenFails();
@@ -101,6 +107,8 @@ void tst_Write::cleanup()
 {
     Forms::destroy<frmsetting>();
     Forms::destroy<form2>();
+    Forms::destroy<Frmmsg1>();
+    Forms::destroy<frmmsg>();
     Forms::destroy<frmMain>();
     resetSettingsState();
     Module1::comSetting.clear();
@@ -307,6 +315,65 @@ void tst_Write::closedPortSearchNo()
     QVERIFY(m_outputs.isEmpty());
     QVERIFY(main().Text1->toPlainText().isEmpty());
     QVERIFY(m_reader->receivedBytes().isEmpty());
+}
+
+void tst_Write::closedPortSearchFinds()
+{
+    m_prompts->answer(Prompts::Answer::Yes);
+    m_prompts->answer(Prompts::Answer::Yes);
+    frmsetting &w = Forms::get<frmsetting>();
+    setListIndex(w.Combo1, 6);
+    w.Command3_Click();
+
+    QCOMPARE(m_prompts->asked.size(), 2);
+    QCOMPARE(m_prompts->asked[1].title, QStringLiteral("Search QK-4710"));
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
+    QCOMPARE(main().panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
+    QCOMPARE(Module1::comSetting, QStringLiteral("Com1,9600,n,8,1"));
+    MSComm &port = *main().MSComm1;
+    QVERIFY(port.PortOpen());
+    QCOMPARE(port.CommPort(), 1);
+    QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,1"));
+    QVERIFY(Forms::get<Frmmsg1>().isVisible());
+    QVERIFY(Forms::get<Frmmsg1>().Cmd1->isVisible());
+    QCOMPARE(w.Combo1->currentIndex(), 6); // Write's search preselects nothing
+    for (const QByteArray &out : std::as_const(m_outputs))
+        QCOMPARE(out, QByteArray("\x1b\x00\x0d", 3)); // identification only
+    QVERIFY(m_reader->lastConfiguration().isEmpty());
+    QVERIFY(main().Text1->toPlainText().isEmpty());
+
+    // A further click writes.
+    m_outputs.clear();
+    w.Command3_Click();
+    QCOMPARE(m_outputs.size(), 34);
+    QCOMPARE(m_prompts->asked.size(), 3);
+    QCOMPARE(m_prompts->asked[2].text, congratulation());
+    QCOMPARE(port.Settings(), QStringLiteral("19200,n,8,1"));
+    QCOMPARE(m_reader->lineSpeed(), 19200);
+}
+
+void tst_Write::closedPortSearchFindsNothing()
+{
+    m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
+    m_prompts->answer(Prompts::Answer::Yes);
+    m_prompts->answer(Prompts::Answer::Yes);
+    m_prompts->answer(Prompts::Answer::Ok);
+    Forms::get<frmsetting>().Command3_Click();
+
+    QCOMPARE(m_prompts->asked.size(), 3);
+    const ScriptedPrompts::Asked &a = m_prompts->asked[2];
+    QCOMPARE(a.text, QStringLiteral("Doesn't find QK-4710 (Device)"));
+    QCOMPARE(a.title, QString());
+    QCOMPARE(a.buttons, Prompts::Buttons::Ok);
+    QCOMPARE(a.icon, Prompts::Icon::None);
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
+    QCOMPARE(main().panelText(2), QStringLiteral("Doesn't find QK-4710(Device)"));
+    QVERIFY(!Forms::get<Frmmsg1>().isVisible());
+    QVERIFY(m_reader->lastConfiguration().isEmpty());
+    for (const QByteArray &out : std::as_const(m_outputs))
+        QCOMPARE(out.size(), 3);
+    QVERIFY(main().Text1->toPlainText().isEmpty());
+    QCOMPARE(Module1::comSetting, QString());
 }
 
 void tst_Write::abortAfterWrite()
