@@ -1,0 +1,91 @@
+#pragma once
+
+#include "VirtualReader.h"
+#include "app/Forms.h"
+#include "app/MSComm.h"
+#include "app/Module1.h"
+#include "app/frmMain.h"
+#include "config/SettingsState.h"
+#include "config/frmsetting.h"
+#include "link/Frmmsg1.h"
+#include "link/form2.h"
+#include "link/frmmsg.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+// COM1..COM4 for one test: the given numbers name the readers' devices, every other number a
+// path that does not exist, so the machine's own serial ports are never touched.
+inline void mapPorts(const QMap<int, QString> &present)
+{
+    for (int n = 1; n <= 4; ++n) {
+        const QByteArray name = "QK4710_COM" + QByteArray::number(n);
+        const QString path = present.value(n, QStringLiteral("/nonexistent/ttyQK%1").arg(n));
+        qputenv(name.constData(), path.toLocal8Bit());
+    }
+}
+
+inline void unmapPorts()
+{
+    for (int n = 1; n <= 4; ++n)
+        qunsetenv(QByteArray("QK4710_COM" + QByteArray::number(n)).constData());
+}
+
+// Every window gone and the lasting state back to the start.
+inline void resetLink()
+{
+    Forms::destroy<Frmmsg1>();
+    Forms::destroy<frmmsg>();
+    Forms::destroy<form2>();
+    Forms::destroy<frmsetting>();
+    Forms::destroy<frmMain>();
+    Module1::comSetting.clear();
+    resetSettingsState();
+}
+
+// One open attempt as the port layer saw it.
+struct OpenAttempt
+{
+    int port;
+    QString settings;
+    int error;
+    bool operator==(const OpenAttempt &) const = default;
+};
+
+inline QDebug operator<<(QDebug d, const OpenAttempt &a)
+{
+    return d << "COM" << a.port << a.settings << a.error;
+}
+
+// Records the open attempts of a port.
+class AttemptLog : public QObject
+{
+public:
+    explicit AttemptLog(MSComm *port)
+    {
+        connect(port, &MSComm::openAttempted, this, [this](int p, const QString &s, int e) {
+            attempts.append({p, s, e});
+        });
+    }
+    QList<OpenAttempt> attempts;
+};
+
+// The identification requests a reader heard, with the line speed of each.
+inline QList<qint32> requestSpeeds(const VirtualReader &reader, const QByteArray &request)
+{
+    QList<qint32> speeds;
+    QByteArray pending;
+    for (const VirtualReader::Chunk &chunk : reader.received()) {
+        pending += chunk.bytes;
+        while (pending.contains(request)) {
+            speeds.append(chunk.lineSpeed);
+            pending.remove(0, pending.indexOf(request) + request.size());
+        }
+    }
+    return speeds;
+}
+
+inline const QByteArray SearchRequest("\x1b\x00\x0d", 3);
+inline const QByteArray ManualRequest("\x1b\x01\x0d", 3);
