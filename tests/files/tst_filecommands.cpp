@@ -1,5 +1,7 @@
+#include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
+#include "app/MSComm.h"
 #include "app/frmMain.h"
 #include "config/SettingsState.h"
 #include "config/frmsetting.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <unistd.h>
@@ -44,6 +48,7 @@ private slots:
     void saveUnwritable_data();
     void saveUnwritable();
     void roundTrip();
+    void endingForReal();
 
 private:
     frmMain &main() { return mainWindowWithoutStartUp(); }
@@ -547,11 +552,9 @@ void tst_FileCommands::roundTrip()
     // same controls, the same codes and the same text.
     QRandomGenerator random(4710);
     const auto randomText = [&random](int length) {
-        QString text;
-        for (int i = 0; i < length; ++i) {
-            const int code = int(random.bounded(32, 256 - 33));
-            text += QChar(char16_t(code < 127 ? code : code + 33)); // skip 127..159
-        }
+        QString text; // any single-byte character, control characters too
+        for (int i = 0; i < length; ++i)
+            text += QChar(char16_t(random.bounded(256)));
         return text;
     };
     for (int round = 0; round < 60; ++round) {
@@ -597,6 +600,36 @@ void tst_FileCommands::roundTrip()
         resetSettingsState();
         main().Text1->clear();
     }
+}
+
+void tst_FileCommands::endingForReal()
+{
+    // The production ending: every window hidden without its closing steps, the port closed,
+    // the event loop left.
+    VirtualReader reader;
+    QVERIFY(reader.isValid());
+    qputenv("QK4710_COM1", reader.devicePath().toLocal8Bit());
+    MSComm &port = *main().MSComm1;
+    QVERIFY(port.setCommPort(1));
+    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
+    main().show();
+    frmsetting &w = Forms::get<frmsetting>();
+    w.show();
+    settingsState().commandText = QStringLiteral("kept"); // the settings window's Unload empties it
+    FileCommands::setEndProgram({});
+
+    QEventLoop loop;
+    QTimer::singleShot(0, this, [this] { main().mnufexit_Click(); });
+    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+    const int status = loop.exec();
+    qunsetenv("QK4710_COM1");
+
+    QCOMPARE(status, 0);
+    QVERIFY(!main().isVisible());
+    QVERIFY(Forms::isLoaded<frmsetting>());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(settingsState().commandText, QStringLiteral("kept"));
+    QVERIFY(!port.PortOpen());
 }
 
 QTEST_MAIN(tst_FileCommands)
