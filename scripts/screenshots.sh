@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots under a virtual X display (Xvfb with the openbox window
 # manager, for title bars): the main window connected to a virtual reader, and the settings
-# window. Writes docs/screenshots/main-window.png and docs/screenshots/settings-window.png.
+# window, and the RS232 test view showing the reader's token reads. Writes
+# docs/screenshots/main-window.png, settings-window.png and rs232-test.png.
 #   scripts/screenshots.sh [BUILD_DIR]     (default: build/, configured and built if needed)
 # Runs the program installed into a temporary folder (cmake --install), as a user would.
 # Installs what it needs when missing: xvfb, openbox, xdotool, imagemagick (import, convert),
@@ -94,7 +95,7 @@ pids+=("$!")
 sleep 1
 
 # The virtual reader as COM1; the other COM numbers lead nowhere.
-"$work/inst/bin/qk4710-virtual-reader" --link "$work/com1" >"$work/reader.log" 2>&1 &
+"$work/inst/bin/qk4710-virtual-reader" --link "$work/com1" --tokens 1 >"$work/reader.log" 2>&1 &
 pids+=("$!")
 for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.1; done
 [ -e "$work/com1" ] || fail "the virtual reader did not start"
@@ -128,7 +129,8 @@ sleep 1
 
 mkdir -p "$out"
 main=$(wait_window "QK4710 Utility V1.7 Released:2002/04")
-xdotool windowactivate --sync "$main" mousemove 0 0
+# A click on the window's empty surface gives it the focus (and does nothing else).
+xdotool mousemove --window "$main" 230 150 click 1 sleep 0.3 mousemove 0 0
 shoot "$main" "$out/main-window.png"
 
 # The settings window from the Setting menu.
@@ -136,3 +138,10 @@ xdotool windowactivate --sync "$main" key --clearmodifiers alt+s
 settings=$(wait_window "FILE SETTING")
 xdotool mousemove 0 0
 shoot "$settings" "$out/settings-window.png"
+
+# Abort (Command2 at 2520,4680 twips, 975 x 375) closes it; then Test, RS232 shows the reads.
+xdotool mousemove --window "$settings" 200 324 click 1 sleep 0.5
+xdotool mousemove --window "$main" 230 150 click 1 sleep 0.3 key --clearmodifiers alt+d sleep 0.5 \
+  key r mousemove 0 0
+sleep 3.5
+shoot "$main" "$out/rs232-test.png"
