@@ -15,10 +15,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -45,6 +47,7 @@ private slots:
     void abortAfterWrite();
     void readerVanishesMidWrite();
     void reopenFails();
+    void endToEnd();
 
 private:
     frmMain &main() { return mainWindowWithoutStartUp(); }
@@ -448,6 +451,64 @@ void tst_Write::reopenFails()
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
     QVERIFY(!main().MSComm1->PortOpen());
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
+}
+
+void tst_Write::endToEnd()
+{
+    // Search, settings, Write, Save, Open and Write again, as a user would.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("reader.set"));
+
+    m_prompts->answer(Prompts::Answer::Yes);
+    main().mnure_Click();
+    QCOMPARE(Module1::comSetting, QStringLiteral("Com1,9600,n,8,1"));
+    Forms::get<Frmmsg1>().Cmd1_Click();
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
+
+    main().mnuset_Click();
+    frmsetting *w = &Forms::get<frmsetting>();
+    QVERIFY(w->isVisible());
+    setListIndex(w->Combo1, 8);
+    setListIndex(w->Combo3, 1);
+    w->Check1->setChecked(true);
+    w->Text1->setText(QStringLiteral("ID:"));
+    w->Text3->setText(QStringLiteral("\r"));
+    m_prompts->answer(Prompts::Answer::Ok);
+    w->Command3_Click();
+    QCOMPARE(m_prompts->asked.last().text, congratulation());
+    QCOMPARE(m_reader->baud(), 57600);
+    QCOMPARE(m_reader->lineSpeed(), 57600);
+    const QString written = main().Text1->toPlainText();
+    QCOMPARE(m_reader->lastConfiguration(), bytesOfText(written));
+
+    m_prompts->fileName(path);
+    main().mnufsave_Click();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written.toLatin1() + "\r\n");
+    QVERIFY(main().Text1->toPlainText().isEmpty());
+
+    w->Command2_Click(); // Abort: back to the (default) last OK
+    m_prompts->fileName(path);
+    main().mnufopen_Click();
+    w = &Forms::get<frmsetting>();
+    QCOMPARE(w->Combo1->currentText(), QStringLiteral("57600"));
+    QCOMPARE(w->Combo3->currentText(), QStringLiteral("<CR>"));
+    QVERIFY(w->Check1->isChecked());
+    QCOMPARE(w->Text1->text(), QStringLiteral("ID:"));
+    QCOMPARE(w->Text3->text(), QStringLiteral("\r"));
+    QCOMPARE(main().Text1->toPlainText(), written);
+
+    const int before = m_reader->configurationCount();
+    m_prompts->answer(Prompts::Answer::Ok);
+    w->Command3_Click();
+    QCOMPARE(m_prompts->asked.last().text, congratulation());
+    QCOMPARE(m_reader->configurationCount(), before + 1);
+    QCOMPARE(main().Text1->toPlainText(), written); // built again from the opened file
+    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("57600,n,8,1"));
+    for (const ScriptedPrompts::Asked &a : std::as_const(m_prompts->asked))
+        QVERIFY2(!a.unexpected, qPrintable(a.text));
 }
 
 QTEST_MAIN(tst_Write)
