@@ -78,6 +78,8 @@ private slots:
     void framing_data();
     void framing();
     void sendReachesInput();
+    void closedPortGetsNothing();
+    void tokenAtWrongSpeedIsNoise();
     void tokenShapedByConfiguration();
     void vanishWhileOpen();
     void vanishDuringBlockingWait();
@@ -281,6 +283,34 @@ void TestVirtualReader::sendReachesInput()
     reader->send(bytes);
     QVERIFY(onComm.wait(3000));
     QCOMPARE(collect(port, bytes.size(), 3000), bytes);
+}
+
+void TestVirtualReader::closedPortGetsNothing()
+{
+    QCOMPARE(reader->lineSpeed(), 0); // no program has the port open
+    reader->send("lost while closed");
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    reader->send("left unread");
+    QThread::msleep(300); // no event loop: the bytes stay in the device, unread
+    port.setPortOpen(false);
+    QCOMPARE(reader->lineSpeed(), 0);
+    QTest::qWait(600);
+    QVERIFY(openAt(port, 9600));
+    reader->send("fresh");
+    QCOMPARE(collect(port, 5, 3000), QByteArray("fresh"));
+    QCOMPARE(collect(port, 1, 200), QByteArray());
+}
+
+void TestVirtualReader::tokenAtWrongSpeedIsNoise()
+{
+    MSComm port;
+    QVERIFY(openAt(port, 19200));
+    reader->sendToken();
+    const QByteArray noise = collect(port, 18, 3000);
+    QCOMPARE(noise.size(), 18);
+    for (char c : noise)
+        QVERIFY2(quint8(c) >= 0x80, noise.toHex().constData()); // nothing a search could match
 }
 
 void TestVirtualReader::tokenShapedByConfiguration()

@@ -2,6 +2,7 @@
 
 #include "PtySpeed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,10 +10,12 @@
 #include <thread>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +31,14 @@ constexpr char Ack = char(0xAA);
 constexpr auto FrameGap = std::chrono::milliseconds(500);
 // Bytes the program does not read are kept up to this many, then dropped (a line loses them).
 constexpr qsizetype MaxQueued = 1 << 20;
+// The speed the slave is left at while no program has it open (Qt puts it back on close): no
+// program works at it, so it tells "port closed", and what is sent then is lost as on a line.
+constexpr speed_t IdleSpeed = B50;
+constexpr qint32 IdleBaud = 50;
+// Longest stretch of bytes shown in one log line.
+constexpr qsizetype LogBytes = 40;
+// How often to look whether the program has read what we sent (only while it has not).
+constexpr int UnreadCheckMs = 200;
 
 // Dallas/Maxim 1-Wire CRC-8 (x^8 + x^5 + x^4 + 1, reflected).
 quint8 crc8(const QByteArray &bytes)
@@ -59,7 +70,19 @@ QByteArray defaultTokenNumber()
 
 QString hex(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+    QString text = QString::fromLatin1(bytes.left(LogBytes).toHex(' ').toUpper());
+    if (bytes.size() > LogBytes)
+        text += QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
+    return text;
+}
+
+// What a host at the wrong speed makes of the bytes: framing garbage, never plain text.
+QByteArray garbled(const QByteArray &bytes)
+{
+    QByteArray noise(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        noise[i] = char(0x80 | (quint8(bytes.at(i)) >> 1));
+    return noise;
 }
 
 // Characters of one block of the configuration: a count byte and up to seven characters.
@@ -94,6 +117,8 @@ struct VirtualReader::Private
     Clock::time_point lastHeard;
     QByteArray outgoing;
     std::optional<Clock::time_point> lateAckAt;
+    bool unreadByProgram = false; // bytes of ours may wait in the slave's input queue
+    Clock::time_point lastWritten;
     qint32 lateAckBaud = 0;
 
     int identifyCount = 0;
@@ -119,7 +144,12 @@ struct VirtualReader::Private
             logger(line);
     }
 
-    qint32 speedLocked() const { return ptyLineSpeed(slave >= 0 ? slave : master); }
+    // 0 while the program has the port closed.
+    qint32 speedLocked() const
+    {
+        const qint32 speed = ptyLineSpeed(slave >= 0 ? slave : master);
+        return speed == IdleBaud ? 0 : speed;
+    }
 
     void closePty()
     {
@@ -138,6 +168,25 @@ struct VirtualReader::Private
         if (outgoing.size() + bytes.size() > MaxQueued)
             return;
         outgoing.append(bytes);
+    }
+
+    // What the program left unread when it closed the port would reach it at the next open;
+    // a line loses it.
+    void discardUnread()
+    {
+        if (!unreadByProgram || slave < 0)
+            return;
+        int waiting = 0;
+        // The kernel hands written bytes to the slave's queue a moment later: an empty queue
+        // right after a write does not mean they were read.
+        const bool settled = Clock::now() - lastWritten >= std::chrono::milliseconds(UnreadCheckMs);
+        if (::ioctl(slave, FIONREAD, &waiting) == 0 && waiting == 0 && settled) {
+            unreadByProgram = false;
+        } else if (speedLocked() == 0) {
+            ::tcflush(slave, TCIFLUSH);
+            unreadByProgram = false;
+            log(QStringLiteral("port closed: %1 unread bytes lost").arg(waiting));
+        }
     }
 
     void heard(const QByteArray &bytes);
@@ -257,11 +306,12 @@ void VirtualReader::Private::run()
             log(QStringLiteral("vanished"));
             changed.notify_all();
         }
-        int timeout = -1;
+        discardUnread();
+        int timeout = unreadByProgram ? UnreadCheckMs : -1;
         if (lateAckAt) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*lateAckAt - Clock::now());
-            timeout = int(qMax<qint64>(0, left.count()));
+            timeout = int(std::clamp<qint64>(left.count(), 0, timeout < 0 ? INT_MAX : timeout));
         }
         pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
         if (!outgoing.isEmpty())
@@ -300,8 +350,11 @@ void VirtualReader::Private::run()
         }
         if (!outgoing.isEmpty() && master >= 0) {
             const ssize_t n = ::write(master, outgoing.constData(), size_t(outgoing.size()));
-            if (n > 0)
+            if (n > 0) {
                 outgoing.remove(0, n);
+                unreadByProgram = true;
+                lastWritten = Clock::now();
+            }
         }
     }
 }
@@ -326,7 +379,7 @@ VirtualReader::VirtualReader(qint32 baud) : d(std::make_unique<Private>())
         return;
     }
     ::cfmakeraw(&tio);
-    ::cfsetspeed(&tio, B9600);
+    ::cfsetspeed(&tio, IdleSpeed);
     ::tcsetattr(d->slave, TCSANOW, &tio);
     ::fcntl(d->master, F_SETFL, ::fcntl(d->master, F_GETFL) | O_NONBLOCK);
     d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -445,7 +498,18 @@ QByteArray VirtualReader::tokenBytes() const
 
 void VirtualReader::sendToken()
 {
-    send(tokenBytes());
+    QByteArray bytes = tokenBytes();
+    {
+        std::lock_guard lock(d->mutex);
+        const qint32 speed = d->speedLocked();
+        if (speed != 0 && speed != d->baud) {
+            d->log(QStringLiteral("token read at %1 baud (mine %2): the program gets noise")
+                       .arg(speed)
+                       .arg(d->baud));
+            bytes = garbled(bytes);
+        }
+    }
+    send(bytes);
 }
 
 void VirtualReader::sendRemoval()
