@@ -106,7 +106,14 @@ void frmMain::buildControls()
     };
     Text1 = textBox("Text1", simSun(14.25));
     Text1->viewport()->setCursor(Qt::SizeAllCursor);
-    Text2 = textBox("Text2", msSansSerif(8.25));
+    // Text2 takes endless received text: a box whose insertion cost does not grow with it.
+    Text2 = new ReceiveTextBox(surface);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2->setFont(msSansSerif(8.25));
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->viewport()->setCursor(Qt::IBeamCursor);
+    placeTwips(Text2, 360, 960, 6255, 2535);
+    Text2->hide();
     Text2->setReadOnly(true);
     Text3 = textBox("Text3", msSansSerif(9.75));
 

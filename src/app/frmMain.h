@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devicetest/ReceiveDecoder.h"
+#include "devicetest/ReceiveTextBox.h"
 
 #include <QMainWindow>
 
@@ -33,7 +34,7 @@ public:
 
     // Controls, reached directly by the subsystems as the window's own code would.
     QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
-    QPlainTextEdit *Text2 = nullptr; // RS232 test display
+    ReceiveTextBox *Text2 = nullptr; // RS232 test display (a QPlainTextEdit)
     QPlainTextEdit *Text3 = nullptr; // keyboard test input
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

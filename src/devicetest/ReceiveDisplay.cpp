@@ -1,6 +1,44 @@
+#include "app/MSComm.h"
+#include "app/Prompts.h"
 #include "app/frmMain.h"
 
-// Scaffolding: the receive display comes with its own work.
-void frmMain::Option3_Click() {}
-void frmMain::Option4_Click() {}
-void frmMain::MSComm1_OnComm() {}
+#include <QCoreApplication>
+#include <QPointer>
+
+void frmMain::Option3_Click()
+{
+    ifhex = false;
+}
+
+void frmMain::Option4_Click()
+{
+    ifhex = true;
+}
+
+void frmMain::MSComm1_OnComm()
+{
+    switch (MSComm1->CommEvent()) {
+    case MSComm::EvReceive: {
+        MSComm1->setInputMode(1);
+        // A failed read (port gone meanwhile) reads as nothing.
+        const QByteArray bytes = MSComm1->Input().toByteArray();
+        receiveDecoder.decode(bytes, ifhex, inData);
+        // A receive event served here adds its text after ours: inData is shared and is
+        // emptied only once it is in Text2, so the bytes keep their order.
+        const QPointer<frmMain> self(this);
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+        Text2->insertAtCaret(inData);
+        inData.clear();
+        Text2->moveCaretToEnd();
+        break;
+    }
+    case MSComm::EvRxOver:
+        ask(QStringLiteral("The buff have full\u3110"), {}, Prompts::Buttons::Ok,
+            Prompts::Icon::None);
+        break;
+    default:
+        break;
+    }
+}

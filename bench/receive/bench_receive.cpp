@@ -1,0 +1,171 @@
+// The receive display under load: the virtual reader streams in bursts while the RS232 view
+// is open, in text mode (ASCII and GBK) and in hex mode (one ever-growing line), until Text2
+// holds 10 million characters. Prints the bytes shown per second, the ratio to the line rate
+// of 115200 baud, the cost ratio of the last 10 % of receive events to the first 10 % and the
+// longest event (the time the window was blocked).
+#include "VirtualReader.h"
+#include "app/MSComm.h"
+#include "app/frmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr qint64 DisplayTarget = 10'000'000; // characters in Text2 at the end
+constexpr qsizetype Chunk = 1 << 20;         // the reader sends 1 MB at a time ...
+constexpr qsizetype Burst = 8192;            // ... in bursts of 8 kB
+constexpr double LineRate = 11520.0;         // bytes per second at 115200 baud, 8n1
+
+struct Event
+{
+    qint64 ns = 0;
+    qint64 bytes = 0;
+};
+
+struct Result
+{
+    double bytesPerSecond = 0;
+    double costRatio = 0;      // per byte, last 10 % of events / first 10 %
+    double eventCostRatio = 0; // per event
+    double maxEventMs = 0;
+    qint64 bytes = 0;
+    qsizetype events = 0;
+    qint64 shown = 0;
+};
+
+QByteArray textData()
+{
+    // Token lines as a reader in text mode sends them, with GBK words between.
+    const QByteArray gbk = QByteArray::fromHex("b6c1bfa8c6f7"); // 读卡器
+    QByteArray data;
+    for (int i = 0; data.size() < Chunk; ++i)
+        data += "0123456789ABCDEF " + QByteArray::number(i) + ' ' + gbk + "\r\n";
+    data.truncate(Chunk); // a pair may be cut here: it joins across the next chunk
+    return data;
+}
+
+QByteArray hexData()
+{
+    QByteArray data(Chunk, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131) >> 3);
+    return data;
+}
+
+Result run(frmMain &w, VirtualReader &reader, bool hex)
+{
+    w.Text2->clear();
+    (hex ? w.Option4 : w.Option3)->click();
+    const QByteArray data = hex ? hexData() : textData();
+
+    std::vector<Event> events;
+    int depth = 0;
+    qint64 read = 0;
+    QElapsedTimer eventClock;
+    // Time the handler as the port calls it; nested events count in the outer one, since
+    // that is how long the window is blocked.
+    QObject::disconnect(w.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
+    const QMetaObject::Connection timing = QObject::connect(w.MSComm1, &MSComm::OnComm, &w, [&] {
+        const qint64 waiting = w.MSComm1->InBufferCount();
+        read += waiting;
+        if (depth++ == 0) {
+            events.push_back({0, 0});
+            eventClock.start();
+        }
+        events.back().bytes += waiting;
+        w.MSComm1_OnComm();
+        if (--depth == 0)
+            events.back().ns = eventClock.nsecsElapsed();
+    });
+
+    QElapsedTimer total;
+    total.start();
+    qint64 sent = 0;
+    while (w.Text2->document()->characterCount() < DisplayTarget) {
+        for (qsizetype at = 0; at < data.size(); at += Burst)
+            reader.send(data.mid(at, Burst));
+        sent += data.size();
+        while (read < sent)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    QCoreApplication::processEvents();
+    const double seconds = double(total.nsecsElapsed()) / 1e9;
+
+    QObject::disconnect(timing);
+    QObject::connect(w.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
+
+    Result r;
+    r.bytes = sent;
+    r.events = qsizetype(events.size());
+    r.shown = w.Text2->document()->characterCount();
+    r.bytesPerSecond = double(sent) / seconds;
+    const size_t tenth = std::max<size_t>(1, events.size() / 10);
+    const auto sum = [&](size_t from, size_t to) {
+        Event s;
+        for (size_t i = from; i < to; ++i) {
+            s.ns += events[i].ns;
+            s.bytes += events[i].bytes;
+        }
+        return s;
+    };
+    const Event first = sum(0, tenth);
+    const Event last = sum(events.size() - tenth, events.size());
+    r.costRatio = (double(last.ns) / double(last.bytes)) / (double(first.ns) / double(first.bytes));
+    r.eventCostRatio = double(last.ns) / double(first.ns);
+    for (const Event &e : events)
+        r.maxEventMs = std::max(r.maxEventMs, double(e.ns) / 1e6);
+    std::printf("%s: %lld bytes in %lld events, Text2 %lld characters, %.1f s; first 10 %% "
+                "%.2f us/byte (%.0f bytes/event), last 10 %% %.2f us/byte (%.0f bytes/event)\n",
+                hex ? "hex " : "text", qlonglong(sent), qlonglong(r.events), qlonglong(r.shown),
+                seconds, double(first.ns) / 1e3 / double(first.bytes),
+                double(first.bytes) / double(tenth), double(last.ns) / 1e3 / double(last.bytes),
+                double(last.bytes) / double(tenth));
+    std::fflush(stdout);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    VirtualReader reader(115200);
+    if (!reader.isValid()) {
+        std::fprintf(stderr, "no pseudo-terminal for the virtual reader\n");
+        return 1;
+    }
+    reader.setBehaviour(VirtualReader::Behaviour::Silent);
+
+    frmMain w;
+    w.show();
+    w.mnurs_Click(); // the RS232 view
+    w.Text2->show();
+    w.MSComm1->setCommDevice(reader.devicePath());
+    w.MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
+    if (!w.MSComm1->setPortOpen(true)) {
+        std::fprintf(stderr, "%s\n", qPrintable(w.MSComm1->errorDescription()));
+        return 1;
+    }
+
+    const Result text = run(w, reader, false);
+    const Result hex = run(w, reader, true);
+    const bool met = std::min(text.bytesPerSecond, hex.bytesPerSecond) >= 100 * LineRate &&
+                     std::max(text.costRatio, hex.costRatio) <= 1.5 &&
+                     std::max(text.maxEventMs, hex.maxEventMs) <= 100;
+    std::printf("receive display to %lld chars: text %.0f kB/s = %.0fx line rate, cost ratio "
+                "%.2f (per event %.2f), max event %.1f ms; hex %.0f kB/s = %.0fx line rate, cost "
+                "ratio %.2f (per event %.2f), max event %.1f ms; targets >= 100x, <= 1.5, "
+                "<= 100 ms: %s\n",
+                qlonglong(DisplayTarget), text.bytesPerSecond / 1e3, text.bytesPerSecond / LineRate,
+                text.costRatio, text.eventCostRatio, text.maxEventMs, hex.bytesPerSecond / 1e3,
+                hex.bytesPerSecond / LineRate, hex.costRatio, hex.eventCostRatio, hex.maxEventMs,
+                met ? "met" : "NOT met");
+    return met ? 0 : 1;
+}

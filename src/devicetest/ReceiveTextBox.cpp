@@ -1,0 +1,129 @@
+#include "devicetest/ReceiveTextBox.h"
+
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+constexpr int SoftBreakProperty = QTextFormat::UserProperty + 0x4710;
+// A run that never offers a blank is cut here anyway.
+constexpr int HardLimit = ReceiveTextBox::BlockChars + 256;
+
+bool isLineBreak(QChar ch)
+{
+    return ch == QLatin1Char('\r') || ch == QLatin1Char('\n') || ch == QChar::ParagraphSeparator;
+}
+
+} // namespace
+
+ReceiveTextBox::ReceiveTextBox(QWidget *parent) : QPlainTextEdit(parent)
+{
+    // Read-only text that grows for hours: no undo history to keep.
+    document()->setUndoRedoEnabled(false);
+    connect(document(), &QTextDocument::contentsChange, this, [this] {
+        if (!m_inserting)
+            m_afterTrailingCr = -1;
+    });
+}
+
+bool ReceiveTextBox::isSoftBreak(const QTextBlock &block)
+{
+    return block.blockFormat().boolProperty(SoftBreakProperty);
+}
+
+void ReceiveTextBox::insertAtCaret(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    QTextBlockFormat hardFormat;
+    QTextBlockFormat softFormat;
+    softFormat.setProperty(SoftBreakProperty, true);
+
+    QTextCursor cursor = textCursor();
+    m_inserting = true;
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    if (m_afterTrailingCr == cursor.position() && text.at(0) == QLatin1Char('\n'))
+        i = 1; // the LF of a CR LF whose CR ended the previous insertion
+    m_afterTrailingCr = -1;
+
+    int run = cursor.positionInBlock();
+    bool afterBlank = false;
+    qsizetype segment = i;
+    const auto flush = [&](qsizetype end) {
+        if (end > segment)
+            cursor.insertText(text.mid(segment, end - segment));
+    };
+    for (; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (isLineBreak(ch)) {
+            flush(i);
+            cursor.insertBlock(hardFormat);
+            run = 0;
+            afterBlank = false;
+            if (ch == QLatin1Char('\r')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                    ++i;
+                else if (i + 1 == n)
+                    m_afterTrailingCr = cursor.position();
+            }
+            segment = i + 1;
+            continue;
+        }
+        if (run >= BlockChars && (afterBlank || run >= HardLimit) && !ch.isLowSurrogate()) {
+            flush(i);
+            cursor.insertBlock(softFormat);
+            run = 0;
+            segment = i;
+        }
+        ++run;
+        afterBlank = ch == QLatin1Char(' ');
+    }
+    flush(n);
+    cursor.endEditBlock();
+    m_inserting = false;
+}
+
+void ReceiveTextBox::moveCaretToEnd()
+{
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::End);
+    setTextCursor(cursor);
+}
+
+QString ReceiveTextBox::textBetween(int from, int to) const
+{
+    QString out;
+    const QTextDocument *doc = document();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int start = block.position();
+        const int end = start + block.length() - 1; // before the block's separator
+        // The separator in front of this block lies within from..to.
+        if (start > from && !isSoftBreak(block))
+            out.append(QLatin1Char('\n'));
+        const int s = qMax(from, start);
+        const int e = qMin(to, end);
+        if (e > s)
+            out.append(QStringView(block.text()).mid(s - start, e - s));
+    }
+    return out;
+}
+
+QString ReceiveTextBox::text() const
+{
+    return textBetween(0, document()->characterCount() - 1);
+}
+
+QMimeData *ReceiveTextBox::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto *data = new QMimeData;
+    data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}

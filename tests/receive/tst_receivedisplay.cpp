@@ -1,0 +1,246 @@
+#include "VirtualReader.h"
+#include "app/Forms.h"
+#include "app/MSComm.h"
+#include "app/frmMain.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+// The receive display with the real serial port and the virtual reader on the other end.
+class TestReceiveDisplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void bytesAppear_data();
+    void bytesAppear();
+    void longStreamArrivesWhole();
+    void modeSwitchKeepsText();
+    void nestedEventsKeepOrder();
+    void caretRule_data();
+    void caretRule();
+    void overflowMessage();
+
+private:
+    frmMain &openWindow();
+
+    std::unique_ptr<VirtualReader> m_reader;
+};
+
+void TestReceiveDisplay::init()
+{
+    m_reader = std::make_unique<VirtualReader>(9600);
+    QVERIFY(m_reader->isValid());
+    m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
+    qputenv("QK4710_COM1", m_reader->devicePath().toLocal8Bit());
+    for (int n = 2; n <= 4; ++n)
+        qputenv(QByteArray("QK4710_COM") + QByteArray::number(n), "/nonexistent/ttyQK");
+}
+
+void TestReceiveDisplay::cleanup()
+{
+    Forms::destroy<frmMain>();
+    m_reader.reset();
+    for (int n = 1; n <= 4; ++n)
+        qunsetenv(QByteArray(QByteArray("QK4710_COM") + QByteArray::number(n)).constData());
+}
+
+frmMain &TestReceiveDisplay::openWindow()
+{
+    frmMain &w = mainWindowWithoutStartUp();
+    w.MSComm1->setCommPort(1);
+    w.MSComm1->setSettings(QStringLiteral("9600,n,8,1"));
+    if (!w.MSComm1->setPortOpen(true))
+        qFatal("cannot open the virtual reader: %s", qPrintable(w.MSComm1->errorDescription()));
+    return w;
+}
+
+void TestReceiveDisplay::bytesAppear_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("text") << false << QByteArray("AB\r\n12") << QStringLiteral("AB\n12");
+    QTest::newRow("text, double-byte")
+        << false << QByteArray::fromHex("d6d0cec40d0a41") << QStringLiteral("中文\nA");
+    QTest::newRow("hex") << true << QByteArray::fromHex("300d0a1bff")
+                         << QStringLiteral("30 D A 1B FF ");
+}
+
+void TestReceiveDisplay::bytesAppear()
+{
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    frmMain &w = openWindow();
+    (hex ? w.Option4 : w.Option3)->click();
+    QCOMPARE(w.ifhex, hex);
+    m_reader->send(bytes);
+    QTRY_COMPARE(w.Text2->text(), shown);
+    QCOMPARE(w.MSComm1->InputMode(), 1);
+    QVERIFY(w.inData.isEmpty());
+}
+
+void TestReceiveDisplay::longStreamArrivesWhole()
+{
+    // Many reads, pairs split between them, one growing hex line: every byte shows, once,
+    // in order, also the last ones of the stream.
+    frmMain &w = openWindow();
+    QByteArray text;
+    for (int i = 0; i < 6000; ++i)
+        text += QByteArray::number(i) + QByteArray::fromHex("d6d0") + "\r\n";
+    m_reader->send(text);
+    QString expected;
+    for (int i = 0; i < 6000; ++i)
+        expected += QString::number(i) + QStringLiteral("中\n");
+    QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text().size(), expected.size(), 20000);
+    QCOMPARE(w.Text2->text(), expected);
+
+    w.Text2->clear();
+    w.Option4->click();
+    QByteArray bytes(200000, Qt::Uninitialized);
+    QString hexText;
+    for (int i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 7);
+        hexText += QString::number(uchar(bytes[i]), 16).toUpper() + QLatin1Char(' ');
+    }
+    m_reader->send(bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text().size(), hexText.size(), 20000);
+    QCOMPARE(w.Text2->text(), hexText);
+    QCOMPARE(w.Text2->document()->blockCount() > 1, true); // held as soft-broken blocks
+    QVERIFY(!w.Text2->text().contains(QLatin1Char('\n')));
+}
+
+void TestReceiveDisplay::modeSwitchKeepsText()
+{
+    frmMain &w = openWindow();
+    m_reader->send("AB");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB"));
+    w.Option4->click();
+    QVERIFY(w.ifhex);
+    QCOMPARE(w.Text2->text(), QStringLiteral("AB"));
+    m_reader->send("A\r");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB41 D "));
+    w.Option3->click();
+    QVERIFY(!w.ifhex);
+    QCOMPARE(w.Text2->text(), QStringLiteral("AB41 D "));
+    m_reader->send("B");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB41 D B"));
+}
+
+void TestReceiveDisplay::nestedEventsKeepOrder()
+{
+    frmMain &w = openWindow();
+    m_reader->send("x");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("x"));
+    w.Text2->clear();
+    QStringList insertions;
+    connect(w.Text2->document(), &QTextDocument::contentsChange, this,
+            [&](int from, int, int added) {
+                if (added > 0)
+                    insertions.append(w.Text2->textBetween(from, from + added));
+            });
+
+    // "A" waits in the port, collected by a blocking wait that raises no event.
+    m_reader->send("A");
+    QVERIFY(w.MSComm1->waitForInput(5000));
+    int depth = 0;
+    int innerDepth = 0;
+    // Served by the handler's own event pump: "B" arrives and the port raises its receive
+    // event while the handler for "A" has not yet shown its text.
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            innerDepth = depth;
+            m_reader->send("B");
+            QVERIFY(w.MSComm1->waitForInput(5000));
+            emit w.MSComm1->OnComm();
+        },
+        Qt::QueuedConnection);
+    // The receive event for "A", as the port raises it (CommEvent is still 2).
+    QCOMPARE(w.MSComm1->CommEvent(), int(MSComm::EvReceive));
+    ++depth;
+    w.MSComm1_OnComm();
+    --depth;
+    QCOMPARE(innerDepth, 1);
+    QCOMPARE(w.Text2->text(), QStringLiteral("AB"));
+    // The inner event put both texts, in arrival order; the outer one then added nothing.
+    QCOMPARE(insertions, QStringList{QStringLiteral("AB")});
+    QCOMPARE(w.Text2->textCursor().position(), 2);
+}
+
+void TestReceiveDisplay::caretRule_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("at the caret") << 2 << 2 << QByteArray("XY") << QStringLiteral("abXYcdef");
+    QTest::newRow("replacing the selection")
+        << 1 << 4 << QByteArray("XY") << QStringLiteral("aXYef");
+    QTest::newRow("nothing read keeps the text") << 1 << 4 << QByteArray() << "abcdef";
+}
+
+void TestReceiveDisplay::caretRule()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    frmMain &w = openWindow();
+    m_reader->send("abcdef");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("abcdef"));
+    QCOMPARE(w.Text2->textCursor().position(), 6);
+
+    // The user clicks (or selects) inside the display.
+    QTextCursor cursor = w.Text2->textCursor();
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    w.Text2->setTextCursor(cursor);
+    if (bytes.isEmpty()) {
+        QCOMPARE(w.MSComm1->CommEvent(), int(MSComm::EvReceive));
+        w.MSComm1_OnComm(); // a receive event that finds nothing waiting
+    } else {
+        m_reader->send(bytes);
+    }
+    QTRY_COMPARE(w.Text2->text(), shown);
+    QVERIFY(!w.Text2->textCursor().hasSelection());
+    QCOMPARE(w.Text2->textCursor().position(), int(shown.size()));
+}
+
+void TestReceiveDisplay::overflowMessage()
+{
+    ScriptedPrompts prompts;
+    frmMain &w = openWindow();
+    const qsizetype size = MSComm::InBufferSize + 5000;
+    m_reader->send(QByteArray(size, 'z'));
+    // A blocking wait collects the bytes without receive events, as WaitReply does.
+    QElapsedTimer clock;
+    clock.start();
+    while (w.MSComm1->InBufferCount() <= MSComm::InBufferSize && clock.elapsed() < 10000)
+        w.MSComm1->waitForInput(1000);
+    QVERIFY(w.MSComm1->InBufferCount() > MSComm::InBufferSize);
+
+    QTRY_COMPARE(prompts.asked.size(), 1);
+    const ScriptedPrompts::Asked &asked = prompts.asked.constFirst();
+    QCOMPARE(asked.text, QStringLiteral("The buff have full\u3110"));
+    QCOMPARE(asked.text.size(), 19);
+    QCOMPARE(asked.title, QString()); // the application's title
+    QCOMPARE(asked.buttons, Prompts::Buttons::Ok);
+    QCOMPARE(asked.icon, Prompts::Icon::None);
+    // Nothing was lost: the bytes that waited show after the message.
+    QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text().size(), size, 10000);
+    QCOMPARE(prompts.asked.size(), 1);
+}
+
+QTEST_MAIN(TestReceiveDisplay)
+#include "tst_receivedisplay.moc"
