@@ -311,6 +311,7 @@ QVariant MSComm::Input()
     if (!checkOpen())
         return {};
     const QByteArray bytes = m_port.readAll();
+    m_readSinceRaise = true;
     if (m_port.bytesAvailable() < InBufferSize)
         m_overflowRaised = false;
     if (m_inputMode == 1)
@@ -373,7 +374,15 @@ void MSComm::raisePending()
             return;
     }
     m_commEvent = EvReceive;
+    const qint64 waiting = m_port.bytesAvailable();
+    m_readSinceRaise = false;
     emit OnComm();
+    // Bytes that came while the handler ran (it may serve events) raise no readyRead of their
+    // own, since the port does not signal recursively: their event follows from the queue.
+    // Unread bytes that nobody took raise nothing more, so an idle handler cannot spin.
+    const qint64 left = PortOpen() ? m_port.bytesAvailable() : 0;
+    if (!m_blocking && left > 0 && (m_readSinceRaise || left > waiting))
+        QMetaObject::invokeMethod(this, &MSComm::raisePending, Qt::QueuedConnection);
 }
 
 void MSComm::onErrorOccurred(QSerialPort::SerialPortError error)

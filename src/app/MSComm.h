@@ -126,4 +126,5 @@ private:
     int m_blocking = 0;  // inside a blocking wait: do not raise OnComm
     bool m_lost = false; // the device vanished; the port is closed at the next chance
     bool m_overflowRaised = false;
+    bool m_readSinceRaise = false; // Input() ran during the last receive notification
 };
