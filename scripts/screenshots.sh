@@ -3,14 +3,15 @@
 # manager, for title bars): the main window connected to a virtual reader, and the settings
 # window, and the RS232 test view showing the reader's token reads. Writes
 # docs/screenshots/main-window.png, settings-window.png and rs232-test.png.
-#   scripts/screenshots.sh [BUILD_DIR]     (default: build/, configured and built if needed)
+#   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
+#     BUILD_DIR: default build/ (configured and built if needed); OUT_DIR: default docs/screenshots
 # Runs the program installed into a temporary folder (cmake --install), as a user would.
 # Installs what it needs when missing: xvfb, openbox, xdotool, imagemagick (import, convert),
 # x11-utils (xwininfo).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
-out="$top/docs/screenshots"
+out=${2:-$top/docs/screenshots}
 
 packages=(xvfb openbox xdotool imagemagick x11-utils)
 missing=()
@@ -67,7 +68,7 @@ shoot() {
   sleep 0.7 # let it paint
   import -silent -frame -window "$1" "$work/shot.png"
   convert "$work/shot.png" -strip "$2"
-  echo "wrote ${2#"$top"/}"
+  echo "wrote $2"
 }
 
 # A clean virtual desktop: no display, platform or settings of the caller's.
