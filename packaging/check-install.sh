@@ -125,6 +125,8 @@ for size in 16 32 48 256; do
     _ "$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png" "$size"
 done
 check "metainfo ${metainfo#"$root"}" test -f "$metainfo"
+check "metainfo's newest release is $version" \
+  bash -c 'grep -o "<release version=\"[^\"]*\"" "$1" | head -1 | grep -qF "\"$2\""' _ "$metainfo" "$version"
 check "manual page /usr/share/man/man1/$program.1.gz" \
   bash -c 'gzip -dc "$1" | grep -q "^\.TH "' _ "$root/usr/share/man/man1/$program.1.gz"
 key() { sed -n "s/^$1=//p" "$desktop" | head -1; }
