@@ -129,22 +129,7 @@ int main(int argc, char *argv[])
         reader.setIdAnswer(parser.value(answerOption).toLocal8Bit() + "\r\n");
     reader.setLogger(printLine);
 
-    QString link;
-    if (parser.isSet(linkOption)) {
-        link = QFileInfo(parser.value(linkOption)).absoluteFilePath();
-        const QFileInfo existing(link);
-        if (existing.isSymLink())
-            QFile::remove(link); // a stale link of an earlier run
-        else if (existing.exists()) {
-            printError(QStringLiteral("%1 exists and is not a link").arg(link));
-            return 1;
-        }
-        if (!QFile::link(reader.devicePath(), link)) {
-            printError(QStringLiteral("cannot make the link %1").arg(link));
-            return 1;
-        }
-    }
-
+    // Signals first, so that an early SIGTERM cannot leave the link behind.
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         printError(QStringLiteral("cannot set up signal handling"));
         return 1;
@@ -162,6 +147,22 @@ int main(int argc, char *argv[])
         }
         QCoreApplication::quit();
     });
+
+    QString link;
+    if (parser.isSet(linkOption)) {
+        link = QFileInfo(parser.value(linkOption)).absoluteFilePath();
+        const QFileInfo existing(link);
+        if (existing.isSymLink())
+            QFile::remove(link); // a stale link of an earlier run
+        else if (existing.exists()) {
+            printError(QStringLiteral("%1 exists and is not a link").arg(link));
+            return 1;
+        }
+        if (!QFile::link(reader.devicePath(), link)) {
+            printError(QStringLiteral("cannot make the link %1").arg(link));
+            return 1;
+        }
+    }
 
     QTimer tokenTimer;
     if (tokenSeconds > 0) {
