@@ -167,7 +167,8 @@ struct VirtualReader::Private
     {
         if (outgoing.size() + bytes.size() > MaxQueued)
             return;
-        outgoing.append(bytes);
+        outgoing.append(bytes.constData(),
+                        bytes.size()); // a copy of our own: no data shared across threads
     }
 
     // What the program left unread when it closed the port would reach it at the next open;
