@@ -6,6 +6,7 @@
 # with the right title on a virtual X display.
 #   packaging/check-install.sh BUILD_DIR
 # Exits non-zero when any check fails. Installs the Debian packages it needs when missing.
+# shellcheck disable=SC2016 # the small bash -c checks take their arguments as $1, $2
 set -uo pipefail
 
 main_title="QK4710 Utility V1.7 Released:2002/04"
@@ -33,9 +34,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}" || { echo "could not install ${missing[*]}" >&2; exit 1; }
+  if ! $sudo apt-get update -qq ||
+    ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"; then
+    echo "could not install ${missing[*]}" >&2
+    exit 1
+  fi
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qk4710-check-install.XXXXXX")
@@ -179,7 +183,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then
   bad "Xvfb starts"; cat "$work/xvfb.log"; finish
 fi
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 QT_QPA_PLATFORM=xcb "$exe" >"$work/x11.log" 2>&1 &
 app=$!
 pids+=("$app")

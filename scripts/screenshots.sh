@@ -75,14 +75,15 @@ shoot() {
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_STYLE_OVERRIDE
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_DIRS="$work/inst/share:/usr/local/share:/usr/share"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 exec {fd}>"$work/display"
 Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=("$!")
 exec {fd}>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 # Title bars with a close button only: both windows shown have no minimize or maximize button
 # (openbox draws every button its theme names, whatever the window asks for).
 cat >"$work/openbox.xml" <<'XML'
