@@ -76,6 +76,25 @@ QString hex(const QByteArray &bytes)
     return text;
 }
 
+// Text with control characters named, for the log.
+QString printable(const QByteArray &bytes)
+{
+    QString text;
+    for (char c : bytes) {
+        if (c == '\r')
+            text += QStringLiteral("<CR>");
+        else if (c == '\n')
+            text += QStringLiteral("<LF>");
+        else if (c == '\t')
+            text += QStringLiteral("<TAB>");
+        else if (quint8(c) < 0x20 || quint8(c) >= 0x7F)
+            text += QStringLiteral("<%1>").arg(quint8(c), 2, 16, QChar('0')).toUpper();
+        else
+            text += QChar::fromLatin1(c);
+    }
+    return text;
+}
+
 // What a host at the wrong speed makes of the bytes: framing garbage, never plain text.
 QByteArray garbled(const QByteArray &bytes)
 {
@@ -167,8 +186,8 @@ struct VirtualReader::Private
     {
         if (outgoing.size() + bytes.size() > MaxQueued)
             return;
-        outgoing.append(bytes.constData(),
-                        bytes.size()); // a copy of our own: no data shared across threads
+        // A copy of our own: no buffer shared with the caller's thread.
+        outgoing.append(bytes.constData(), bytes.size());
     }
 
     // What the program left unread when it closed the port would reach it at the next open;
@@ -186,8 +205,31 @@ struct VirtualReader::Private
         } else if (speedLocked() == 0) {
             ::tcflush(slave, TCIFLUSH);
             unreadByProgram = false;
-            log(QStringLiteral("port closed: %1 unread bytes lost").arg(waiting));
+            log(QStringLiteral("port closed: what it left unread is lost"));
         }
+    }
+
+    // What the reader sends of itself (a token read); a program at another speed gets noise.
+    void sendRead(const QString &what, const QByteArray &bytes)
+    {
+        if (vanished || bytes.isEmpty())
+            return;
+        const qint32 speed = speedLocked();
+        if (speed == 0) {
+            log(QStringLiteral("%1 while the port is closed: lost").arg(what));
+            return;
+        }
+        if (speed != baud) {
+            log(QStringLiteral("%1 at %2 baud (mine %3): the program gets noise")
+                    .arg(what)
+                    .arg(speed)
+                    .arg(baud));
+            queue(garbled(bytes));
+        } else {
+            log(QStringLiteral("%1: %2").arg(what, printable(bytes)));
+            queue(bytes);
+        }
+        poke();
     }
 
     void heard(const QByteArray &bytes);
@@ -499,29 +541,16 @@ QByteArray VirtualReader::tokenBytes() const
 
 void VirtualReader::sendToken()
 {
-    QByteArray bytes = tokenBytes();
-    {
-        std::lock_guard lock(d->mutex);
-        const qint32 speed = d->speedLocked();
-        if (speed != 0 && speed != d->baud) {
-            d->log(QStringLiteral("token read at %1 baud (mine %2): the program gets noise")
-                       .arg(speed)
-                       .arg(d->baud));
-            bytes = garbled(bytes);
-        }
-    }
-    send(bytes);
+    const QByteArray bytes = tokenBytes();
+    std::lock_guard lock(d->mutex);
+    d->sendRead(QStringLiteral("token read"), bytes);
 }
 
 void VirtualReader::sendRemoval()
 {
-    QByteArray bytes;
-    {
-        std::lock_guard lock(d->mutex);
-        if (d->lastConfiguration.size() == ConfigLength)
-            bytes = block(d->lastConfiguration, 26);
-    }
-    send(bytes);
+    std::lock_guard lock(d->mutex);
+    if (d->lastConfiguration.size() == ConfigLength)
+        d->sendRead(QStringLiteral("token removed"), block(d->lastConfiguration, 26));
 }
 
 void VirtualReader::setTokenNumber(const QByteArray &eightBytes)

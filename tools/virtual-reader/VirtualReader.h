@@ -9,15 +9,16 @@
 
 // A simulated QK-4710 reader on a pseudo-terminal pair. The program under test opens the slave
 // side (devicePath()) as its serial port; the reader works the master side from a thread of its
-// own, so it answers while the program's thread is blocked in a wait. All methods are
-// thread-safe.
+// own, so it answers while the program's thread is blocked in a wait. Like a reader it acts
+// only on what it hears at its own speed: bytes read while the program's line speed differs are
+// recorded (received()) and otherwise ignored. All methods are thread-safe.
 class VirtualReader
 {
 public:
     enum class Behaviour
     {
         Normal,  // answers identification at its own speed, takes the configuration, answers AA
-        Silent,  // hears everything, answers nothing
+        Silent,  // hears everything, answers nothing, takes nothing
         NoAck,   // answers identification; takes the configuration but sends no AA (keeps speed)
         LateAck, // like Normal but the AA comes after ackDelayMs (default 500 ms)
     };
@@ -37,7 +38,8 @@ public:
 
     void setBaud(qint32 baud); // the speed the reader itself works at
     qint32 baud() const;
-    qint32 lineSpeed() const;                   // the speed the program has set on the port now
+    // The speed the program has set on the port now; 0 while it has the port closed.
+    qint32 lineSpeed() const;
     void setIdAnswer(const QByteArray &answer); // default "QK4710 V1.3\r\n"
     QByteArray idAnswer() const;
     void setBehaviour(Behaviour b);
@@ -45,30 +47,39 @@ public:
     void setAckDelayMs(int ms);
     int ackDelayMs() const;
 
-    void send(const QByteArray &bytes); // raw bytes to the program
-    // One token read, shaped by the last configuration taken (prefix, token digits cut to the
-    // number of characters, postfix, delimiter); the default shape without one.
+    // Raw bytes to the program. As on a line, what the program does not read before it closes
+    // the port is lost, and so is what is sent while the port is closed.
+    void send(const QByteArray &bytes);
+    // One token read, shaped by the last configuration taken (see tokenBytes()). A program at
+    // another line speed than the reader's gets noise of the same length (bytes 80..FF).
     void sendToken();
-    // The bytes sendToken() sends now: the token number as 16 hex digits, from the form
-    // character on, as many as the number of characters, between prefix and postfix, then
-    // the delimiter.
+    // The bytes of one token read: prefix characters, the token number as 16 hex digits from
+    // the form character (byte 8) on, as many as the number of characters (byte 9), postfix
+    // characters, delimiter (byte 7: CR LF, CR, LF, TAB). Without a configuration: the 16
+    // digits and CR LF.
     QByteArray tokenBytes() const;
-    // The 8-byte number of the token on the reader (family code, serial number, CRC).
+    // The token on the reader, 8 bytes in the order they are shown (default: a family 01
+    // token with a valid CRC, CRC first).
     void setTokenNumber(const QByteArray &eightBytes);
     QByteArray tokenNumber() const;
     // What the reader sends when the token is taken away: the on-remove characters of the last
     // configuration (nothing without any).
     void sendRemoval();
-    void vanish(); // closes the pty (like unplugging)
+    // Closes the pty (like unplugging); returns when it is closed. The reader stays vanished.
+    // The kernel may hand the same /dev/pts number to the next pty, so do not open the old path
+    // again expecting an error.
+    void vanish();
     bool isVanished() const;
 
     QList<Chunk> received() const;    // every read, in order
     QByteArray receivedBytes() const; // all bytes received, concatenated
     void clearReceived();
-    bool waitForReceived(qsizetype totalBytes,
-                         int timeoutMs);  // until receivedBytes() has that many
-    int identifyCount() const;            // identification requests answered
-    QByteArray lastConfiguration() const; // the last 34-byte command taken (empty: none)
+    // Until receivedBytes() has that many bytes; false on timeout.
+    bool waitForReceived(qsizetype totalBytes, int timeoutMs);
+    int identifyCount() const; // identification requests answered
+    // The last 34-byte command taken (empty: none). A command whose baud code is not 00..09
+    // is refused: not taken, no AA.
+    QByteArray lastConfiguration() const;
     int configurationCount() const;
 
     // Baud rate for a configuration baud code 0..9, 0 for any other code.

@@ -166,7 +166,11 @@ int main(int argc, char *argv[])
 
     QTimer tokenTimer;
     if (tokenSeconds > 0) {
-        QObject::connect(&tokenTimer, &QTimer::timeout, &app, [&] { reader.sendToken(); });
+        // Touch, then take the token away halfway to the next read.
+        QObject::connect(&tokenTimer, &QTimer::timeout, &app, [&] {
+            reader.sendToken();
+            QTimer::singleShot(tokenTimer.interval() / 2, &app, [&] { reader.sendRemoval(); });
+        });
         tokenTimer.start(int(tokenSeconds * 1000));
     }
 
