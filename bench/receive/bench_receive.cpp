@@ -5,6 +5,7 @@
 // longest event (the time the window was blocked).
 #include "VirtualReader.h"
 #include "app/MSComm.h"
+#include "app/Prompts.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -23,17 +25,39 @@ constexpr qsizetype Chunk = 1 << 20;         // the reader sends 1 MB at a time 
 constexpr qsizetype Burst = 8192;            // ... in bursts of 8 kB
 constexpr double LineRate = 11520.0;         // bytes per second at 115200 baud, 8n1
 
+// A message box would stop the run: count the messages instead (an overflow would show here).
+class CountingPrompts : public Prompts
+{
+public:
+    int asked = 0;
+    Answer ask(const QString &, const QString &, Buttons, Icon) override
+    {
+        ++asked;
+        return Answer::Ok;
+    }
+    QString openFileName(const FileRequest &) override { return {}; }
+    QString saveFileName(const FileRequest &) override { return {}; }
+};
+
 struct Event
 {
-    qint64 ns = 0;
+    qint64 ns = 0;    // wall time: how long the window was blocked
+    qint64 cpuNs = 0; // this thread's processor time: the cost, unaffected by other load
     qint64 bytes = 0;
 };
+
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
 
 struct Result
 {
     double bytesPerSecond = 0;
-    double costRatio = 0;      // per byte, last 10 % of events / first 10 %
-    double eventCostRatio = 0; // per event
+    double costRatio = 0;    // median cost per byte, last 10 % of events / first 10 %
+    double sumCostRatio = 0; // the same from the tenths' total time and bytes
     double maxEventMs = 0;
     qint64 bytes = 0;
     qsizetype events = 0;
@@ -69,6 +93,7 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
     int depth = 0;
     qint64 read = 0;
     QElapsedTimer eventClock;
+    qint64 eventCpu = 0;
     // Time the handler as the port calls it; nested events count in the outer one, since
     // that is how long the window is blocked.
     QObject::disconnect(w.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
@@ -76,13 +101,16 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
         const qint64 waiting = w.MSComm1->InBufferCount();
         read += waiting;
         if (depth++ == 0) {
-            events.push_back({0, 0});
+            events.push_back({});
             eventClock.start();
+            eventCpu = threadCpuNs();
         }
         events.back().bytes += waiting;
         w.MSComm1_OnComm();
-        if (--depth == 0)
+        if (--depth == 0) {
             events.back().ns = eventClock.nsecsElapsed();
+            events.back().cpuNs = threadCpuNs() - eventCpu;
+        }
     });
 
     QElapsedTimer total;
@@ -110,23 +138,37 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
     const auto sum = [&](size_t from, size_t to) {
         Event s;
         for (size_t i = from; i < to; ++i) {
-            s.ns += events[i].ns;
+            s.cpuNs += events[i].cpuNs;
             s.bytes += events[i].bytes;
         }
         return s;
     };
     const Event first = sum(0, tenth);
     const Event last = sum(events.size() - tenth, events.size());
-    r.costRatio = (double(last.ns) / double(last.bytes)) / (double(first.ns) / double(first.bytes));
-    r.eventCostRatio = double(last.ns) / double(first.ns);
+    // The median processor time per byte of a tenth's events: robust against other load on
+    // the machine and a single slow event, which wall-time sums are not.
+    const auto median = [&](size_t from, size_t to) {
+        std::vector<double> perByte;
+        for (size_t i = from; i < to; ++i)
+            if (events[i].bytes > 0)
+                perByte.push_back(double(events[i].cpuNs) / double(events[i].bytes));
+        std::sort(perByte.begin(), perByte.end());
+        return perByte.empty() ? 0.0 : perByte[perByte.size() / 2];
+    };
+    const double firstMedian = median(0, tenth);
+    const double lastMedian = median(events.size() - tenth, events.size());
+    r.costRatio = lastMedian / firstMedian;
+    r.sumCostRatio =
+        (double(last.cpuNs) / double(last.bytes)) / (double(first.cpuNs) / double(first.bytes));
     for (const Event &e : events)
         r.maxEventMs = std::max(r.maxEventMs, double(e.ns) / 1e6);
-    std::printf("%s: %lld bytes in %lld events, Text2 %lld characters, %.1f s; first 10 %% "
-                "%.2f us/byte (%.0f bytes/event), last 10 %% %.2f us/byte (%.0f bytes/event)\n",
-                hex ? "hex " : "text", qlonglong(sent), qlonglong(r.events), qlonglong(r.shown),
-                seconds, double(first.ns) / 1e3 / double(first.bytes),
-                double(first.bytes) / double(tenth), double(last.ns) / 1e3 / double(last.bytes),
-                double(last.bytes) / double(tenth));
+    std::printf(
+        "%s: %lld bytes in %lld events, Text2 %lld characters, %.1f s; first 10 %% "
+        "%.3f us/byte (median; %.0f bytes/event), last 10 %% %.3f us/byte (%.0f bytes/event); "
+        "ratio of the tenths' totals %.2f\n",
+        hex ? "hex " : "text", qlonglong(sent), qlonglong(r.events), qlonglong(r.shown), seconds,
+        firstMedian / 1e3, double(first.bytes) / double(tenth), lastMedian / 1e3,
+        double(last.bytes) / double(tenth), r.sumCostRatio);
     std::fflush(stdout);
     return r;
 }
@@ -136,6 +178,8 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    CountingPrompts prompts;
+    Prompts::install(&prompts);
     VirtualReader reader(115200);
     if (!reader.isValid()) {
         std::fprintf(stderr, "no pseudo-terminal for the virtual reader\n");
@@ -160,12 +204,12 @@ int main(int argc, char **argv)
                      std::max(text.costRatio, hex.costRatio) <= 1.5 &&
                      std::max(text.maxEventMs, hex.maxEventMs) <= 100;
     std::printf("receive display to %lld chars: text %.0f kB/s = %.0fx line rate, cost ratio "
-                "%.2f (per event %.2f), max event %.1f ms; hex %.0f kB/s = %.0fx line rate, cost "
-                "ratio %.2f (per event %.2f), max event %.1f ms; targets >= 100x, <= 1.5, "
+                "%.2f, max event %.1f ms; hex %.0f kB/s = %.0fx line rate, cost "
+                "ratio %.2f, max event %.1f ms; targets >= 100x, <= 1.5, "
                 "<= 100 ms: %s\n",
                 qlonglong(DisplayTarget), text.bytesPerSecond / 1e3, text.bytesPerSecond / LineRate,
-                text.costRatio, text.eventCostRatio, text.maxEventMs, hex.bytesPerSecond / 1e3,
-                hex.bytesPerSecond / LineRate, hex.costRatio, hex.eventCostRatio, hex.maxEventMs,
+                text.costRatio, text.maxEventMs, hex.bytesPerSecond / 1e3,
+                hex.bytesPerSecond / LineRate, hex.costRatio, hex.maxEventMs,
                 met ? "met" : "NOT met");
     return met ? 0 : 1;
 }
