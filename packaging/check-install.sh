@@ -131,6 +131,9 @@ done
 check "metainfo ${metainfo#"$root"}" test -f "$metainfo"
 check "metainfo's newest release is $version" \
   bash -c 'grep -o "<release version=\"[^\"]*\"" "$1" | head -1 | grep -qF "\"$2\""' _ "$metainfo" "$version"
+check "changelog's newest entry is $version" bash -c \
+  'test "$(gzip -dc "$1" | dpkg-parsechangelog -l - -S Version)" = "$2"' \
+  _ "$root/usr/share/doc/$program/changelog.gz" "$version"
 check "manual page /usr/share/man/man1/$program.1.gz" \
   bash -c 'gzip -dc "$1" | grep -q "^\.TH "' _ "$root/usr/share/man/man1/$program.1.gz"
 key() { sed -n "s/^$1=//p" "$desktop" | head -1; }
