@@ -266,13 +266,12 @@ void VirtualReader::Private::heard(const QByteArray &bytes)
 void VirtualReader::Private::frameInput()
 {
     while (!frame.isEmpty()) {
-        if (frame.at(0) != '\x1B' || frame.size() < 2) {
-            if (frame.at(0) != '\x1B')
-                frame.remove(0, 1); // noise, one byte at a time
-            else
-                return;
+        if (frame.at(0) != '\x1B') {
+            frame.remove(0, 1); // noise, one byte at a time
             continue;
         }
+        if (frame.size() < 2)
+            return;
         const char kind = frame.at(1);
         if (kind == '\x00' || kind == '\x01') {
             if (frame.size() < 3)
@@ -365,8 +364,12 @@ void VirtualReader::Private::run()
         const int ready = ::poll(fds, count, timeout);
         lock.lock();
 
-        if (ready < 0 && errno != EINTR)
+        if (ready < 0 && errno != EINTR) {
+            closePty(); // cannot go on: behave as unplugged rather than hang a vanish()
+            log(QStringLiteral("poll failed: vanished"));
+            changed.notify_all();
             break;
+        }
         if (fds[0].revents & POLLIN) {
             quint64 value = 0;
             [[maybe_unused]] const ssize_t n = ::read(wake, &value, sizeof value);

@@ -89,7 +89,7 @@ public:
     static bool parseBehaviour(const QString &name, Behaviour *out);
 
     // One short line per request heard and per answer given (the program's log). Called on
-    // the reader's own thread.
+    // the reader's own thread with the reader locked: it must not call back into the reader.
     void setLogger(std::function<void(const QString &line)> logger);
 
 private:
