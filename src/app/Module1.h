@@ -12,6 +12,10 @@ namespace Module1 {
 // The current connection, shown after "QK-4710 ON:"; empty at start. Only displayed.
 inline QString comSetting;
 
+// Set once the program is ending: operations that wait stop at their next pause, and the
+// start-up does not enter the event loop.
+inline bool programEnding = false;
+
 // Waits ms milliseconds while the user interface stays alive: serves pending events at least
 // once, then sleeps until the next event or the deadline. Nested handlers may lengthen it.
 void Delay(int ms);

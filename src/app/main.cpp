@@ -1,5 +1,6 @@
 #include "app/AppInfo.h"
 #include "app/Forms.h"
+#include "app/Module1.h"
 #include "app/frmMain.h"
 
 #include <QApplication>
@@ -73,7 +74,8 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     Forms::get<frmMain>(); // its Load is the start-up
-    const int status = QApplication::exec();
+    // Exit chosen during the start-up search ends here, before the event loop.
+    const int status = Module1::programEnding ? 0 : QApplication::exec();
     Forms::destroy<frmMain>();
     return status;
 }

@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/ListSelect.h"
 #include "app/MSComm.h"
+#include "app/Module1.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "files/SetFile.h"
@@ -34,6 +35,8 @@ void endForReal()
         window->hide();
     if (Forms::isLoaded<frmMain>())
         Forms::get<frmMain>().MSComm1->setPortOpen(false);
+    // Ending inside a search's pause or during the start-up: nothing waits on, nothing starts.
+    Module1::programEnding = true;
     QCoreApplication::exit(0);
 }
 

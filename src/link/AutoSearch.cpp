@@ -110,7 +110,7 @@ void AutoSearch(const SearchChoices &choices)
         const QString settings = SearchOrder::baudText(plan.slot()) + QStringLiteral(",n,8,1");
         prepare(port, plan.port(), settings);
         Module1::Delay(PauseMs);
-        if (!main)
+        if (!main || Module1::programEnding)
             return; // the program is ending
         // A command run during the pause may have used the port (another search, Write,
         // manual selection): this attempt goes where the search is.

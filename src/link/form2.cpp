@@ -204,8 +204,8 @@ void form2::cmdok_Click()
 
     modelName = QStringLiteral("QK4710");
     Module1::Delay(PauseMs);
-    if (!self || !main || !port)
-        return; // the window went away during the pause: the user has moved on
+    if (!self || !main || !port || Module1::programEnding)
+        return; // the window went away during the pause, or the program is ending
     if (stateOf(*port) != prepared) {
         // A command run during the pause used the port; this identification asks where the
         // user said.

@@ -1,6 +1,7 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/MSComm.h"
+#include "app/Module1.h"
 #include "app/frmMain.h"
 #include "link/form2.h"
 #include "support/ScriptedPrompts.h"
@@ -13,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestFrmMain : public QObject
 {
@@ -31,6 +34,7 @@ private slots:
     void hiddenControls();
     void startUpNo();
     void startUpYesSearches();
+    void exitDuringStartUpSearch();
     void lostDeviceShowsInStatusBar();
 
 private:
@@ -217,6 +221,27 @@ void TestFrmMain::startUpYesSearches()
     QCOMPARE(prompts.asked[1].text, QStringLiteral("Doesn't find QK-4710 (Device)"));
     QVERIFY(!Forms::isLoaded<form2>());
     QVERIFY(w.isVisible());
+}
+
+void TestFrmMain::exitDuringStartUpSearch()
+{
+    // Exit chosen in the first pause of the start-up search: the program ends there, the
+    // search makes no further attempt, and the start-up enters no event loop.
+    VirtualReader reader;
+    reader.setBehaviour(VirtualReader::Behaviour::Silent);
+    qputenv("QK4710_COM1", reader.devicePath().toLocal8Bit());
+    ScriptedPrompts prompts;
+    prompts.answer(Prompts::Answer::Yes);
+    frmMain &w = mainWindowWithoutStartUp();
+    QSignalSpy attempts(w.MSComm1, &MSComm::openAttempted);
+    QTimer::singleShot(0, &w, &frmMain::mnufexit_Click);
+    w.Form_Load();
+    QVERIFY(Module1::programEnding);
+    Module1::programEnding = false;
+    QCOMPARE(attempts.count(), 0);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.MSComm1->PortOpen());
+    QCOMPARE(prompts.asked.size(), 1); // nothing unsaved: no question at Exit
 }
 
 void TestFrmMain::lostDeviceShowsInStatusBar()

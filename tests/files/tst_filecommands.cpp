@@ -2,6 +2,7 @@
 #include "app/Forms.h"
 #include "app/ListSelect.h"
 #include "app/MSComm.h"
+#include "app/Module1.h"
 #include "app/frmMain.h"
 #include "config/SettingsState.h"
 #include "config/frmsetting.h"
@@ -623,6 +624,8 @@ void tst_FileCommands::endingForReal()
     QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
     const int status = loop.exec();
     qunsetenv("QK4710_COM1");
+    QVERIFY(Module1::programEnding);
+    Module1::programEnding = false;
 
     QCOMPARE(status, 0);
     QVERIFY(!main().isVisible());
