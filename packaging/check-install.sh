@@ -169,8 +169,20 @@ QT_QPA_PLATFORM=offscreen "$exe" >"$work/offscreen.log" 2>&1 &
 app=$!
 pids+=("$app")
 sleep 3
+# Processor time used so far (user + system, in clock ticks).
+cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null; }
 if kill -0 "$app" 2>/dev/null; then
   ok "runs on the offscreen platform, waiting at the start-up question"
+  # Waiting for an answer must not keep a core busy; a generous bound.
+  before=$(cpu_ticks "$app")
+  sleep 2
+  after=$(cpu_ticks "$app")
+  hz=$(getconf CLK_TCK)
+  if [ -n "$before" ] && [ -n "$after" ] && [ $((after - before)) -lt "$hz" ]; then
+    ok "idle while it waits ($((after - before)) ticks of CPU in 2 s, $hz a second)"
+  else
+    bad "idle while it waits (${before:-?} -> ${after:-?} ticks of CPU in 2 s, $hz a second)"
+  fi
 else
   wait "$app"
   bad "runs on the offscreen platform (ended with status $?)"; sed 's/^/     /' "$work/offscreen.log"
