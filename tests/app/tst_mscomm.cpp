@@ -15,6 +15,12 @@
 
 namespace {
 
+// Opens port on the reader's device at 9600,n,8,1.
+bool openOn(MSComm &port, const VirtualReader &reader)
+{
+    return port.setCommDevice(reader.devicePath()) && port.setPortOpen(true);
+}
+
 double cpuSeconds()
 {
     rusage usage{};
@@ -195,8 +201,7 @@ void TestMSComm::outputArrivesUnchanged()
     VirtualReader reader;
     reader.setBehaviour(VirtualReader::Behaviour::Silent);
     MSComm port;
-    QVERIFY(port.setCommDevice(reader.devicePath()));
-    QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
+    QVERIFY2(openOn(port, reader), qPrintable(port.errorDescription()));
     QSignalSpy written(&port, &MSComm::outputWritten);
 
     QString text;
@@ -221,8 +226,7 @@ void TestMSComm::inputModesAndEmptying()
     VirtualReader reader;
     reader.setBehaviour(VirtualReader::Behaviour::Silent);
     MSComm port;
-    QVERIFY(port.setCommDevice(reader.devicePath()));
-    QVERIFY(port.setPortOpen(true));
+    QVERIFY2(openOn(port, reader), qPrintable(port.errorDescription()));
 
     reader.send(QByteArray("A\xAA\x00Z", 4));
     QTRY_COMPARE(port.InBufferCount(), qint64(4));
@@ -245,8 +249,7 @@ void TestMSComm::onCommOnArrival()
     VirtualReader reader;
     reader.setBehaviour(VirtualReader::Behaviour::Silent);
     MSComm port;
-    QVERIFY(port.setCommDevice(reader.devicePath()));
-    QVERIFY(port.setPortOpen(true));
+    QVERIFY2(openOn(port, reader), qPrintable(port.errorDescription()));
     QList<int> events;
     connect(&port, &MSComm::OnComm, this, [&] {
         events.append(port.CommEvent());
@@ -262,8 +265,7 @@ void TestMSComm::overflowEvent()
     VirtualReader reader;
     reader.setBehaviour(VirtualReader::Behaviour::Silent);
     MSComm port;
-    QVERIFY(port.setCommDevice(reader.devicePath()));
-    QVERIFY(port.setPortOpen(true));
+    QVERIFY2(openOn(port, reader), qPrintable(port.errorDescription()));
     QList<int> events;
     connect(&port, &MSComm::OnComm, this, [&] { events.append(port.CommEvent()); });
     reader.send(QByteArray(int(MSComm::InBufferSize) + 4096, 'z'));
@@ -290,8 +292,7 @@ void TestMSComm::vanishedDeviceClosesPort()
 {
     VirtualReader reader;
     MSComm port;
-    QVERIFY(port.setCommDevice(reader.devicePath()));
-    QVERIFY(port.setPortOpen(true));
+    QVERIFY2(openOn(port, reader), qPrintable(port.errorDescription()));
     QSignalSpy lost(&port, &MSComm::deviceLost);
     const double cpuBefore = cpuSeconds();
     reader.vanish();
@@ -311,8 +312,7 @@ void TestMSComm::vanishedDuringWait()
     VirtualReader reader;
     reader.setBehaviour(VirtualReader::Behaviour::Silent);
     MSComm port;
-    QVERIFY(port.setCommDevice(reader.devicePath()));
-    QVERIFY(port.setPortOpen(true));
+    QVERIFY2(openOn(port, reader), qPrintable(port.errorDescription()));
     QSignalSpy lost(&port, &MSComm::deviceLost);
     std::thread unplug([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
