@@ -1,13 +1,9 @@
 #include "app/frmMain.h"
 
 #include "app/AppInfo.h"
-#include "app/Forms.h"
 #include "app/MSComm.h"
-#include "app/Module1.h"
-#include "app/Prompts.h"
 #include "app/Twips.h"
 #include "link/AutoSearch.h"
-#include "link/form2.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -49,8 +45,8 @@ frmMain::~frmMain() = default;
 void frmMain::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    const auto item = [this](QMenu *menu, QAction *&action, const char *name, const char *caption,
-                             const QKeySequence &shortcut = {}) {
+    const auto item = [](QMenu *menu, QAction *&action, const char *name, const char *caption,
+                         const QKeySequence &shortcut = {}) {
         action = menu->addAction(QString::fromLatin1(caption));
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);
@@ -181,13 +177,7 @@ void frmMain::Form_Load()
 {
     show();
     setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
-    const Prompts::Answer answer =
-        ask(QStringLiteral(" Search for all COM ports"), QStringLiteral("Search for QK-4710"),
-            Prompts::Buttons::YesNo, Prompts::Icon::None);
-    if (answer == Prompts::Answer::Yes)
-        AutoSearch(SearchChoices::startUp());
-    else
-        Forms::get<form2>().show();
+    AskAndSearch(SearchChoices::startUp());
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
