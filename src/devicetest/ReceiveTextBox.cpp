@@ -54,37 +54,48 @@ void ReceiveTextBox::insertAtCaret(const QString &text)
 
     int run = cursor.positionInBlock();
     bool afterBlank = false;
-    qsizetype segment = i;
-    const auto flush = [&](qsizetype end) {
-        if (end > segment)
-            cursor.insertText(text.mid(segment, end - segment));
+    bool trailingCr = false;
+    QString segment; // what goes into the current block, line breaks as line separators
+    segment.reserve(qMin(n, qsizetype(HardLimit)));
+    const auto flush = [&] {
+        if (!segment.isEmpty())
+            cursor.insertText(segment);
+        segment.clear();
     };
     for (; i < n; ++i) {
         const QChar ch = text.at(i);
         if (isLineBreak(ch)) {
-            flush(i);
-            cursor.insertBlock(hardFormat);
-            run = 0;
+            // Short lines share a block, so the block count follows the characters, not
+            // the lines; a full block ends with a real paragraph break.
+            if (run >= LineBlockChars) {
+                flush();
+                cursor.insertBlock(hardFormat);
+                run = 0;
+            } else {
+                segment.append(QChar::LineSeparator);
+                ++run;
+            }
             afterBlank = false;
             if (ch == QLatin1Char('\r')) {
                 if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                     ++i;
                 else if (i + 1 == n)
-                    m_afterTrailingCr = cursor.position();
+                    trailingCr = true;
             }
-            segment = i + 1;
             continue;
         }
         if (run >= BlockChars && (afterBlank || run >= HardLimit) && !ch.isLowSurrogate()) {
-            flush(i);
+            flush();
             cursor.insertBlock(softFormat);
             run = 0;
-            segment = i;
         }
+        segment.append(ch);
         ++run;
         afterBlank = ch == QLatin1Char(' ');
     }
-    flush(n);
+    flush();
+    if (trailingCr)
+        m_afterTrailingCr = cursor.position();
     cursor.endEditBlock();
     m_inserting = false;
 }
@@ -112,6 +123,7 @@ QString ReceiveTextBox::textBetween(int from, int to) const
         if (e > s)
             out.append(QStringView(block.text()).mid(s - start, e - s));
     }
+    out.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return out;
 }
 

@@ -3,16 +3,23 @@
 #include <QPlainTextEdit>
 
 // The receive display: a plain text box whose insertion at the caret costs the same whether it
-// holds a kilobyte or many megabytes, also when everything is one line (hex mode). A text
-// block is laid out as a whole on every change, so long lines are held as blocks of about
-// BlockChars characters joined by soft breaks; the word wrap shows them as one flowing line.
-// text() and copying give the text without the soft breaks. CR, LF and CR LF each make one
-// line break, also when a CR LF is split between two insertions.
+// holds a kilobyte or many megabytes, both for one endless line (hex mode) and for many short
+// ones (text mode). A text block is laid out as a whole on every change and each block adds to
+// the document's bookkeeping, so blocks hold a bounded number of characters: long lines are
+// cut into blocks of about BlockChars joined by soft breaks (the word wrap shows them as one
+// flowing line), short lines share a block, separated by line separators (U+2028), and a real
+// paragraph break comes only when a block is full. text() and copying give the text without the
+// soft breaks and with "\n" for every line break. CR, LF and CR LF each make one line break, also
+// when a CR LF is split between two insertions.
 class ReceiveTextBox : public QPlainTextEdit
 {
     Q_OBJECT
 public:
     static constexpr int BlockChars = 1024;
+    // A block of short lines ends at the first line break after this many characters: a
+    // smaller block is laid out faster when a small insertion or a repaint touches it. Being
+    // below BlockChars, it never lets a soft break cut a line shorter than itself.
+    static constexpr int LineBlockChars = 512;
 
     explicit ReceiveTextBox(QWidget *parent = nullptr);
 
@@ -21,7 +28,7 @@ public:
     // Places the caret after the last character, without a selection.
     void moveCaretToEnd();
 
-    // The shown text: soft breaks left out, line breaks as "\n".
+    // The shown text: soft breaks left out, line breaks (line separators too) as "\n".
     QString text() const;
     // The same for document positions from..to.
     QString textBetween(int from, int to) const;

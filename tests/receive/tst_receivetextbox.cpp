@@ -5,8 +5,10 @@
 #include <QTest>
 #include <QTextBlock>
 
-// The receive display's box: long lines held as soft-broken blocks must read, copy and take
-// insertions exactly as one line would.
+#include <utility>
+
+// The receive display's box: long lines held as soft-broken blocks, and short lines sharing a
+// block, must read, copy and take insertions exactly as plain lines would.
 class TestReceiveTextBox : public QObject
 {
     Q_OBJECT
@@ -15,10 +17,31 @@ private slots:
     void lineBreaks_data();
     void lineBreaks();
     void longLineStaysOneLine();
+    void shortLinesShareBlocks();
     void insertionInsideSoftBrokenLine_data();
     void insertionInsideSoftBrokenLine();
     void copyLeavesSoftBreaksOut();
+    void copyAcrossLineSeparators();
 };
+
+namespace {
+
+// Short lines as a reader in text mode sends them, with all three kinds of line end.
+QString shortLines(int count)
+{
+    static const char *const ends[] = {"\r\n", "\n", "\r"};
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("token %1").arg(i) + QLatin1String(ends[i % 3]);
+    return text;
+}
+
+QString withLf(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+}
+
+} // namespace
 
 void TestReceiveTextBox::lineBreaks_data()
 {
@@ -29,6 +52,12 @@ void TestReceiveTextBox::lineBreaks_data()
     QTest::newRow("CR, then CR LF") << QStringList{"A\r", "\r\nB"} << "A\n\nB";
     QTest::newRow("lone CR and lone LF") << QStringList{"A\rB\nC"} << "A\nB\nC";
     QTest::newRow("LF LF") << QStringList{"A\n", "\nB"} << "A\n\nB";
+    // A line end in a full block starts a new block instead of staying inside it.
+    const QString full(ReceiveTextBox::LineBlockChars + 10, QLatin1Char('a'));
+    QTest::newRow("CR LF split at a full block") << QStringList{full + "\r", "\nB"} << full + "\nB";
+    QTest::newRow("CR, then CR LF at a full block")
+        << QStringList{full + "\r", "\r\nB"} << full + "\n\nB";
+    QTest::newRow("LF LF at a full block") << QStringList{full + "\n", "\nB"} << full + "\n\nB";
 }
 
 void TestReceiveTextBox::lineBreaks()
@@ -65,34 +94,66 @@ void TestReceiveTextBox::longLineStaysOneLine()
     QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
 }
 
+void TestReceiveTextBox::shortLinesShareBlocks()
+{
+    ReceiveTextBox box;
+    const QString sent = shortLines(1200);
+    // Every CR ends an insertion, so CR LF pairs are split between insertions too.
+    for (qsizetype at = 0; at < sent.size();) {
+        const qsizetype cr = sent.indexOf(QLatin1Char('\r'), at);
+        const qsizetype end = cr < 0 ? sent.size() : cr + 1;
+        box.insertAtCaret(sent.mid(at, end - at));
+        box.moveCaretToEnd();
+        at = end;
+    }
+    const QString shown = withLf(sent);
+    QCOMPARE(box.text(), shown);
+    QCOMPARE(box.toPlainText(), shown); // no soft break here, so Qt's own text agrees
+    // The block count follows the characters, not the 1200 lines.
+    QVERIFY(box.document()->blockCount() <= shown.size() / ReceiveTextBox::LineBlockChars + 2);
+    for (QTextBlock b = box.document()->begin(); b.isValid(); b = b.next())
+        QVERIFY(b.length() - 1 <= ReceiveTextBox::BlockChars + 256);
+    QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
+}
+
 void TestReceiveTextBox::insertionInsideSoftBrokenLine_data()
 {
+    QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("inserted");
-    QTest::newRow("plain text") << QStringLiteral("XY");
-    QTest::newRow("with a line break") << QStringLiteral("X\r\nY");
-    QTest::newRow("long, with line breaks")
-        << QStringLiteral("X\nY").repeated(2) + QString(3000, QLatin1Char('z')) + "\n";
+    const QString longLine = QStringLiteral("AB ").repeated(2000) + QStringLiteral("\nend");
+    const QString lines = shortLines(600);
+    const QString longInsertion =
+        QStringLiteral("X\nY").repeated(2) + QString(3000, QLatin1Char('z')) + "\n";
+    for (const auto &[name, content] :
+         {std::pair{"long line", longLine}, std::pair{"short lines", lines}}) {
+        QTest::addRow("%s, plain text", name) << content << QStringLiteral("XY");
+        QTest::addRow("%s, with a line break", name) << content << QStringLiteral("X\r\nY");
+        QTest::addRow("%s, long, with line breaks", name) << content << longInsertion;
+    }
 }
 
 void TestReceiveTextBox::insertionInsideSoftBrokenLine()
 {
+    QFETCH(QString, content);
     QFETCH(QString, inserted);
-    const QString line = QStringLiteral("AB ").repeated(2000);
-    // The caret and a selection around a soft break, as a user's click leaves them.
-    for (const int at : {1500, 1023, 2048}) {
+    ReceiveTextBox probe;
+    probe.insertAtCaret(content);
+    QVERIFY(probe.document()->blockCount() > 3);
+    // The caret and a selection inside a block and around block boundaries, as a user's click
+    // leaves them; around short lines each selection also spans line separators.
+    for (const int at : {1500, probe.document()->findBlockByNumber(1).position(),
+                         probe.document()->findBlockByNumber(2).position()}) {
         ReceiveTextBox b;
-        b.insertAtCaret(line + QStringLiteral("\nend"));
+        b.insertAtCaret(content);
+        QCOMPARE(b.text(), withLf(content));
         QTextCursor cursor = b.textCursor();
         cursor.setPosition(at - 10);
         cursor.setPosition(at + 10, QTextCursor::KeepAnchor);
         b.setTextCursor(cursor);
-        QVERIFY(b.document()->blockCount() > 3);
         const QString before = b.textBetween(0, at - 10);
         const QString after = b.textBetween(at + 10, b.document()->characterCount() - 1);
         b.insertAtCaret(inserted);
-        QString want = before + inserted + after;
-        want.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        QCOMPARE(b.text(), want);
+        QCOMPARE(b.text(), before + withLf(inserted) + after);
     }
 }
 
@@ -105,6 +166,27 @@ void TestReceiveTextBox::copyLeavesSoftBreaksOut()
     box.selectAll();
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), line + QLatin1Char('\n') + line);
+}
+
+void TestReceiveTextBox::copyAcrossLineSeparators()
+{
+    ReceiveTextBox box;
+    const QString shown = withLf(shortLines(400));
+    box.insertAtCaret(shown);
+    QVERIFY(box.document()->blockCount() > 2);
+    // Without soft breaks document positions are text positions: from inside the first line
+    // across its line separators and the first paragraph break.
+    const int from = 3;
+    const int to = box.document()->findBlockByNumber(1).position() + 20;
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    box.setTextCursor(cursor);
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown.mid(from, to - from));
+    box.selectAll();
+    box.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), shown);
 }
 
 QTEST_MAIN(TestReceiveTextBox)
