@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 
 namespace {
 
@@ -62,7 +63,7 @@ void found(frmMain &main, const SearchChoices &choices, int commPort, int slot)
         showButton();
 }
 
-void notFound(frmMain &main, const SearchChoices &choices)
+void notFound(frmMain &main, const SearchChoices &choices, const QStringList &denied)
 {
     main.setPanelText(1, choices.failPanel1);
     main.setPanelText(2, choices.failPanel2);
@@ -71,6 +72,9 @@ void notFound(frmMain &main, const SearchChoices &choices)
         Forms::get<Frmmsg1>().hide();
     ask(QStringLiteral("Doesn't find QK-4710 (Device)"), {}, Prompts::Buttons::Ok,
         Prompts::Icon::None);
+    // A port the user may not open is no missing reader: say how to get access.
+    if (!denied.isEmpty())
+        ask(denied.join(QLatin1Char('\n')), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
 
 } // namespace
@@ -106,6 +110,7 @@ void AutoSearch(const SearchChoices &choices)
 
     SearchPlan plan;
     int failure = 0;
+    QStringList denied;
     while (plan.next(failure)) {
         const QString settings = SearchOrder::baudText(plan.slot()) + QStringLiteral(",n,8,1");
         prepare(port, plan.port(), settings);
@@ -119,6 +124,8 @@ void AutoSearch(const SearchChoices &choices)
         port.setPortOpen(true);
         if (port.errorNumber() == MSComm::PortAlreadyOpen)
             port.setPortOpen(false);
+        if (port.errorNumber() == MSComm::NoAccess && !denied.contains(port.errorDescription()))
+            denied.append(port.errorDescription());
         port.Output(QByteArray("\x1b\x00\x0d", 3));
         const QString reply =
             Module1::WaitReply(port, QStringLiteral("0"), ReplyTimeoutMs).value_or(QString());
@@ -128,7 +135,7 @@ void AutoSearch(const SearchChoices &choices)
             return;
         }
     }
-    notFound(*main, choices);
+    notFound(*main, choices, denied);
 }
 
 bool AskAndSearch(const SearchChoices &choices)

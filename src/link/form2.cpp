@@ -195,10 +195,15 @@ void form2::cmdok_Click()
             return;
         }
     } else {
-        // Failures from here on are skipped; the identification then finds nothing.
+        // Failures from here on are skipped; the identification then finds nothing. Only a
+        // device the user may not open is said as such: no reader would be the wrong advice.
         selectTarget(*port, choice);
         port->setSettings(settings);
-        port->setPortOpen(true);
+        port->clearError();
+        if (!port->setPortOpen(true) && port->errorNumber() == MSComm::NoAccess) {
+            ask(port->errorDescription(), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+            return;
+        }
     }
     const PortState prepared = stateOf(*port);
 

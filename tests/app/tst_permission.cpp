@@ -1,0 +1,114 @@
+// A serial device the user may not open: the search and the manual selection name the fix.
+// Run as root, the test drops to the user nobody for its checks (a pty made by root is not
+// open to others), since root itself is never refused.
+#include "VirtualReader.h"
+#include "app/Forms.h"
+#include "app/MSComm.h"
+#include "app/frmMain.h"
+#include "link/AutoSearch.h"
+#include "link/form2.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+const char *const ChildDevice = "QK4710_TEST_DENIED_DEVICE";
+}
+
+class TestPermission : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void deniedDeviceNamesTheFix();
+
+private:
+    void checkAsUser(const QString &device);
+};
+
+void TestPermission::deniedDeviceNamesTheFix()
+{
+    if (qEnvironmentVariableIsSet(ChildDevice)) {
+        checkAsUser(qEnvironmentVariable(ChildDevice));
+        return;
+    }
+    if (::geteuid() != 0)
+        QSKIP("needs root, to run the checks as a user without access");
+
+    const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")};
+    const QString self = QCoreApplication::applicationFilePath();
+    if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{"test", "-x", self}) !=
+        0)
+        QSKIP("setpriv is missing, or the user nobody cannot reach this test program");
+
+    VirtualReader reader;
+    QVERIFY(reader.isValid());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(ChildDevice), reader.devicePath());
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                asNobody + QStringList{self, QStringLiteral("deniedDeviceNamesTheFix")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
+void TestPermission::checkAsUser(const QString &device)
+{
+    QVERIFY2(::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0,
+             "the device should be closed to this user");
+    qputenv("QK4710_COM1", device.toLocal8Bit());
+    for (int n = 2; n <= 4; ++n)
+        qputenv(QByteArray("QK4710_COM") + QByteArray::number(n), "/nonexistent/ttyQK");
+    frmMain &main = mainWindowWithoutStartUp();
+
+    {
+        MSComm port;
+        QVERIFY(!port.setPortOpen(true));
+        QCOMPARE(port.errorNumber(), int(MSComm::NoAccess));
+        QVERIFY2(port.errorDescription().contains(QStringLiteral("adduser")),
+                 qPrintable(port.errorDescription()));
+    }
+
+    // The search: its own message first, then what would give access.
+    {
+        ScriptedPrompts prompts;
+        AutoSearch(SearchChoices::menu());
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked[0].text, QStringLiteral("Doesn't find QK-4710 (Device)"));
+        QVERIFY(prompts.asked[1].text.contains(device));
+        QVERIFY(prompts.asked[1].text.contains(QStringLiteral("adduser")));
+        QCOMPARE(prompts.asked[1].icon, Prompts::Icon::Exclamation);
+    }
+
+    // Manual selection on the port number already set: the same advice, not "no reader".
+    {
+        ScriptedPrompts prompts;
+        QVERIFY(main.MSComm1->setCommPort(1));
+        form2 &selection = Forms::get<form2>();
+        selection.show();
+        QTest::mouseClick(selection.findChild<QPushButton *>(QStringLiteral("cmdok")),
+                          Qt::LeftButton);
+        QCOMPARE(prompts.asked.size(), 1);
+        QVERIFY2(prompts.asked[0].text.contains(QStringLiteral("adduser")),
+                 qPrintable(prompts.asked[0].text));
+        QCOMPARE(prompts.asked[0].icon, Prompts::Icon::Exclamation);
+        QVERIFY(Forms::isLoaded<form2>());
+    }
+    Forms::destroy<form2>();
+    Forms::destroy<frmMain>();
+}
+
+QTEST_MAIN(TestPermission)
+#include "tst_permission.moc"
