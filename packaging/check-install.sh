@@ -25,21 +25,10 @@ fi
 
 # dpkg-dev: dpkg-shlibdeps for the package's dependencies; file: ELF check; xvfb, xdotool,
 # x11-utils (xprop): the window title and class on a virtual display.
-packages=(dpkg-dev desktop-file-utils appstream file xvfb xdotool x11-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  if ! $sudo apt-get update -qq ||
-    ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"; then
-    echo "could not install ${missing[*]}" >&2
-    exit 1
-  fi
+if ! "$(dirname "$0")/../scripts/deps.sh" dpkg-dev desktop-file-utils appstream file xvfb \
+  xdotool x11-utils; then
+  echo "could not install the packages this check needs" >&2
+  exit 1
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qk4710-check-install.XXXXXX")

@@ -54,6 +54,9 @@ private slots:
 private:
     frmMain &main() { return mainWindowWithoutStartUp(); }
     QString holder() { return main().Text1->toPlainText(); }
+    // Runs a File command by name ("new", "save", "saveas", "exit") or closes the main window
+    // ("close"); gives whether the window closed.
+    bool run(QStringView command);
     QString writeFile(const QString &name, const QByteArray &content);
     QByteArray fileContent(const QString &path);
 
@@ -394,17 +397,7 @@ void tst_FileCommands::commands()
     main().show();
     main().Text1->setPlainText(before);
 
-    bool closed = false;
-    if (command == u"new")
-        main().mnufnew_Click();
-    else if (command == u"save")
-        main().mnufsave_Click();
-    else if (command == u"saveas")
-        main().mnuclose_Click();
-    else if (command == u"exit")
-        main().mnufexit_Click();
-    else
-        closed = main().close();
+    const bool closed = run(command);
 
     QStringList texts;
     for (const ScriptedPrompts::Asked &a : m_prompts->asked) {
@@ -517,15 +510,7 @@ void tst_FileCommands::saveUnwritable()
     main().show();
     main().Text1->setPlainText(Example);
 
-    bool closed = false;
-    if (command == u"save")
-        main().mnufsave_Click();
-    else if (command == u"saveas")
-        main().mnuclose_Click();
-    else if (command == u"exit")
-        main().mnufexit_Click();
-    else
-        closed = main().close();
+    const bool closed = run(command);
 
     QCOMPARE(m_prompts->asked.size(), leaving ? 2 : 1);
     const ScriptedPrompts::Asked &a = m_prompts->asked.last();
@@ -633,6 +618,21 @@ void tst_FileCommands::endingForReal()
     QVERIFY(!w.isVisible());
     QCOMPARE(settingsState().commandText, QStringLiteral("kept"));
     QVERIFY(!port.PortOpen());
+}
+
+bool tst_FileCommands::run(QStringView command)
+{
+    if (command == u"new")
+        main().mnufnew_Click();
+    else if (command == u"save")
+        main().mnufsave_Click();
+    else if (command == u"saveas")
+        main().mnuclose_Click();
+    else if (command == u"exit")
+        main().mnufexit_Click();
+    else
+        return main().close();
+    return false;
 }
 
 QTEST_MAIN(tst_FileCommands)
