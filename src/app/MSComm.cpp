@@ -36,6 +36,19 @@ QString accessHint(const QString &device)
 #endif
 }
 
+bool deviceExists(const QString &device)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(device);
+    return true;
+#else
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(device).constData(), &st) == 0;
+#endif
+}
+
 bool hasAccess(const QString &device)
 {
 #ifdef Q_OS_WIN
@@ -213,6 +226,9 @@ bool MSComm::openPort()
         return fail(PortInvalid, QStringLiteral("Invalid port number: COM%1 has no serial "
                                                 "device on this machine")
                                      .arg(m_commPort));
+    if (!deviceExists(m_device)) // before Qt takes a lock file named after the device
+        return fail(PortInvalid,
+                    QStringLiteral("Invalid port number: %1 does not exist").arg(m_device));
     m_port.setPortName(m_device);
     m_port.clearError();
     if (!m_port.open(QIODevice::ReadWrite)) {

@@ -217,8 +217,11 @@ void TestFrmMain::startUpYesSearches()
     // Nothing answers on COM1..COM4: the start-up failure texts.
     QCOMPARE(w.panelText(1), QStringLiteral("Doesn't find QK-4710(Device)"));
     QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 Not Found!"));
-    QCOMPARE(prompts.asked.size(), 2);
-    QCOMPARE(prompts.asked[1].text, QStringLiteral("Doesn't find QK-4710 (Device)"));
+    QStringList texts;
+    for (const ScriptedPrompts::Asked &q : prompts.asked)
+        texts << q.text;
+    QCOMPARE(texts, QStringList({QStringLiteral(" Search for all COM ports"),
+                                 QStringLiteral("Doesn't find QK-4710 (Device)")}));
     QVERIFY(!Forms::isLoaded<form2>());
     QVERIFY(w.isVisible());
 }
