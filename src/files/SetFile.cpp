@@ -46,41 +46,43 @@ bool refuse(QString *why, const QString &reason)
     return false;
 }
 
-// The two list codes that are read whole. Second character a letter: position from its code.
-bool formCharPosition(QChar first, QChar second, int *position)
+// The two list codes that are read whole, as the rules read them: a letter in second place
+// counts alone ("0A" = 10, first character any digit), two digits are decimal.
+bool codeValue(QChar first, QChar second, int *value)
 {
     if (!isDigit(first))
         return false;
     if (second.unicode() >= 65) {
         if (second > u'F')
             return false;
-        *position = second.unicode() - 55; // "0A".."0F": 10..15
+        *value = digitValue(second);
         return true;
     }
     if (!isDigit(second))
         return false;
-    *position = digitValue(first) * 10 + digitValue(second);
-    return *position <= 15;
+    *value = digitValue(first) * 10 + digitValue(second);
+    return true;
 }
 
+bool formCharPosition(QChar first, QChar second, int *position)
+{
+    int value = 0;
+    if (!codeValue(first, second, &value) || value > 15)
+        return false;
+    *position = value;
+    return true;
+}
+
+// The entry's value, one more than its position; "10" is the sixteenth entry.
 bool charCountPosition(QChar first, QChar second, int *position)
 {
-    if (first == u'1' && second == u'0') {
-        *position = 15;
-        return true;
-    }
-    if (!isDigit(first))
+    int value = 0;
+    if (first == u'1' && second == u'0')
+        value = 16;
+    else if (!codeValue(first, second, &value) || value < 1 || value > 16)
         return false;
-    if (second.unicode() >= 65) {
-        if (second > u'F')
-            return false;
-        *position = second.unicode() - 56; // "0A".."0F": 9..14
-        return true;
-    }
-    if (!isDigit(second))
-        return false;
-    *position = digitValue(first) * 10 + digitValue(second) - 1;
-    return *position >= 0 && *position <= 15;
+    *position = value - 1;
+    return true;
 }
 
 bool decodeField(const QString &text, int firstSlot, const char *name, QString *field, QString *why)
