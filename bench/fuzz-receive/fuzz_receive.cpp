@@ -1,6 +1,6 @@
 // libFuzzer target for the receive decoder: the input is split into reads in either mode, with
 // the decoder's state carried across them as the receive handler carries it.
-#include "devicetest/ReceiveDecoder.h"
+#include "reader/ReceiveDecoder.h"
 
 #include <QString>
 

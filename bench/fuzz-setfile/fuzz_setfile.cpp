@@ -1,6 +1,6 @@
 // Feeds arbitrary file contents to the setting file reader: join the lines, decode, and check
 // that whatever is accepted is something the settings window can take.
-#include "files/SetFile.h"
+#include "reader/SetFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // of 115200 baud, the cost ratio of the last 10 % of receive events to the first 10 % and the
 // longest event (the time the window was blocked).
 #include "VirtualReader.h"
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 #include "app/Prompts.h"
 #include "app/frmMain.h"
 

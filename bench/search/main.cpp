@@ -5,8 +5,8 @@
 // (b) Four silent readers on COM1..COM4: CPU use of the full 40-attempt search.
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 #include "app/Prompts.h"
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"

@@ -6,7 +6,7 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 #include "app/Prompts.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"

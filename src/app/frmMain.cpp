@@ -1,7 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/AppInfo.h"
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 #include "app/Twips.h"
 #include "link/AutoSearch.h"
 

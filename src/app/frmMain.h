@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicetest/ReceiveDecoder.h"
+#include "reader/ReceiveDecoder.h"
 #include "devicetest/ReceiveTextBox.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "app/AppInfo.h"
 #include "app/Forms.h"
-#include "app/Module1.h"
+#include "serial/Module1.h"
 #include "app/frmMain.h"
 
 #include <QApplication>

@@ -1,12 +1,13 @@
 #include "config/frmsetting.h"
 
 #include "app/Forms.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 #include "app/Prompts.h"
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"
 #include "link/form2.h"
+#include "reader/Protocol.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -14,18 +15,8 @@
 
 namespace {
 
-constexpr int AckTimeoutMs = 300;
-
 const QString WriteTitle = QStringLiteral("Write");
 const QString CheckAgain = QStringLiteral("Check the connection and search for the QK-4710 again.");
-
-// The reader's rate for each baud code of the command, as in the baud list.
-QString rateForCode(int code)
-{
-    static const char *const rates[] = {"9600", "300",   "600",   "1200",  "2400",
-                                        "4800", "19200", "38400", "57600", "115200"};
-    return code >= 0 && code < 10 ? QString::fromLatin1(rates[code]) : QString();
-}
 
 // A serial step failed: say so and leave the port closed, a state the user can see and mend.
 void serialFailure(frmMain &main, MSComm &port, const QString &what)
@@ -83,7 +74,8 @@ void frmsetting::Command3_Click()
     }
 
     bool acknowledged = false;
-    if (!Module1::WaitReply(*port, QString(QChar(170)), AckTimeoutMs, &acknowledged)) {
+    if (!Module1::WaitReply(*port, QString(QChar(uchar(Protocol::AckByte))),
+                            Protocol::AckTimeoutMs, &acknowledged)) {
         serialFailure(*main, *port,
                       QStringLiteral("The QK-4710's answer to the settings could not be read"));
         return;
@@ -92,7 +84,7 @@ void frmsetting::Command3_Click()
         // The reader may still work at its old rate: leave the port as it is.
         ask(QStringLiteral("The QK-4710 did not confirm the settings within %1 ms, so they may "
                            "not have been taken.\n%2")
-                .arg(AckTimeoutMs)
+                .arg(Protocol::AckTimeoutMs)
                 .arg(CheckAgain),
             WriteTitle, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
         return;
@@ -100,7 +92,9 @@ void frmsetting::Command3_Click()
 
     // Reopen at the rate the command gave the reader, which is the list's entry whenever one
     // is chosen, and 9600 (code 00) when none is.
-    QString rate = rateForCode(HexValue(text.mid(15, 1)) * 16 + HexValue(text.mid(16, 1)));
+    const int codeAt = 3 * Protocol::BaudCodeByte;
+    QString rate = Protocol::rateText(HexValue(text.mid(codeAt, 1)) * 16 +
+                                      HexValue(text.mid(codeAt + 1, 1)));
     if (rate.isEmpty() && self)
         rate = Combo1->currentText();
 
@@ -110,7 +104,7 @@ void frmsetting::Command3_Click()
         return;
 
     port->setPortOpen(false);
-    const QString settings = rate + QStringLiteral(",n,8,1");
+    const QString settings = rate + Protocol::LineSuffix;
     if (!port->setSettings(settings) || !port->setPortOpen(true)) {
         serialFailure(*main, *port,
                       QStringLiteral("The port could not be reopened at \"%1\"").arg(settings));

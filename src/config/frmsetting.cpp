@@ -5,7 +5,8 @@
 #include "app/Prompts.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
-#include "config/SettingsState.h"
+#include "reader/Protocol.h"
+#include "reader/SettingsState.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,8 +20,6 @@
 #include <QStyle>
 
 namespace {
-
-constexpr int fieldLimit = 7;
 
 QString twoDigitCode(int value, int base)
 {
@@ -134,16 +133,14 @@ void frmsetting::Form_Load()
     SettingsState &state = settingsState();
 
     Combo1->clear();
-    Combo1->addItems({QStringLiteral("9600"), QStringLiteral("300"), QStringLiteral("600"),
-                      QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
-                      QStringLiteral("19200"), QStringLiteral("38400"), QStringLiteral("57600"),
-                      QStringLiteral("115200")});
+    for (const char *rate : Protocol::Rates)
+        Combo1->addItem(QString::fromLatin1(rate));
     Combo3->clear();
-    Combo3->addItems({QStringLiteral("<CR>+<LF>"), QStringLiteral("<CR>"), QStringLiteral("<LF>"),
-                      QStringLiteral("<TAB>")});
+    for (const char *delimiter : Protocol::Delimiters)
+        Combo3->addItem(QString::fromLatin1(delimiter));
     Combo4->clear();
     Combo5->clear();
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < Protocol::FormCharacterCount; ++i) {
         Combo4->addItem(QString::number(i));
         Combo5->addItem(QString::number(i + 1));
     }
@@ -169,14 +166,14 @@ void frmsetting::Form_Load()
 void frmsetting::Combo1_Click()
 {
     const int pos = Combo1->currentIndex();
-    if (pos >= 0 && pos < 10)
+    if (pos >= 0 && pos < Protocol::RateCount)
         settingsState().baudCode = twoDigitCode(pos, 10);
 }
 
 void frmsetting::Combo3_Click()
 {
     const int pos = Combo3->currentIndex();
-    if (pos >= 0 && pos < 4)
+    if (pos >= 0 && pos < int(Protocol::Delimiters.size()))
         settingsState().delimiterCode = twoDigitCode(pos, 10);
 }
 
@@ -211,14 +208,14 @@ void frmsetting::fieldChange(QLineEdit *field, std::optional<int> &length, QStri
 
     fill.clear();
     length = int(text.size());
-    if (*length <= fieldLimit) {
-        fill = QStringLiteral("ff ").repeated(fieldLimit - *length);
+    if (*length <= Protocol::FieldLimit) {
+        fill = QStringLiteral("ff ").repeated(Protocol::FieldLimit - *length);
         accepted = text;
         return;
     }
     ask(QStringLiteral("Sorry, then number is out of range,it should be under 7."),
         QStringLiteral("Prompt"), Prompts::Buttons::Ok, Prompts::Icon::None);
-    field->setText(text.left(fieldLimit)); // runs this Change again: length 7, no fill
+    field->setText(text.left(Protocol::FieldLimit)); // runs this Change again: length 7, no fill
 }
 
 void frmsetting::Text1_Change()

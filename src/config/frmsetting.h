@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/CommandText.h"
+#include "reader/CommandText.h"
 
 #include <QString>
 #include <QWidget>

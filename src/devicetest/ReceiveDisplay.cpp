@@ -1,4 +1,4 @@
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 #include "app/Prompts.h"
 #include "app/frmMain.h"
 

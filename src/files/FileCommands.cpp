@@ -2,11 +2,11 @@
 
 #include "app/Forms.h"
 #include "app/ListSelect.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
-#include "files/SetFile.h"
+#include "reader/SetFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,14 +2,15 @@
 
 #include "app/Forms.h"
 #include "app/ListSelect.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 #include "app/Prompts.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
-#include "link/SearchOrder.h"
+#include "reader/SearchOrder.h"
 #include "link/form2.h"
+#include "reader/Protocol.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,9 +21,6 @@
 #include <QStringList>
 
 namespace {
-
-constexpr int PauseMs = 10;
-constexpr int ReplyTimeoutMs = 800;
 
 // Puts the port on the attempt's port number and line settings, closed.
 void prepare(MSComm &port, int commPort, const QString &settings)
@@ -108,13 +106,14 @@ void AutoSearch(const SearchChoices &choices)
     main->setPanelText(1, QStringLiteral("QK-4710 ON:Auto searching......"));
     Forms::get<Frmmsg1>().showWindow();
 
+    const Protocol::Identification &identification = Protocol::SearchIdentification;
     SearchPlan plan;
     int failure = 0;
     QStringList denied;
     while (plan.next(failure)) {
-        const QString settings = SearchOrder::baudText(plan.slot()) + QStringLiteral(",n,8,1");
+        const QString settings = SearchOrder::baudText(plan.slot()) + Protocol::LineSuffix;
         prepare(port, plan.port(), settings);
-        Module1::Delay(PauseMs);
+        Module1::Delay(identification.pauseMs);
         if (!main || Module1::programEnding)
             return; // the program is ending
         // A command run during the pause may have used the port (another search, Write,
@@ -126,9 +125,10 @@ void AutoSearch(const SearchChoices &choices)
             port.setPortOpen(false);
         if (port.errorNumber() == MSComm::NoAccess && !denied.contains(port.errorDescription()))
             denied.append(port.errorDescription());
-        port.Output(QByteArray("\x1b\x00\x0d", 3));
-        const QString reply =
-            Module1::WaitReply(port, QStringLiteral("0"), ReplyTimeoutMs).value_or(QString());
+        port.Output(identification.request.toByteArray());
+        const QString reply = Module1::WaitReply(port, QString(QLatin1Char(identification.marker)),
+                                                 identification.timeoutMs)
+                                  .value_or(QString());
         failure = port.errorNumber();
         if (!reply.isEmpty()) {
             found(*main, choices, plan.port(), plan.slot());

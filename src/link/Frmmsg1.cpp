@@ -1,7 +1,7 @@
 #include "link/Frmmsg1.h"
 
 #include "app/Forms.h"
-#include "app/Module1.h"
+#include "serial/Module1.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "link/Placement.h"

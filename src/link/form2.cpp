@@ -1,16 +1,17 @@
 #include "link/form2.h"
 
-#include "app/ComPortMap.h"
+#include "serial/ComPortMap.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/Placement.h"
 #include "link/frmmsg.h"
+#include "reader/Protocol.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,9 +21,6 @@
 #include <QPushButton>
 
 namespace {
-
-constexpr int PauseMs = 100;
-constexpr int ReplyTimeoutMs = 800;
 
 // What the port is set to; compared after the pause, in which other commands may run.
 struct PortState
@@ -106,10 +104,8 @@ form2::form2()
 
     cmbBoundary = new QComboBox(this);
     cmbBoundary->setObjectName(QStringLiteral("cmbBoundary"));
-    cmbBoundary->addItems({QStringLiteral("9600"), QStringLiteral("300"), QStringLiteral("600"),
-                           QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
-                           QStringLiteral("19200"), QStringLiteral("38400"),
-                           QStringLiteral("57600"), QStringLiteral("115200")});
+    for (const char *rate : Protocol::Rates)
+        cmbBoundary->addItem(QString::fromLatin1(rate));
     cmbBoundary->setFont(simSun(10.5));
     cmbBoundary->setToolTip(QStringLiteral("From ComboBox select you want used baud rate"));
     placeTwips(cmbBoundary, 3360, 720, 1212, 330);
@@ -181,7 +177,7 @@ void form2::cmdok_Click()
         ask(portTextHelp(portText), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
         return;
     }
-    const QString settings = baudText + QStringLiteral(",n,8,1");
+    const QString settings = baudText + Protocol::LineSuffix;
 
     const int previous = port->CommPort();
     if (port->PortOpen())
@@ -208,7 +204,8 @@ void form2::cmdok_Click()
     const PortState prepared = stateOf(*port);
 
     modelName = QStringLiteral("QK4710");
-    Module1::Delay(PauseMs);
+    const Protocol::Identification &identification = Protocol::ManualIdentification;
+    Module1::Delay(identification.pauseMs);
     if (!self || !main || !port || Module1::programEnding)
         return; // the window went away during the pause, or the program is ending
     if (stateOf(*port) != prepared) {
@@ -219,9 +216,10 @@ void form2::cmdok_Click()
         port->setSettings(settings);
         port->setPortOpen(true);
     }
-    port->Output(QByteArray("\x1b\x01\x0d", 3));
-    const QString answer =
-        Module1::WaitReply(*port, QStringLiteral("1"), ReplyTimeoutMs).value_or(QString());
+    port->Output(identification.request.toByteArray());
+    const QString answer = Module1::WaitReply(*port, QString(QLatin1Char(identification.marker)),
+                                              identification.timeoutMs)
+                               .value_or(QString());
     if (answer.isEmpty()) {
         ask(QStringLiteral("QK-4710 not on the current com port or baud"),
             QStringLiteral("Warning"), Prompts::Buttons::Ok, Prompts::Icon::Information);

@@ -1,6 +1,6 @@
 #include "VirtualReader.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 
 #include <QElapsedTimer>
 #include <QTest>

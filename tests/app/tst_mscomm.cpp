@@ -1,7 +1,7 @@
 #include "VirtualReader.h"
-#include "app/ComPortMap.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/ComPortMap.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 
 #include <QFile>
 #include <QSignalSpy>

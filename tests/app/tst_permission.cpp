@@ -3,7 +3,7 @@
 // open to others), since root itself is never refused.
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"
 #include "link/form2.h"

@@ -1,4 +1,4 @@
-#include "config/CommandText.h"
+#include "reader/CommandText.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "app/Forms.h"
 #include "app/ListSelect.h"
 #include "app/frmMain.h"
-#include "config/SettingsState.h"
+#include "reader/SettingsState.h"
 #include "config/frmsetting.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"

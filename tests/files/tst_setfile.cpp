@@ -1,4 +1,4 @@
-#include "files/SetFile.h"
+#include "reader/SetFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 #include "app/frmMain.h"
-#include "config/SettingsState.h"
+#include "reader/SettingsState.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"

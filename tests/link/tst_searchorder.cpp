@@ -1,4 +1,4 @@
-#include "link/SearchOrder.h"
+#include "reader/SearchOrder.h"
 
 #include <QTest>
 
@@ -59,7 +59,7 @@ void TestSearchOrder::listPositions()
     // The settings window's list: 9600, 300, 600, 1200, 2400, 4800, 19200, 38400, 57600, 115200.
     const QStringList list = {"9600", "300",   "600",   "1200",  "2400",
                               "4800", "19200", "38400", "57600", "115200"};
-    for (int slot = 0; slot < SearchOrder::RateCount; ++slot)
+    for (int slot = 0; slot < Protocol::RateCount; ++slot)
         QCOMPARE(list.at(SearchOrder::listPosition(slot)), SearchOrder::baudText(slot));
     QCOMPARE(SearchOrder::listPosition(1), 3); // 1200
 }

@@ -1,6 +1,6 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 #include "app/frmMain.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"

@@ -1,7 +1,7 @@
 // The virtual reader driven through the real serial layer on its pseudo-terminal.
 #include "VirtualReader.h"
-#include "app/MSComm.h"
-#include "app/Module1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -23,6 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The reader's side of the protocol, written here on purpose and not taken from the program's
+// protocol header: this is the other end of the wire, and an independent copy is what lets it
+// catch a fault in that header.
 constexpr qint32 BaudTable[] = {9600, 300, 600, 1200, 2400, 4800, 19200, 38400, 57600, 115200};
 constexpr qsizetype ConfigLength = 34;
 const QByteArray ConfigOpening("\x1B\x1D\x00\x10\x1D", 5);

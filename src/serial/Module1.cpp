@@ -1,6 +1,6 @@
-#include "app/Module1.h"
+#include "serial/Module1.h"
 
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

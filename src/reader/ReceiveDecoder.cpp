@@ -1,4 +1,4 @@
-#include "devicetest/ReceiveDecoder.h"
+#include "reader/ReceiveDecoder.h"
 
 #include <QHash>
 #include <QMutex>

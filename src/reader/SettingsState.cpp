@@ -1,4 +1,4 @@
-#include "config/SettingsState.h"
+#include "reader/SettingsState.h"
 
 SettingsState &settingsState()
 {

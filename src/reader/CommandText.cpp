@@ -1,6 +1,7 @@
-#include "config/CommandText.h"
+#include "reader/CommandText.h"
 
-#include "app/Module1.h"
+#include "reader/Protocol.h"
+#include "serial/Module1.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ QString BuildCommandText(SettingsState &state, const SettingsControls &controls)
     state.lockCode = controls.lockTicked ? QStringLiteral("FF") : QStringLiteral("00");
 
     const QLatin1Char blank(' ');
-    state.commandText = QStringLiteral("1b 1d 00 10 1d ") + state.baudCode + blank +
+    state.commandText = Protocol::CommandOpeningText + state.baudCode + blank +
                         state.lockCode + blank + state.delimiterCode + blank + state.formCharCode +
                         blank + state.charCountCode + blank + state.prefixBlock +
                         state.postfixBlock + state.onRemoveBlock;

@@ -1,4 +1,4 @@
-#include "app/ComPortMap.h"
+#include "serial/ComPortMap.h"
 
 #include <QCollator>
 #include <QFile>

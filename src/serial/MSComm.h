@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reader/Protocol.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -14,20 +16,9 @@ class MSComm : public QObject
 {
     Q_OBJECT
 public:
-    // Error numbers.
-    enum Error
-    {
-        NoError = 0,
-        InvalidPropertyValue = 380, // Settings text that cannot be parsed, InputMode not 0/1
-        PortOpenNow = 8000,         // CommPort changed while the port is open
-        PortInvalid = 8002,         // no device for this port number
-        PortAlreadyOpen = 8005,     // open already, or the device is held by another program
-        NoAccess = 8010,            // permission denied, or the device refused to open
-        SetCommStateFailed = 8015,  // the line settings were refused by the device
-        PortNotOpen = 8018,         // read or write on a closed port
-        ReadFailed = 8020,          // the device failed while reading
-        WriteFailed = 8021,         // the device failed or stalled while writing
-    };
+    // Error numbers (errorNumber()).
+    using Error = Protocol::Error;
+    using enum Protocol::Error;
 
     // CommEvent values.
     enum Event

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "reader/Protocol.h"
+
 #include <QString>
 
-// The order of the automatic search, free of windows: ten rates, each tried on the ports
-// 1..portCount. Kept apart so that the port-count rule can be checked on its own.
+// The order of the automatic search, free of windows: the rates of Protocol::SearchSlots, each
+// tried on the ports 1..portCount. Kept apart so that the port-count rule can be checked on its
+// own.
 namespace SearchOrder {
 
-constexpr int RateCount = 10;
-constexpr int PortCount = 4;
-constexpr int InvalidPortCode = 8002;
-
-// searchBauds: the rates in the order they are tried.
+// The rate text of attempt slot (0..RateCount-1) of the search.
 QString baudText(int slot);
-// The position of the same rate in the settings window's baud list.
+// The position of the same rate in the baud lists, which is its baud code.
 int listPosition(int slot);
 
 } // namespace SearchOrder
@@ -33,7 +32,7 @@ public:
     short portCount() const { return m_portCount; }
 
 private:
-    short m_portCount = SearchOrder::PortCount;
+    short m_portCount = Protocol::PortCount;
     int m_slot = -1;
     int m_port = 0;
     int m_bound = 0;

@@ -1,6 +1,6 @@
-#include "app/MSComm.h"
+#include "serial/MSComm.h"
 
-#include "app/ComPortMap.h"
+#include "serial/ComPortMap.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

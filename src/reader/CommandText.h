@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/SettingsState.h"
+#include "reader/SettingsState.h"
 
 #include <QString>
 

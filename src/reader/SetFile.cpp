@@ -1,4 +1,6 @@
-#include "files/SetFile.h"
+#include "reader/SetFile.h"
+
+#include "reader/Protocol.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +9,6 @@
 namespace SetFile {
 
 namespace {
-
-constexpr QLatin1StringView Opening("1b 1d 00 10 1d ");
 
 // Positions count from 1, as in the layout of the command text.
 QChar at(const QString &text, int position)
@@ -133,9 +133,10 @@ std::optional<Decoded> decode(const QString &text, QString *why)
             QStringLiteral("it holds %1 characters, a setting holds 101 or 102").arg(text.size()));
         return std::nullopt;
     }
-    if (!text.startsWith(Opening)) {
+    if (!text.startsWith(Protocol::CommandOpeningText)) {
         refuse(why,
-               QStringLiteral("it does not begin with the QK-4710 command \"1b 1d 00 10 1d\""));
+               QStringLiteral("it does not begin with the QK-4710 command \"%1\"")
+                   .arg(Protocol::CommandOpeningText.trimmed()));
         return std::nullopt;
     }
 
