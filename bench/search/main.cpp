@@ -58,8 +58,8 @@ double median(std::vector<double> v)
 // Closes the result as the user's OK would, so the next search makes its window anew.
 void confirm()
 {
-    if (Forms::isLoaded<Frmmsg1>())
-        Forms::get<Frmmsg1>().Cmd1_Click();
+    if (Frmmsg1 *result = Forms::find<Frmmsg1>())
+        result->Cmd1_Click();
     QCoreApplication::processEvents();
 }
 

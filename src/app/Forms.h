@@ -3,8 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
-// The form registry. Referencing a window that is not loaded creates it hidden and runs its
-// Form_Load; Unload destroys it. A window class F needs a default constructor and Form_Load().
+// The form registry. get() is a reference as the forms use it: a window that is not loaded is
+// created hidden and runs its Form_Load. find() only looks. Unload destroys the window.
+// A window class F needs a default constructor and Form_Load().
 namespace Forms {
 
 template <class F> QPointer<F> &slot()
@@ -16,6 +17,12 @@ template <class F> QPointer<F> &slot()
 template <class F> bool isLoaded()
 {
     return !slot<F>().isNull();
+}
+
+// The window when it is loaded, else null; never loads it (so never runs a start-up or a Load).
+template <class F> F *find()
+{
+    return slot<F>().data();
 }
 
 // May run nested events (a Load may wait); callers that hold the result across a wait should

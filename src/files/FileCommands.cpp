@@ -33,8 +33,8 @@ void endForReal()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
         window->hide();
-    if (Forms::isLoaded<frmMain>())
-        Forms::get<frmMain>().MSComm1->setPortOpen(false);
+    if (frmMain *main = Forms::find<frmMain>())
+        main->MSComm1->setPortOpen(false);
     // Ending inside a search's pause or during the start-up: nothing waits on, nothing starts.
     Module1::programEnding = true;
     QCoreApplication::exit(0);

@@ -66,8 +66,8 @@ void notFound(frmMain &main, const SearchChoices &choices, const QStringList &de
     main.setPanelText(1, choices.failPanel1);
     main.setPanelText(2, choices.failPanel2);
     // Hidden, not closed: the next search shows it again as it is.
-    if (Forms::isLoaded<Frmmsg1>())
-        Forms::get<Frmmsg1>().hide();
+    if (Frmmsg1 *progress = Forms::find<Frmmsg1>())
+        progress->hide();
     ask(QStringLiteral("Doesn't find QK-4710 (Device)"), {}, Prompts::Buttons::Ok,
         Prompts::Icon::None);
     // A port the user may not open is no missing reader: say how to get access.

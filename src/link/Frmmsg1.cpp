@@ -119,12 +119,12 @@ void Frmmsg1::Timer5_Timer()
 void Frmmsg1::Cmd1_Click()
 {
     Forms::unload<Frmmsg1>();
-    if (!Forms::isLoaded<frmMain>())
+    frmMain *main = Forms::find<frmMain>();
+    if (!main)
         return;
-    frmMain &main = Forms::get<frmMain>();
-    main.setPanelText(1, QStringLiteral("QK-4710 ON:") + Module1::comSetting);
-    main.mnurs->setEnabled(true);
-    main.mnukeybo->setEnabled(true);
+    main->setPanelText(1, QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->mnurs->setEnabled(true);
+    main->mnukeybo->setEnabled(true);
 }
 
 void Frmmsg1::closeEvent(QCloseEvent *event)

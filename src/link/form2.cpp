@@ -255,12 +255,12 @@ void form2::ShowFoundDevice()
 void form2::Command2_Click()
 {
     Forms::unload<form2>();
-    if (!Forms::isLoaded<frmMain>())
+    frmMain *main = Forms::find<frmMain>();
+    if (!main)
         return;
-    frmMain &main = Forms::get<frmMain>();
-    main.mnurs->setEnabled(false);
-    main.mnukeybo->setEnabled(false);
-    main.setPanelText(1, QStringLiteral("QK-4710 ON:No open"));
+    main->mnurs->setEnabled(false);
+    main->mnukeybo->setEnabled(false);
+    main->setPanelText(1, QStringLiteral("QK-4710 ON:No open"));
 }
 
 void form2::closeEvent(QCloseEvent *event)

@@ -36,8 +36,8 @@ frmmsg::frmmsg()
 
 void frmmsg::Form_Load()
 {
-    if (Forms::isLoaded<frmMain>())
-        Forms::get<frmMain>().show();
+    if (frmMain *main = Forms::find<frmMain>())
+        main->show();
 }
 
 void frmmsg::showWindow()
@@ -52,11 +52,11 @@ void frmmsg::showWindow()
 void frmmsg::Command1_Click()
 {
     hide();
-    if (!Forms::isLoaded<frmMain>())
+    frmMain *main = Forms::find<frmMain>();
+    if (!main)
         return;
-    frmMain &main = Forms::get<frmMain>();
-    main.setPanelText(1, QStringLiteral("QK-4710 ON:") + Module1::comSetting);
-    main.show();
-    main.mnurs->setEnabled(true);
-    main.mnukeybo->setEnabled(true);
+    main->setPanelText(1, QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->show();
+    main->mnurs->setEnabled(true);
+    main->mnukeybo->setEnabled(true);
 }
