@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "serial/MSComm.h"
 #include "app/Twips.h"
+#include "app/Windows.h"
 #include "link/AutoSearch.h"
 
 #include <QAction>
@@ -20,9 +21,7 @@ frmMain::frmMain()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::mainWindowTitle());
-    // Fixed size, a close box but no minimize or maximize button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Windows::setFixedBorder(this);
 
     MSComm1 = new MSComm(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));

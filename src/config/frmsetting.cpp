@@ -4,6 +4,7 @@
 #include "app/ListSelect.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
+#include "app/Windows.h"
 #include "app/frmMain.h"
 #include "reader/Protocol.h"
 #include "reader/SettingsState.h"
@@ -41,9 +42,7 @@ frmsetting::frmsetting()
 {
     setObjectName(QStringLiteral("frmsetting"));
     setWindowTitle(QStringLiteral("FILE SETTING"));
-    // Fixed single border: a close box, no minimize or maximize button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Windows::setFixedBorder(this);
     setFont(simSun(12));
     setFixedSize(twips(6030), twips(5280));
     if (QScreen *screen = QGuiApplication::primaryScreen())

@@ -3,8 +3,8 @@
 #include "app/Forms.h"
 #include "serial/Module1.h"
 #include "app/Twips.h"
+#include "app/Windows.h"
 #include "app/frmMain.h"
-#include "link/Placement.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -92,11 +92,7 @@ void Frmmsg1::Form_Load() {}
 
 void Frmmsg1::showWindow()
 {
-    if (!m_placed) {
-        m_placed = true;
-        centreWindow(this, parentWidget());
-    }
-    show();
+    Windows::showCentredOnce(this, m_placed);
 }
 
 void Frmmsg1::Timer2_Timer()

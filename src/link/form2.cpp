@@ -7,9 +7,9 @@
 #include "serial/Module1.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
+#include "app/Windows.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
-#include "link/Placement.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
 
@@ -74,9 +74,7 @@ form2::form2()
 {
     setObjectName(QStringLiteral("form2"));
     setWindowTitle(QStringLiteral("User Setting"));
-    // Fixed single border: a close box, no minimize or maximize button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Windows::setFixedBorder(this);
     setFont(simSun(15.75));
     setFixedSize(twips(5130), twips(1770));
 
@@ -122,7 +120,7 @@ form2::form2()
     placeTwips(Command2, 3000, 1320, 975, 375);
     connect(Command2, &QPushButton::clicked, this, &form2::Command2_Click);
 
-    centreWindow(this, nullptr);
+    Windows::centre(this, nullptr);
 }
 
 void form2::Form_Load()

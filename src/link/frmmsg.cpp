@@ -3,8 +3,8 @@
 #include "app/Forms.h"
 #include "serial/Module1.h"
 #include "app/Twips.h"
+#include "app/Windows.h"
 #include "app/frmMain.h"
-#include "link/Placement.h"
 
 #include <QAction>
 #include <QLabel>
@@ -15,9 +15,7 @@ frmmsg::frmmsg()
 {
     setObjectName(QStringLiteral("frmmsg"));
     setWindowTitle(QStringLiteral("Search QK-4710"));
-    // Fixed single border: a close box, no minimize or maximize button.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    Windows::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(9));
     setFixedSize(twips(4425), twips(2535));
 
@@ -42,11 +40,7 @@ void frmmsg::Form_Load()
 
 void frmmsg::showWindow()
 {
-    if (!m_placed) {
-        m_placed = true;
-        centreWindow(this, parentWidget());
-    }
-    show();
+    Windows::showCentredOnce(this, m_placed);
 }
 
 void frmmsg::Command1_Click()
