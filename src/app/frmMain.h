@@ -16,8 +16,8 @@ class QRadioButton;
 class QStatusBar;
 
 // The main window: menus, the two-panel status bar, the serial port, the hidden holder of the
-// configuration text and the controls of the two test views. Its handlers live beside the
-// subsystem they belong to (link/, config/, files/, devicetest/); this file holds the window.
+// configuration text and the controls of the two test views. The window itself, its start-up
+// and its status bar are in app/frmMain.cpp; each group of handlers below names its file.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -57,28 +57,29 @@ public:
     QAction *mnurs = nullptr;
     QAction *mnukeybo = nullptr;
 
-    // Receive display state (devicetest/).
+    // Receive display state (devicetest/ReceiveDisplay.cpp).
     bool ifhex = false;
     QString inData;
     ReceiveDecoder receiveDecoder;
 
-    // File menu (files/).
+    // File menu, and the closing of the window: files/FileMenu.cpp
     void mnufnew_Click();
     void mnufopen_Click();
     void mnufsave_Click();
     void mnuclose_Click();
     void mnufexit_Click();
-    // Closing the main window (files/). Returns whether the window may close.
+    // Returns whether the window may close.
     bool Form_Unload();
-    // Search Device (link/).
+    // File > Search Device: link/SearchMenu.cpp
     void mnure_Click();
-    // Setting and the test views (devicetest/).
+    // Setting: config/SettingMenu.cpp
     void mnuset_Click();
+    // Test menu and the test views: devicetest/TestViews.cpp
     void mnurs_Click();
     void mnukeybo_Click();
     void Command1_Click();
     void LeaveTestViews();
-    // Receive display (devicetest/).
+    // Receive display of the RS232 view: devicetest/ReceiveDisplay.cpp
     void Option3_Click();
     void Option4_Click();
     void MSComm1_OnComm();

@@ -162,6 +162,13 @@ void frmsetting::Form_Load()
     setListIndex(Combo4, state.savedFormCharIndex.value_or(0));
 }
 
+void frmsetting::showWindow()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
 void frmsetting::Combo1_Click()
 {
     const int pos = Combo1->currentIndex();

@@ -24,6 +24,9 @@ public:
     // Runs when the window closes (Abort or the close box); the window is destroyed after it.
     void Form_Unload();
 
+    // Shows the window modeless, in front and active.
+    void showWindow();
+
     QLabel *Label1 = nullptr;        // "Baud Value"
     QLabel *Label2 = nullptr;        // "QK-4710 related setting: "
     QLabel *Label3 = nullptr;        // "Delimiter"

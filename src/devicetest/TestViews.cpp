@@ -1,7 +1,5 @@
-#include "app/Forms.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
-#include "config/frmsetting.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -54,14 +52,4 @@ void frmMain::LeaveTestViews()
 void frmMain::Command1_Click()
 {
     LeaveTestViews();
-}
-
-void frmMain::mnuset_Click()
-{
-    LeaveTestViews();
-    Text1->hide();
-    frmsetting &settings = Forms::get<frmsetting>();
-    settings.show();
-    settings.raise();
-    settings.activateWindow();
 }

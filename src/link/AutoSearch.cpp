@@ -148,18 +148,3 @@ bool AskAndSearch(const SearchChoices &choices)
     Forms::get<form2>().show();
     return false;
 }
-
-void frmMain::mnure_Click()
-{
-    QPointer<frmMain> self(this);
-    LeaveTestViews();
-    MSComm1->setInputMode(0);
-    setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
-    setPanelText(2, QString());
-    if (AskAndSearch(SearchChoices::menu()) || !self)
-        return;
-    Label1->hide();
-    Label2->hide();
-    Option3->hide();
-    Option4->hide();
-}

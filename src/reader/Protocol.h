@@ -13,8 +13,8 @@ namespace Protocol {
 
 // The rates in the order of the baud lists; an entry's position is its baud code in the
 // command (0 = "9600").
-inline constexpr std::array<const char *, 10> Rates = {
-    "9600", "300", "600", "1200", "2400", "4800", "19200", "38400", "57600", "115200"};
+inline constexpr std::array<const char *, 10> Rates = {"9600", "300",   "600",   "1200",  "2400",
+                                                       "4800", "19200", "38400", "57600", "115200"};
 inline constexpr int RateCount = int(Rates.size());
 
 // The automatic search: its rates in the order tried, as positions in Rates, each on the COM

@@ -1,0 +1,13 @@
+// The main window's Setting command.
+#include "app/Forms.h"
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+
+#include <QPlainTextEdit>
+
+void frmMain::mnuset_Click()
+{
+    LeaveTestViews();
+    Text1->hide();
+    Forms::get<frmsetting>().showWindow();
+}

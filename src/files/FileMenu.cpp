@@ -1,0 +1,170 @@
+// The main window's File menu (New, Open, Save, Save as, Exit) and the closing of the window.
+#include "app/Forms.h"
+#include "app/ListSelect.h"
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "files/FileCommands.h"
+#include "reader/SetFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace {
+
+using namespace FileCommands;
+
+const QString WarningTitle = QStringLiteral("Warning");
+
+QString displayName(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+void remember(const QString &path)
+{
+    lastFolder() = QFileInfo(path).absolutePath();
+}
+
+// Writes the holder's text into path. On failure the user hears why and the holder stays,
+// so the settings still count as unsaved; leaving says whether the program was to end.
+bool saveHolder(frmMain &main, const QString &path, bool leaving)
+{
+    QString why;
+    if (!SetFile::write(path, main.Text1->toPlainText(), &why)) {
+        QString text = QStringLiteral("The settings could not be saved to \"%1\": %2.")
+                           .arg(displayName(path), why);
+        text += leaving ? QStringLiteral("\nThe program keeps running so that you can save them "
+                                         "elsewhere.")
+                        : QStringLiteral("\nThey are not saved yet; choose another place.");
+        ask(text, QStringLiteral("Save setting file"), Prompts::Buttons::Ok,
+            Prompts::Icon::Exclamation);
+        return false;
+    }
+    remember(path);
+    return true;
+}
+
+void saveCommand(frmMain &main, const QString &nothingToSave)
+{
+    main.LeaveTestViews();
+    if (main.Text1->toPlainText().isEmpty()) {
+        if (ask(nothingToSave, WarningTitle, Prompts::Buttons::OkCancel, Prompts::Icon::None) ==
+            Prompts::Answer::Ok)
+            Forms::get<frmsetting>().showWindow();
+        return;
+    }
+    const QString path = Prompts::current().saveFileName(saveRequest());
+    if (path.isEmpty())
+        return;
+    if (!saveHolder(main, path, false))
+        return;
+    main.Text1->clear(); // saved
+}
+
+void refuseFile(const QString &path, const QString &why)
+{
+    ask(QStringLiteral("\"%1\" cannot be opened as a setting file: %2.\nNothing was changed.")
+            .arg(displayName(path), why),
+        QStringLiteral("Open setting file"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+}
+
+} // namespace
+
+void frmMain::mnufnew_Click()
+{
+    LeaveTestViews();
+    Text1->clear();
+    Forms::get<frmsetting>().showWindow();
+}
+
+void frmMain::mnufopen_Click()
+{
+    LeaveTestViews();
+    const QString path = Prompts::current().openFileName(openRequest());
+    if (path.isEmpty())
+        return;
+
+    const SetFile::ReadResult file = SetFile::read(path);
+    if (file.status != SetFile::ReadResult::Ok) {
+        refuseFile(path, file.reason);
+        return;
+    }
+    QString why;
+    const std::optional<SetFile::Decoded> settings = SetFile::decode(file.text, &why);
+    if (!settings) {
+        refuseFile(path, why);
+        return;
+    }
+    remember(path);
+
+    Text1->setPlainText(file.text);
+    Forms::get<frmsetting>().showWindow();
+    // Each selection runs the list's Click and each new text the field's Change, so the
+    // working codes, lengths and fills follow the file. A handler may close the window.
+    QPointer<frmsetting> window = &Forms::get<frmsetting>();
+    const auto select = [&window](QComboBox *frmsetting::*list, int index) {
+        if (window)
+            setListIndex((*window).*list, index);
+    };
+    const auto setField = [&window](QLineEdit *frmsetting::*field, const QString &text) {
+        if (window)
+            ((*window).*field)->setText(text);
+    };
+    select(&frmsetting::Combo1, settings->baudIndex);
+    select(&frmsetting::Combo3, settings->delimiterIndex);
+    if (window)
+        window->Check1->setChecked(settings->lockTicked);
+    select(&frmsetting::Combo4, settings->formCharIndex);
+    select(&frmsetting::Combo5, settings->charCountIndex);
+    setField(&frmsetting::Text1, settings->prefix);
+    setField(&frmsetting::Text2, settings->postfix);
+    setField(&frmsetting::Text3, settings->onRemove);
+}
+
+void frmMain::mnufsave_Click()
+{
+    saveCommand(*this, QStringLiteral("  Please create a file"));
+}
+
+void frmMain::mnuclose_Click()
+{
+    saveCommand(*this, QStringLiteral("   Please create a file"));
+}
+
+void frmMain::mnufexit_Click()
+{
+    LeaveTestViews();
+    if (Text1->toPlainText().isEmpty()) {
+        EndProgram();
+        return;
+    }
+    if (ask(QStringLiteral("Have you saved your setting?"), WarningTitle,
+            Prompts::Buttons::OkCancel, Prompts::Icon::None) != Prompts::Answer::Ok) {
+        EndProgram();
+        return;
+    }
+    const QString path = Prompts::current().saveFileName(saveRequest());
+    if (path.isEmpty())
+        return; // the program goes on running
+    if (!saveHolder(*this, path, true))
+        return;
+    EndProgram();
+}
+
+bool frmMain::Form_Unload()
+{
+    if (!Text1->toPlainText().isEmpty() &&
+        ask(QStringLiteral("Have you saved your setting?"), WarningTitle,
+            Prompts::Buttons::OkCancel, Prompts::Icon::None) == Prompts::Answer::Ok) {
+        const QString path = Prompts::current().saveFileName(saveRequest());
+        if (!path.isEmpty() && !saveHolder(*this, path, true))
+            return false; // nothing saved: stay so the user can save elsewhere
+    }
+    EndProgram();
+    return true;
+}
