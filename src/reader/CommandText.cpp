@@ -61,7 +61,7 @@ QString BuildCommandText(SettingsState &state, const SettingsControls &controls)
     state.lockCode = controls.lockTicked ? QStringLiteral("FF") : QStringLiteral("00");
 
     const QLatin1Char blank(' ');
-    state.commandText = Protocol::CommandOpeningText + state.baudCode + blank +
+    state.commandText = Protocol::commandOpeningText() + state.baudCode + blank +
                         state.lockCode + blank + state.delimiterCode + blank + state.formCharCode +
                         blank + state.charCountCode + blank + state.prefixBlock +
                         state.postfixBlock + state.onRemoveBlock;

@@ -60,7 +60,11 @@ inline constexpr Identification ManualIdentification{QByteArrayView("\x1b\x01\x0
 // The configuration command: CommandLength bytes, as text every byte two hex digits and a
 // blank. It opens with these bytes; the baud code is byte BaudCodeByte (from 0).
 inline constexpr QByteArrayView CommandOpening("\x1b\x1d\x00\x10\x1d", 5);
-inline constexpr QLatin1StringView CommandOpeningText("1b 1d 00 10 1d ");
+// The opening as the command text writes it: "1b 1d 00 10 1d ".
+inline QString commandOpeningText()
+{
+    return QString::fromLatin1(CommandOpening.toByteArray().toHex(' ')) + QLatin1Char(' ');
+}
 inline constexpr int CommandLength = 34;
 inline constexpr int BaudCodeByte = 5;
 

@@ -133,10 +133,10 @@ std::optional<Decoded> decode(const QString &text, QString *why)
             QStringLiteral("it holds %1 characters, a setting holds 101 or 102").arg(text.size()));
         return std::nullopt;
     }
-    if (!text.startsWith(Protocol::CommandOpeningText)) {
+    if (!text.startsWith(Protocol::commandOpeningText())) {
         refuse(why,
                QStringLiteral("it does not begin with the QK-4710 command \"%1\"")
-                   .arg(Protocol::CommandOpeningText.trimmed()));
+                   .arg(Protocol::commandOpeningText().trimmed()));
         return std::nullopt;
     }
 
