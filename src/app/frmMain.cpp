@@ -49,7 +49,8 @@ void frmMain::buildMenus()
         action = menu->addAction(QString::fromLatin1(caption));
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::ApplicationShortcut);
+        // The window's own: a key typed in another window is that window's.
+        action->setShortcutContext(Qt::WindowShortcut);
     };
 
     munfile = bar->addMenu(QStringLiteral("File(&F)"));
