@@ -3,17 +3,41 @@
 #include "app/AppInfo.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace {
+
+// Tells a box closed with Escape or its close button from one answered with a button: Qt
+// reports both as the escape button (Cancel, or No).
+class MessageBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+    bool dismissed = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            dismissed = true;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        QMessageBox::closeEvent(event);
+        dismissed = dismissed || event->isAccepted();
+    }
+};
 
 class DialogPrompts final : public Prompts
 {
 public:
     Answer ask(const QString &text, const QString &title, Buttons buttons, Icon icon) override
     {
-        QMessageBox box(QApplication::activeWindow());
+        MessageBox box(QApplication::activeWindow());
         box.setText(text);
         box.setWindowTitle(title.isEmpty() ? AppInfo::title() : title);
         switch (icon) {
@@ -48,6 +72,8 @@ public:
             break;
         }
         const int chosen = box.exec();
+        if (buttons != Buttons::Ok && box.dismissed)
+            return Answer::Dismissed;
         switch (chosen) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -57,10 +83,8 @@ public:
             return Answer::Cancel;
         case QMessageBox::Ok:
             return Answer::Ok;
-        default: // closed with Escape or the title bar
-            if (buttons == Buttons::YesNo)
-                return Answer::No;
-            return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+        default:
+            return buttons == Buttons::Ok ? Answer::Ok : Answer::Dismissed;
         }
     }
 

@@ -27,7 +27,8 @@ public:
         Ok,
         Cancel,
         Yes,
-        No
+        No,
+        Dismissed // a box of several buttons closed with Escape or its close button
     };
 
     struct FileRequest
@@ -40,7 +41,8 @@ public:
 
     virtual ~Prompts() = default;
 
-    // An empty title shows the application's title.
+    // An empty title shows the application's title. A box with OK alone answers Ok however
+    // it is closed.
     virtual Answer ask(const QString &text, const QString &title, Buttons buttons, Icon icon) = 0;
     // Empty result: cancelled.
     virtual QString openFileName(const FileRequest &request) = 0;

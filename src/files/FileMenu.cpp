@@ -66,6 +66,13 @@ void saveCommand(frmMain &main, const QString &nothingToSave)
     main.Text1->clear(); // saved
 }
 
+// Asked before the program ends with unsaved settings: OK saves, Cancel ends without saving.
+Prompts::Answer askSaved()
+{
+    return ask(QStringLiteral("Have you saved your setting?"), WarningTitle,
+               Prompts::Buttons::OkCancel, Prompts::Icon::None);
+}
+
 void refuseFile(const QString &path, const QString &why)
 {
     ask(QStringLiteral("\"%1\" cannot be opened as a setting file: %2.\nNothing was changed.")
@@ -143,8 +150,12 @@ void frmMain::mnufexit_Click()
         EndProgram();
         return;
     }
-    if (ask(QStringLiteral("Have you saved your setting?"), WarningTitle,
-            Prompts::Buttons::OkCancel, Prompts::Icon::None) != Prompts::Answer::Ok) {
+    switch (askSaved()) {
+    case Prompts::Answer::Ok:
+        break;
+    case Prompts::Answer::Dismissed:
+        return; // Escape means back to the program, not the end of unsaved settings
+    default:
         EndProgram();
         return;
     }
@@ -158,12 +169,15 @@ void frmMain::mnufexit_Click()
 
 bool frmMain::Form_Unload()
 {
-    if (!Text1->toPlainText().isEmpty() &&
-        ask(QStringLiteral("Have you saved your setting?"), WarningTitle,
-            Prompts::Buttons::OkCancel, Prompts::Icon::None) == Prompts::Answer::Ok) {
-        const QString path = Prompts::current().saveFileName(saveRequest());
-        if (!path.isEmpty() && !saveHolder(*this, path, true))
-            return false; // nothing saved: stay so the user can save elsewhere
+    if (!Text1->toPlainText().isEmpty()) {
+        const Prompts::Answer answer = askSaved();
+        if (answer == Prompts::Answer::Dismissed)
+            return false; // back to the program, as at Exit
+        if (answer == Prompts::Answer::Ok) {
+            const QString path = Prompts::current().saveFileName(saveRequest());
+            if (!path.isEmpty() && !saveHolder(*this, path, true))
+                return false; // nothing saved: stay so the user can save elsewhere
+        }
     }
     EndProgram();
     return true;
