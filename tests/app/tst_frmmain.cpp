@@ -1,9 +1,10 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
 #include "app/frmMain.h"
 #include "link/form2.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -13,8 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -23,7 +24,6 @@ class TestFrmMain : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
     void window();
     void menus_data();
@@ -42,18 +42,14 @@ private:
     {
         return w.findChild<QAction *>(QLatin1String(name));
     }
+    MappedPorts m_ports;
 };
-
-void TestFrmMain::init()
-{
-    for (int n = 1; n <= 4; ++n)
-        qputenv(QByteArray("QK4710_COM") + QByteArray::number(n), "/nonexistent/ttyQK");
-}
 
 void TestFrmMain::cleanup()
 {
     Forms::destroy<form2>();
     Forms::destroy<frmMain>();
+    unmapPorts();
 }
 
 void TestFrmMain::window()
@@ -232,7 +228,7 @@ void TestFrmMain::exitDuringStartUpSearch()
     // search makes no further attempt, and the start-up enters no event loop.
     VirtualReader reader;
     reader.setBehaviour(VirtualReader::Behaviour::Silent);
-    qputenv("QK4710_COM1", reader.devicePath().toLocal8Bit());
+    mapPorts({{1, reader.devicePath()}});
     ScriptedPrompts prompts;
     prompts.answer(Prompts::Answer::Yes);
     frmMain &w = mainWindowWithoutStartUp();

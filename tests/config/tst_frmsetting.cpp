@@ -1,8 +1,9 @@
 #include "app/Forms.h"
 #include "app/ListSelect.h"
 #include "app/frmMain.h"
-#include "reader/SettingsState.h"
 #include "config/frmsetting.h"
+#include "reader/SettingsState.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -43,6 +44,7 @@ private slots:
 
 private:
     std::unique_ptr<ScriptedPrompts> prompts;
+    MappedPorts m_ports;
 };
 
 namespace {

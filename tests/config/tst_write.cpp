@@ -1,14 +1,15 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
 #include "app/frmMain.h"
-#include "reader/SettingsState.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
+#include "reader/SettingsState.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<VirtualReader> m_reader;
     std::unique_ptr<ScriptedPrompts> m_prompts;
     QList<QByteArray> m_outputs;
+    MappedPorts m_ports;
 };
 
 namespace {
@@ -94,10 +96,7 @@ void tst_Write::init()
 {
     m_reader = std::make_unique<VirtualReader>(9600);
     QVERIFY(m_reader->isValid());
-    qputenv("QK4710_COM1", m_reader->devicePath().toLocal8Bit());
-    for (int n = 2; n <= 4; ++n)
-        qputenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)),
-                QByteArray("/nonexistent/ttyQK") + QByteArray::number(n));
+    mapPorts({{1, m_reader->devicePath()}});
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_outputs.clear();
     resetSettingsState();
@@ -117,8 +116,7 @@ void tst_Write::cleanup()
     Module1::comSetting.clear();
     m_prompts.reset();
     m_reader.reset();
-    for (int n = 1; n <= 4; ++n)
-        qunsetenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)));
+    unmapPorts();
 }
 
 void tst_Write::openPort(qint32 baud)

@@ -1,7 +1,8 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "serial/MSComm.h"
 #include "app/frmMain.h"
+#include "serial/MSComm.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -34,6 +35,7 @@ private:
     frmMain &openWindow();
 
     std::unique_ptr<VirtualReader> m_reader;
+    MappedPorts m_ports;
 };
 
 void TestReceiveDisplay::init()
@@ -41,17 +43,14 @@ void TestReceiveDisplay::init()
     m_reader = std::make_unique<VirtualReader>(9600);
     QVERIFY(m_reader->isValid());
     m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
-    qputenv("QK4710_COM1", m_reader->devicePath().toLocal8Bit());
-    for (int n = 2; n <= 4; ++n)
-        qputenv(QByteArray("QK4710_COM") + QByteArray::number(n), "/nonexistent/ttyQK");
+    mapPorts({{1, m_reader->devicePath()}});
 }
 
 void TestReceiveDisplay::cleanup()
 {
     Forms::destroy<frmMain>();
     m_reader.reset();
-    for (int n = 1; n <= 4; ++n)
-        qunsetenv(QByteArray(QByteArray("QK4710_COM") + QByteArray::number(n)).constData());
+    unmapPorts();
 }
 
 frmMain &TestReceiveDisplay::openWindow()

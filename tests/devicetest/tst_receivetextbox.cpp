@@ -1,4 +1,5 @@
 #include "devicetest/ReceiveTextBox.h"
+#include "support/ComPorts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -22,6 +23,9 @@ private slots:
     void insertionInsideSoftBrokenLine();
     void copyLeavesSoftBreaksOut();
     void copyAcrossLineSeparators();
+
+private:
+    MappedPorts m_ports;
 };
 
 namespace {

@@ -1,9 +1,10 @@
 #include "app/Forms.h"
-#include "serial/MSComm.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
-#include "reader/SettingsState.h"
 #include "config/frmsetting.h"
+#include "reader/SettingsState.h"
+#include "serial/MSComm.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -35,6 +36,7 @@ private slots:
 
 private:
     std::unique_ptr<ScriptedPrompts> prompts;
+    MappedPorts m_ports;
 };
 
 namespace {

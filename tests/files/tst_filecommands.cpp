@@ -1,13 +1,14 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
 #include "app/frmMain.h"
-#include "reader/SettingsState.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"
 #include "reader/SetFile.h"
+#include "reader/SettingsState.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_ended = 0;
+    MappedPorts m_ports;
 };
 
 namespace {
@@ -594,7 +596,7 @@ void tst_FileCommands::endingForReal()
     // the event loop left.
     VirtualReader reader;
     QVERIFY(reader.isValid());
-    qputenv("QK4710_COM1", reader.devicePath().toLocal8Bit());
+    mapPorts({{1, reader.devicePath()}});
     MSComm &port = *main().MSComm1;
     QVERIFY(port.setCommPort(1));
     QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
@@ -608,7 +610,7 @@ void tst_FileCommands::endingForReal()
     QTimer::singleShot(0, this, [this] { main().mnufexit_Click(); });
     QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
     const int status = loop.exec();
-    qunsetenv("QK4710_COM1");
+    unmapPorts();
     QVERIFY(Module1::programEnding);
     Module1::programEnding = false;
 

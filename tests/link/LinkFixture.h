@@ -2,36 +2,20 @@
 
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
 #include "app/frmMain.h"
-#include "reader/SettingsState.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
+#include "reader/SettingsState.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
+#include "support/ComPorts.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
-
-// COM1..COM4 for one test: the given numbers name the readers' devices, every other number a
-// path that does not exist, so the machine's own serial ports are never touched.
-inline void mapPorts(const QMap<int, QString> &present)
-{
-    for (int n = 1; n <= 4; ++n) {
-        const QByteArray name = "QK4710_COM" + QByteArray::number(n);
-        const QString path = present.value(n, QStringLiteral("/nonexistent/ttyQK%1").arg(n));
-        qputenv(name.constData(), path.toLocal8Bit());
-    }
-}
-
-inline void unmapPorts()
-{
-    for (int n = 1; n <= 4; ++n)
-        qunsetenv(QByteArray("QK4710_COM" + QByteArray::number(n)).constData());
-}
 
 // Every window gone and the lasting state back to the start.
 inline void resetLink()

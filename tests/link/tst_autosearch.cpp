@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 #include "app/ListSelect.h"
 #include "link/AutoSearch.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -59,6 +60,9 @@ private slots:
     void menuSearchAnsweredNo();
     void nestedCommands_data();
     void nestedCommands();
+
+private:
+    MappedPorts m_ports;
 };
 
 void TestAutoSearch::cleanup()

@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 #include "app/ListSelect.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -49,6 +50,9 @@ private slots:
     void typedTextNamingNoPort();
     void cancelDuringThePause();
     void searchDuringThePause();
+
+private:
+    MappedPorts m_ports;
 };
 
 void TestForm2::cleanup()

@@ -3,10 +3,11 @@
 // open to others), since root itself is never refused.
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "serial/MSComm.h"
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"
 #include "link/form2.h"
+#include "serial/MSComm.h"
+#include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 
@@ -30,6 +31,7 @@ private slots:
 
 private:
     void checkAsUser(const QString &device);
+    MappedPorts m_ports;
 };
 
 void TestPermission::deniedDeviceNamesTheFix()
@@ -68,9 +70,7 @@ void TestPermission::checkAsUser(const QString &device)
 {
     QVERIFY2(::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0,
              "the device should be closed to this user");
-    qputenv("QK4710_COM1", device.toLocal8Bit());
-    for (int n = 2; n <= 4; ++n)
-        qputenv(QByteArray("QK4710_COM") + QByteArray::number(n), "/nonexistent/ttyQK");
+    mapPorts({{1, device}});
     frmMain &main = mainWindowWithoutStartUp();
 
     {

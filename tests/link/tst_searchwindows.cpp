@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "support/ComPorts.h"
 #include "support/TestForms.h"
 
 #include <QAction>
@@ -34,6 +35,9 @@ private slots:
     void progressOk();
     void progressClosedWithTitleBar();
     void resultWindow();
+
+private:
+    MappedPorts m_ports;
 };
 
 void TestSearchWindows::cleanup()

@@ -1,4 +1,5 @@
 #include "reader/CommandText.h"
+#include "support/ComPorts.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -12,6 +13,9 @@ private slots:
     void build();
     void record_data();
     void record();
+
+private:
+    MappedPorts m_ports;
 };
 
 namespace {

@@ -1,4 +1,5 @@
 #include "reader/ReceiveDecoder.h"
+#include "support/ComPorts.h"
 
 #include <QTest>
 
@@ -31,6 +32,9 @@ private slots:
     void reads_data();
     void reads();
     void otherCodePages();
+
+private:
+    MappedPorts m_ports;
 };
 
 void TestReceiveDecoder::reads_data()

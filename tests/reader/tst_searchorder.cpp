@@ -1,4 +1,5 @@
 #include "reader/SearchOrder.h"
+#include "support/ComPorts.h"
 
 #include <QTest>
 
@@ -42,6 +43,9 @@ private slots:
     void listPositions();
     void portCountRule_data();
     void portCountRule();
+
+private:
+    MappedPorts m_ports;
 };
 
 void TestSearchOrder::fullOrder()

@@ -1,4 +1,5 @@
 #include "reader/SetFile.h"
+#include "support/ComPorts.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,9 @@ private slots:
     void writeReplaces();
     void writeUnwritable_data();
     void writeUnwritable();
+
+private:
+    MappedPorts m_ports;
 };
 
 namespace {

@@ -1,6 +1,7 @@
 #include "VirtualReader.h"
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
+#include "support/ComPorts.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -29,6 +30,7 @@ private slots:
 
 private:
     void openOn(MSComm &port, VirtualReader &reader);
+    MappedPorts m_ports;
 };
 
 void TestModule1::hexValue_data()

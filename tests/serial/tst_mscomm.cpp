@@ -2,6 +2,7 @@
 #include "serial/ComPortMap.h"
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
+#include "support/ComPorts.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -36,7 +37,6 @@ class TestMSComm : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
     void comPortMap();
     void openFailsWithoutDevice_data();
@@ -55,24 +55,18 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    MappedPorts m_ports;
 };
-
-void TestMSComm::init()
-{
-    for (int n = 1; n <= 4; ++n)
-        qputenv(QByteArray("QK4710_COM") + QByteArray::number(n), "/nonexistent/ttyQK");
-}
 
 void TestMSComm::cleanup()
 {
-    for (int n = 1; n <= 4; ++n)
-        qunsetenv(QByteArray(QByteArray("QK4710_COM") + QByteArray::number(n)).constData());
+    unmapPorts();
 }
 
 void TestMSComm::comPortMap()
 {
     VirtualReader reader;
-    qputenv("QK4710_COM2", reader.devicePath().toLocal8Bit());
+    mapPorts({{2, reader.devicePath()}});
     QCOMPARE(ComPortMap::deviceFor(2), reader.devicePath());
     QCOMPARE(ComPortMap::deviceFor(0), QString());
     QVERIFY(ComPortMap::describe(2).startsWith(QStringLiteral("COM2: ") + reader.devicePath()));
@@ -113,7 +107,7 @@ void TestMSComm::openFailsWithoutDevice()
     } else if (kind == QLatin1String("link")) {
         QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("gone")), path));
     }
-    qputenv("QK4710_COM2", path.toLocal8Bit());
+    mapPorts({{2, path}});
     MSComm port;
     QVERIFY(port.setCommPort(2));
     QVERIFY(!port.setPortOpen(true));
@@ -125,7 +119,7 @@ void TestMSComm::openFailsWithoutDevice()
 void TestMSComm::deviceInUse()
 {
     VirtualReader reader;
-    qputenv("QK4710_COM3", reader.devicePath().toLocal8Bit());
+    mapPorts({{3, reader.devicePath()}});
     MSComm first;
     MSComm second;
     QVERIFY(first.setCommPort(3));

@@ -2,7 +2,10 @@
 
 namespace {
 
-QByteArray variable(int n) { return "QK4710_COM" + QByteArray::number(n); }
+QByteArray variable(int n)
+{
+    return "QK4710_COM" + QByteArray::number(n);
+}
 
 } // namespace
 
@@ -14,7 +17,10 @@ void mapPorts(const QMap<int, QString> &present)
     }
 }
 
-void unmapPorts() { mapPorts({}); }
+void unmapPorts()
+{
+    mapPorts({});
+}
 
 MappedPorts::MappedPorts(const QMap<int, QString> &present)
 {

@@ -2,6 +2,7 @@
 #include "VirtualReader.h"
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
+#include "support/ComPorts.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -89,6 +90,7 @@ private slots:
 private:
     bool openAt(MSComm &port, qint32 baud);
     std::unique_ptr<VirtualReader> reader;
+    MappedPorts m_ports;
 };
 
 void TestVirtualReader::init()
@@ -96,17 +98,13 @@ void TestVirtualReader::init()
     reader = std::make_unique<VirtualReader>();
     QVERIFY(reader->isValid());
     QVERIFY(QFileInfo::exists(reader->devicePath()));
-    qputenv("QK4710_COM1", reader->devicePath().toLocal8Bit());
-    for (int n = 2; n <= 4; ++n)
-        qputenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)),
-                qPrintable(QStringLiteral("/nonexistent/ttyQK%1").arg(n)));
+    mapPorts({{1, reader->devicePath()}});
 }
 
 void TestVirtualReader::cleanup()
 {
     reader.reset();
-    for (int n = 1; n <= 4; ++n)
-        qunsetenv(qPrintable(QStringLiteral("QK4710_COM%1").arg(n)));
+    unmapPorts();
 }
 
 bool TestVirtualReader::openAt(MSComm &port, qint32 baud)
@@ -410,7 +408,7 @@ void TestVirtualReader::program()
     QVERIFY2(out.contains("QK4710_COM1=" + link.toLocal8Bit() + '\n'), out.constData());
     QVERIFY(QFileInfo(link).isSymLink());
 
-    qputenv("QK4710_COM1", link.toLocal8Bit());
+    mapPorts({{1, link}});
     MSComm port;
     QVERIFY2(openAt(port, 19200), qPrintable(port.errorDescription()));
     QVERIFY(port.Output(IdSearch));
