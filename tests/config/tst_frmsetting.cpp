@@ -19,7 +19,7 @@
 
 // The settings window on the offscreen platform: its lists and codes, the character fields
 // and their limit, OK, Abort and the close box, and creation by another window.
-class tst_frmsetting : public QObject
+class TestFrmSetting : public QObject
 {
     Q_OBJECT
 private slots:
@@ -100,14 +100,14 @@ QString &listCode(const QString &list)
 
 } // namespace
 
-void tst_frmsetting::init()
+void TestFrmSetting::init()
 {
     resetSettingsState();
     prompts = std::make_unique<ScriptedPrompts>();
     mainWindowWithoutStartUp();
 }
 
-void tst_frmsetting::cleanup()
+void TestFrmSetting::cleanup()
 {
     Forms::destroy<frmsetting>();
     Forms::destroy<frmMain>();
@@ -116,7 +116,7 @@ void tst_frmsetting::cleanup()
     resetSettingsState();
 }
 
-void tst_frmsetting::firstOpening()
+void TestFrmSetting::firstOpening()
 {
     frmsetting &w = window();
     QCOMPARE(w.windowTitle(), QStringLiteral("FILE SETTING"));
@@ -151,7 +151,7 @@ void tst_frmsetting::firstOpening()
                                           "ff 00 ff ff ff ff ff ff ff 00 ff ff ff ff ff ff ff"));
 }
 
-void tst_frmsetting::listClickSetsCode_data()
+void TestFrmSetting::listClickSetsCode_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("position");
@@ -178,7 +178,7 @@ void tst_frmsetting::listClickSetsCode_data()
                              << "01";
 }
 
-void tst_frmsetting::listClickSetsCode()
+void TestFrmSetting::listClickSetsCode()
 {
     QFETCH(QString, list);
     QFETCH(int, position);
@@ -196,7 +196,7 @@ void tst_frmsetting::listClickSetsCode()
     QCOMPARE(listCode(list), code);
 }
 
-void tst_frmsetting::userPickRunsClick()
+void TestFrmSetting::userPickRunsClick()
 {
     frmsetting &w = window();
     w.show();
@@ -208,7 +208,7 @@ void tst_frmsetting::userPickRunsClick()
     QCOMPARE(settingsState().charCountCode, QStringLiteral("0F"));
 }
 
-void tst_frmsetting::typedListTextLeavesNoEntry()
+void TestFrmSetting::typedListTextLeavesNoEntry()
 {
     frmsetting &w = window();
     w.show();
@@ -243,7 +243,7 @@ void tst_frmsetting::typedListTextLeavesNoEntry()
     QCOMPARE(settingsState().baudCode, QStringLiteral("07"));
 }
 
-void tst_frmsetting::fieldLimit_data()
+void TestFrmSetting::fieldLimit_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("how");
@@ -256,7 +256,7 @@ void tst_frmsetting::fieldLimit_data()
                                                    << "code";
 }
 
-void tst_frmsetting::fieldLimit()
+void TestFrmSetting::fieldLimit()
 {
     QFETCH(QString, name);
     QFETCH(QString, how);
@@ -290,7 +290,7 @@ void tst_frmsetting::fieldLimit()
     QCOMPARE(fieldVars(name).fill, QString());
 }
 
-void tst_frmsetting::deletingEveryCharacter()
+void TestFrmSetting::deletingEveryCharacter()
 {
     frmsetting &w = window();
     w.show();
@@ -311,7 +311,7 @@ void tst_frmsetting::deletingEveryCharacter()
     QVERIFY(holderText().endsWith(QStringLiteral(" 00 ff ff ff ff ff ff ff ")));
 }
 
-void tst_frmsetting::refusedCharacter_data()
+void TestFrmSetting::refusedCharacter_data()
 {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("inserted");
@@ -324,7 +324,7 @@ void tst_frmsetting::refusedCharacter_data()
     QTest::newRow("ISO 8859-1 accepted") << "A" << QStringLiteral("\u00e9\u00ff\t") << false;
 }
 
-void tst_frmsetting::refusedCharacter()
+void TestFrmSetting::refusedCharacter()
 {
     QFETCH(QString, before);
     QFETCH(QString, inserted);
@@ -355,7 +355,7 @@ void tst_frmsetting::refusedCharacter()
     QCOMPARE(settingsState().prefixFill, QStringLiteral("ff ").repeated(7 - int(before.size())));
 }
 
-void tst_frmsetting::okBuildsTheCommandText()
+void TestFrmSetting::okBuildsTheCommandText()
 {
     frmsetting &w = window();
     w.show();
@@ -391,14 +391,14 @@ void tst_frmsetting::okBuildsTheCommandText()
     QVERIFY(window().Check1->isChecked());
 }
 
-void tst_frmsetting::abortRestoresLastOk_data()
+void TestFrmSetting::abortRestoresLastOk_data()
 {
     QTest::addColumn<bool>("closeBox");
     QTest::newRow("Abort") << false;
     QTest::newRow("close box") << true;
 }
 
-void tst_frmsetting::abortRestoresLastOk()
+void TestFrmSetting::abortRestoresLastOk()
 {
     QFETCH(bool, closeBox);
 
@@ -463,7 +463,7 @@ void tst_frmsetting::abortRestoresLastOk()
     QCOMPARE(s.charCountCode, QStringLiteral("05"));
 }
 
-void tst_frmsetting::abortWithNoOkYet()
+void TestFrmSetting::abortWithNoOkYet()
 {
     frmsetting &w = window();
     w.show();
@@ -492,7 +492,7 @@ void tst_frmsetting::abortWithNoOkYet()
     QCOMPARE(s.charCountCode, QStringLiteral("10"));
 }
 
-void tst_frmsetting::baudSelectionCreatesHiddenWindow()
+void TestFrmSetting::baudSelectionCreatesHiddenWindow()
 {
     QVERIFY(!Forms::isLoaded<frmsetting>());
     setListIndex(Forms::get<frmsetting>().Combo1, 6);
@@ -507,5 +507,5 @@ void tst_frmsetting::baudSelectionCreatesHiddenWindow()
     QCOMPARE(settingsState().baudCode, QStringLiteral("00"));
 }
 
-QTEST_MAIN(tst_frmsetting)
+QTEST_MAIN(TestFrmSetting)
 #include "tst_frmsetting.moc"

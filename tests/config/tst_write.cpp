@@ -28,7 +28,7 @@
 #include <memory>
 
 // Write against the virtual reader on a pseudo-terminal, through the real serial port.
-class tst_Write : public QObject
+class TestWrite : public QObject
 {
     Q_OBJECT
 private slots:
@@ -92,7 +92,7 @@ QByteArray bytesOfText(const QString &text)
 
 } // namespace
 
-void tst_Write::init()
+void TestWrite::init()
 {
     m_reader = std::make_unique<VirtualReader>(9600);
     QVERIFY(m_reader->isValid());
@@ -105,7 +105,7 @@ void tst_Write::init()
             [this](const QByteArray &bytes) { m_outputs.append(bytes); });
 }
 
-void tst_Write::cleanup()
+void TestWrite::cleanup()
 {
     Forms::destroy<frmsetting>();
     Forms::destroy<form2>();
@@ -119,7 +119,7 @@ void tst_Write::cleanup()
     unmapPorts();
 }
 
-void tst_Write::openPort(qint32 baud)
+void TestWrite::openPort(qint32 baud)
 {
     MSComm &port = *main().MSComm1;
     QVERIFY(port.setCommPort(1));
@@ -127,12 +127,12 @@ void tst_Write::openPort(qint32 baud)
     QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
 }
 
-QByteArray tst_Write::bytesOfHolder()
+QByteArray TestWrite::bytesOfHolder()
 {
     return bytesOfText(main().Text1->toPlainText());
 }
 
-void tst_Write::writes_data()
+void TestWrite::writes_data()
 {
     QTest::addColumn<int>("baudIndex");
     QTest::addColumn<QString>("rate");
@@ -145,7 +145,7 @@ void tst_Write::writes_data()
     QTest::newRow("300") << 1 << QStringLiteral("300") << false << QStringLiteral("x");
 }
 
-void tst_Write::writes()
+void TestWrite::writes()
 {
     QFETCH(int, baudIndex);
     QFETCH(QString, rate);
@@ -202,7 +202,7 @@ void tst_Write::writes()
              false);
 }
 
-void tst_Write::noAcknowledgement_data()
+void TestWrite::noAcknowledgement_data()
 {
     QTest::addColumn<int>("behaviour");
     QTest::newRow("no AA") << int(VirtualReader::Behaviour::NoAck);
@@ -210,7 +210,7 @@ void tst_Write::noAcknowledgement_data()
     QTest::newRow("silent") << int(VirtualReader::Behaviour::Silent);
 }
 
-void tst_Write::noAcknowledgement()
+void TestWrite::noAcknowledgement()
 {
     QFETCH(int, behaviour);
     m_reader->setBehaviour(VirtualReader::Behaviour(behaviour));
@@ -244,7 +244,7 @@ void tst_Write::noAcknowledgement()
     QCOMPARE(main().Text1->toPlainText().mid(15, 2), QStringLiteral("07")); // built all the same
 }
 
-void tst_Write::reopensAtTheRateCarried()
+void TestWrite::reopensAtTheRateCarried()
 {
     // No entry chosen on the baud list, "38400" typed into it: the command carries 00 and the
     // reader goes to 9600, so the port follows it there.
@@ -268,7 +268,7 @@ void tst_Write::reopensAtTheRateCarried()
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:9600,n,8,1"));
 }
 
-void tst_Write::form2Visible()
+void TestWrite::form2Visible()
 {
     openPort(9600);
     Forms::get<form2>().show();
@@ -283,7 +283,7 @@ void tst_Write::form2Visible()
     QCOMPARE(main().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
 }
 
-void tst_Write::closedPortNo()
+void TestWrite::closedPortNo()
 {
     main().setPanelText(1, QStringLiteral("panel"));
     m_prompts->answer(Prompts::Answer::No);
@@ -300,7 +300,7 @@ void tst_Write::closedPortNo()
     QVERIFY(main().Text1->toPlainText().isEmpty());
 }
 
-void tst_Write::closedPortSearchNo()
+void TestWrite::closedPortSearchNo()
 {
     m_prompts->answer(Prompts::Answer::Yes);
     m_prompts->answer(Prompts::Answer::No);
@@ -318,7 +318,7 @@ void tst_Write::closedPortSearchNo()
     QVERIFY(m_reader->receivedBytes().isEmpty());
 }
 
-void tst_Write::closedPortSearchFinds()
+void TestWrite::closedPortSearchFinds()
 {
     m_prompts->answer(Prompts::Answer::Yes);
     m_prompts->answer(Prompts::Answer::Yes);
@@ -353,7 +353,7 @@ void tst_Write::closedPortSearchFinds()
     QCOMPARE(m_reader->lineSpeed(), 19200);
 }
 
-void tst_Write::closedPortSearchFindsNothing()
+void TestWrite::closedPortSearchFindsNothing()
 {
     m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
     m_prompts->answer(Prompts::Answer::Yes);
@@ -377,7 +377,7 @@ void tst_Write::closedPortSearchFindsNothing()
     QCOMPARE(Module1::comSetting, QString());
 }
 
-void tst_Write::abortAfterWrite()
+void TestWrite::abortAfterWrite()
 {
     openPort(9600);
     frmsetting *w = &Forms::get<frmsetting>();
@@ -401,7 +401,7 @@ void tst_Write::abortAfterWrite()
     QCOMPARE(settingsState().baudCode, QStringLiteral("00"));
 }
 
-void tst_Write::readerVanishesMidWrite()
+void TestWrite::readerVanishesMidWrite()
 {
     openPort(9600);
     connect(main().MSComm1, &MSComm::outputWritten, this, [this] {
@@ -427,7 +427,7 @@ void tst_Write::readerVanishesMidWrite()
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
 }
 
-void tst_Write::reopenFails()
+void TestWrite::reopenFails()
 {
     // The reader takes the settings and answers, then is unplugged before the port reopens.
     m_prompts.reset();
@@ -451,7 +451,7 @@ void tst_Write::reopenFails()
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
 }
 
-void tst_Write::endToEnd()
+void TestWrite::endToEnd()
 {
     // Search, settings, Write, Save, Open and Write again, as a user would.
     QTemporaryDir dir;
@@ -509,5 +509,5 @@ void tst_Write::endToEnd()
         QVERIFY2(!a.unexpected, qPrintable(a.text));
 }
 
-QTEST_MAIN(tst_Write)
+QTEST_MAIN(TestWrite)
 #include "tst_write.moc"

@@ -21,7 +21,7 @@
 #include <memory>
 
 // The RS232 and keyboard test views of the main window, reached through its menus.
-class tst_testviews : public QObject
+class TestTestViews : public QObject
 {
     Q_OBJECT
 private slots:
@@ -76,14 +76,14 @@ void run(const QString &step)
 
 } // namespace
 
-void tst_testviews::init()
+void TestTestViews::init()
 {
     resetSettingsState();
     prompts = std::make_unique<ScriptedPrompts>();
     mainWindowWithoutStartUp().show();
 }
 
-void tst_testviews::cleanup()
+void TestTestViews::cleanup()
 {
     Forms::destroy<frmsetting>();
     Forms::destroy<frmMain>();
@@ -91,7 +91,7 @@ void tst_testviews::cleanup()
     resetSettingsState();
 }
 
-void tst_testviews::views_data()
+void TestTestViews::views_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("visible");
@@ -119,7 +119,7 @@ void tst_testviews::views_data()
                                           << "";
 }
 
-void tst_testviews::views()
+void TestTestViews::views()
 {
     QFETCH(QStringList, steps);
     QFETCH(QString, visible);
@@ -148,7 +148,7 @@ void tst_testviews::views()
     QVERIFY(prompts->asked.isEmpty());
 }
 
-void tst_testviews::keyboardTextSurvivesRs232View()
+void TestTestViews::keyboardTextSurvivesRs232View()
 {
     frmMain &m = mainWindow();
     m.mnukeybo->trigger();
@@ -169,7 +169,7 @@ void tst_testviews::keyboardTextSurvivesRs232View()
     QCOMPARE(shown(), QString());
 }
 
-void tst_testviews::rs232AgainEmptiesDisplayKeepsMode()
+void TestTestViews::rs232AgainEmptiesDisplayKeepsMode()
 {
     frmMain &m = mainWindow();
     m.mnurs->trigger();
@@ -187,7 +187,7 @@ void tst_testviews::rs232AgainEmptiesDisplayKeepsMode()
     QVERIFY(m.ifhex);
 }
 
-void tst_testviews::settingMenu()
+void TestTestViews::settingMenu()
 {
     frmMain &m = mainWindow();
     m.mnurs->trigger();
@@ -215,5 +215,5 @@ void tst_testviews::settingMenu()
     QCOMPARE(shown(), QString());
 }
 
-QTEST_MAIN(tst_testviews)
+QTEST_MAIN(TestTestViews)
 #include "tst_testviews.moc"

@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 // Open, New, Save, Save as, Exit and closing the main window, on real windows and real files.
-class tst_FileCommands : public QObject
+class TestFileCommands : public QObject
 {
     Q_OBJECT
 private slots:
@@ -116,7 +116,7 @@ bool runsAsRoot()
 
 } // namespace
 
-void tst_FileCommands::init()
+void TestFileCommands::init()
 {
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_dir = std::make_unique<QTemporaryDir>();
@@ -128,7 +128,7 @@ void tst_FileCommands::init()
     main();
 }
 
-void tst_FileCommands::cleanup()
+void TestFileCommands::cleanup()
 {
     Forms::destroy<frmsetting>();
     Forms::destroy<frmMain>();
@@ -139,7 +139,7 @@ void tst_FileCommands::cleanup()
     m_dir.reset();
 }
 
-QString tst_FileCommands::writeFile(const QString &name, const QByteArray &content)
+QString TestFileCommands::writeFile(const QString &name, const QByteArray &content)
 {
     const QString path = m_dir->filePath(name);
     QFile file(path);
@@ -148,13 +148,13 @@ QString tst_FileCommands::writeFile(const QString &name, const QByteArray &conte
     return path;
 }
 
-QByteArray tst_FileCommands::fileContent(const QString &path)
+QByteArray TestFileCommands::fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void tst_FileCommands::openExample()
+void TestFileCommands::openExample()
 {
     m_prompts->fileName(writeFile(QStringLiteral("example.set"), Example.toLatin1() + "\r\n"));
     main().mnufopen_Click();
@@ -184,7 +184,7 @@ void tst_FileCommands::openExample()
     QCOMPARE(s.onRemoveFill, QStringLiteral("ff ").repeated(6));
 }
 
-void tst_FileCommands::openForms_data()
+void TestFileCommands::openForms_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("text");
@@ -199,7 +199,7 @@ void tst_FileCommands::openForms_data()
     QTest::newRow("101 characters") << Other.toLatin1() + "\r\n" << Other;
 }
 
-void tst_FileCommands::openForms()
+void TestFileCommands::openForms()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, text);
@@ -214,7 +214,7 @@ void tst_FileCommands::openForms()
                        d.lockTicked, d.prefix, d.postfix, d.onRemove}));
 }
 
-void tst_FileCommands::openRefused_data()
+void TestFileCommands::openRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("content");
@@ -239,7 +239,7 @@ void tst_FileCommands::openRefused_data()
     QTest::newRow("no permission") << QStringLiteral("no permission") << example << QString();
 }
 
-void tst_FileCommands::openRefused()
+void TestFileCommands::openRefused()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, content);
@@ -275,7 +275,7 @@ void tst_FileCommands::openRefused()
     QCOMPARE(FileCommands::lastFolder(), QString());
 }
 
-void tst_FileCommands::openCancelled()
+void TestFileCommands::openCancelled()
 {
     main().mnurs_Click(); // in the RS232 test view
     main().Text1->setPlainText(Other);
@@ -288,7 +288,7 @@ void tst_FileCommands::openCancelled()
     QVERIFY(!Forms::isLoaded<frmsetting>());
 }
 
-void tst_FileCommands::openKeepsConfirmed()
+void TestFileCommands::openKeepsConfirmed()
 {
     // OK with the settings of Other, then open Example while the window is hidden.
     frmsetting &w = Forms::get<frmsetting>();
@@ -316,7 +316,7 @@ void tst_FileCommands::openKeepsConfirmed()
     QCOMPARE(settingsState().savedPrefix, QStringLiteral("1234567"));
 }
 
-void tst_FileCommands::commands_data()
+void TestFileCommands::commands_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("before");     // the holder
@@ -378,7 +378,7 @@ void tst_FileCommands::commands_data()
                                      << QStringList{saved} << 1 << true << text << true << false;
 }
 
-void tst_FileCommands::commands()
+void TestFileCommands::commands()
 {
     QFETCH(QString, command);
     QFETCH(QString, before);
@@ -426,7 +426,7 @@ void tst_FileCommands::commands()
     QCOMPARE(Forms::isLoaded<frmsetting>() && Forms::get<frmsetting>().isVisible(), settingsShown);
 }
 
-void tst_FileCommands::saveTwice()
+void TestFileCommands::saveTwice()
 {
     // OK, Save with a name, then a second Save at once asks, and Exit asks nothing.
     Forms::get<frmsetting>().Command1_Click();
@@ -451,7 +451,7 @@ void tst_FileCommands::saveTwice()
     QCOMPARE(m_ended, 1);
 }
 
-void tst_FileCommands::dialogsStartInLastFolder()
+void TestFileCommands::dialogsStartInLastFolder()
 {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("a")));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("b")));
@@ -474,7 +474,7 @@ void tst_FileCommands::dialogsStartInLastFolder()
     QCOMPARE(m_prompts->openRequests[1].directory, b);
 }
 
-void tst_FileCommands::saveUnwritable_data()
+void TestFileCommands::saveUnwritable_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("place");
@@ -484,7 +484,7 @@ void tst_FileCommands::saveUnwritable_data()
     }
 }
 
-void tst_FileCommands::saveUnwritable()
+void TestFileCommands::saveUnwritable()
 {
     QFETCH(QString, command);
     QFETCH(QString, place);
@@ -534,7 +534,7 @@ void tst_FileCommands::saveUnwritable()
     QCOMPARE(FileCommands::lastFolder(), QString());
 }
 
-void tst_FileCommands::roundTrip()
+void TestFileCommands::roundTrip()
 {
     // Random settings -> OK -> Save -> New -> Open (into a fresh window and state) give the
     // same controls, the same codes and the same text.
@@ -590,7 +590,7 @@ void tst_FileCommands::roundTrip()
     }
 }
 
-void tst_FileCommands::endingForReal()
+void TestFileCommands::endingForReal()
 {
     // The production ending: every window hidden without its closing steps, the port closed,
     // the event loop left.
@@ -622,7 +622,7 @@ void tst_FileCommands::endingForReal()
     QVERIFY(!port.PortOpen());
 }
 
-bool tst_FileCommands::run(QStringView command)
+bool TestFileCommands::run(QStringView command)
 {
     if (command == u"new")
         main().mnufnew_Click();
@@ -637,5 +637,5 @@ bool tst_FileCommands::run(QStringView command)
     return false;
 }
 
-QTEST_MAIN(tst_FileCommands)
+QTEST_MAIN(TestFileCommands)
 #include "tst_filecommands.moc"

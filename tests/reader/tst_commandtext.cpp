@@ -5,7 +5,7 @@
 #include <QTest>
 
 // The command text as a plain function of the settings: positions, case, the two lengths.
-class tst_CommandText : public QObject
+class TestCommandText : public QObject
 {
     Q_OBJECT
 private slots:
@@ -89,7 +89,7 @@ const char *defaultText = "1b 1d 00 10 1d 00 00 00 00 10 00 ff ff ff ff ff ff ff
 
 Q_DECLARE_METATYPE(Setup)
 
-void tst_CommandText::build_data()
+void TestCommandText::build_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<QString>("expected");
@@ -154,7 +154,7 @@ void tst_CommandText::build_data()
                           "ff ff ff ff 04 E9 FF 01 00 ff ff ff ");
 }
 
-void tst_CommandText::build()
+void TestCommandText::build()
 {
     QFETCH(Setup, setup);
     QFETCH(QString, expected);
@@ -169,7 +169,7 @@ void tst_CommandText::build()
     QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
 }
 
-void tst_CommandText::record_data()
+void TestCommandText::record_data()
 {
     QTest::addColumn<QString>("baudCode");
     QTest::addColumn<QString>("delimiterCode");
@@ -199,7 +199,7 @@ void tst_CommandText::record_data()
                                    << "0F" << QList<int>{0, 0, 14, 14};
 }
 
-void tst_CommandText::record()
+void TestCommandText::record()
 {
     QFETCH(QString, baudCode);
     QFETCH(QString, delimiterCode);
@@ -227,5 +227,5 @@ void tst_CommandText::record()
     QCOMPARE(state.savedOnRemove, QStringLiteral("R"));
 }
 
-QTEST_GUILESS_MAIN(tst_CommandText)
+QTEST_GUILESS_MAIN(TestCommandText)
 #include "tst_commandtext.moc"

@@ -10,7 +10,7 @@
 
 // The setting file on its own: joining lines, the decoding rules and their refusals, reading
 // and writing real files.
-class tst_SetFile : public QObject
+class TestSetFile : public QObject
 {
     Q_OBJECT
 private slots:
@@ -58,7 +58,7 @@ bool runsAsRoot()
 
 } // namespace
 
-void tst_SetFile::joinLines_data()
+void TestSetFile::joinLines_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("text");
@@ -74,14 +74,14 @@ void tst_SetFile::joinLines_data()
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
-void tst_SetFile::joinLines()
+void TestSetFile::joinLines()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, text);
     QCOMPARE(SetFile::joinLines(content), text);
 }
 
-void tst_SetFile::decode_data()
+void TestSetFile::decode_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("baud");
@@ -126,7 +126,7 @@ void tst_SetFile::decode_data()
         << 0 << 0 << false << 15 << 15 << QStringLiteral("A") << QStringLiteral("B") << QString();
 }
 
-void tst_SetFile::decode()
+void TestSetFile::decode()
 {
     QFETCH(QString, text);
     QString why;
@@ -142,7 +142,7 @@ void tst_SetFile::decode()
     QTEST(d->onRemove, "onRemove");
 }
 
-void tst_SetFile::refuse_data()
+void TestSetFile::refuse_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason"); // a part of the reason given
@@ -173,7 +173,7 @@ void tst_SetFile::refuse_data()
         << with(82, "\t8") << QStringLiteral("on-remove character 1");
 }
 
-void tst_SetFile::refuse()
+void TestSetFile::refuse()
 {
     QFETCH(QString, text);
     QFETCH(QString, reason);
@@ -182,7 +182,7 @@ void tst_SetFile::refuse()
     QVERIFY2(why.contains(reason), qPrintable(why));
 }
 
-void tst_SetFile::readLimit_data()
+void TestSetFile::readLimit_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("accepted");
@@ -190,7 +190,7 @@ void tst_SetFile::readLimit_data()
     QTest::newRow("32769 bytes") << qint64(32769) << false;
 }
 
-void tst_SetFile::readLimit()
+void TestSetFile::readLimit()
 {
     QFETCH(qint64, size);
     QFETCH(bool, accepted);
@@ -215,7 +215,7 @@ void tst_SetFile::readLimit()
     }
 }
 
-void tst_SetFile::readUnreadable_data()
+void TestSetFile::readUnreadable_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder") << QStringLiteral("folder");
@@ -223,7 +223,7 @@ void tst_SetFile::readUnreadable_data()
     QTest::newRow("no permission") << QStringLiteral("no permission");
 }
 
-void tst_SetFile::readUnreadable()
+void TestSetFile::readUnreadable()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -247,14 +247,14 @@ void tst_SetFile::readUnreadable()
         QCOMPARE(r.reason, QStringLiteral("it is a folder"));
 }
 
-void tst_SetFile::writeThenRead_data()
+void TestSetFile::writeThenRead_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("102 characters") << groups(Example);
     QTest::newRow("101 characters") << groups(Default, false);
 }
 
-void tst_SetFile::writeThenRead()
+void TestSetFile::writeThenRead()
 {
     QFETCH(QString, text);
     QTemporaryDir dir;
@@ -273,7 +273,7 @@ void tst_SetFile::writeThenRead()
     QVERIFY(SetFile::decode(r.text));
 }
 
-void tst_SetFile::writeReplaces()
+void TestSetFile::writeReplaces()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -290,7 +290,7 @@ void tst_SetFile::writeReplaces()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.set")});
 }
 
-void tst_SetFile::writeUnwritable_data()
+void TestSetFile::writeUnwritable_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("read-only folder") << QStringLiteral("read-only");
@@ -299,7 +299,7 @@ void tst_SetFile::writeUnwritable_data()
     QTest::newRow("/dev/full") << QStringLiteral("full");
 }
 
-void tst_SetFile::writeUnwritable()
+void TestSetFile::writeUnwritable()
 {
     QFETCH(QString, kind);
     QTemporaryDir dir;
@@ -328,5 +328,5 @@ void tst_SetFile::writeUnwritable()
         QVERIFY(QFileInfo(path).isFile() == false); // the device is still there, not replaced
 }
 
-QTEST_GUILESS_MAIN(tst_SetFile)
+QTEST_GUILESS_MAIN(TestSetFile)
 #include "tst_setfile.moc"
