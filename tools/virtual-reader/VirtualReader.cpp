@@ -2,6 +2,9 @@
 
 #include "PtySpeed.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -125,6 +128,7 @@ struct VirtualReader::Private
     int slave = -1; // kept open so the master never reads EIO while the program is closed
     int wake = -1;
     QString path;
+    QString link; // a symbolic link to path, made by linkAt()
 
     qint32 baud = 9600;
     Behaviour behaviour = Behaviour::Normal;
@@ -183,6 +187,20 @@ struct VirtualReader::Private
         outgoing.clear();
         lateAckAt.reset();
         vanished = true;
+        removeLink();
+    }
+
+    // Only a link that still leads to this reader: another reader may have the name now.
+    void removeLink()
+    {
+        if (link.isEmpty())
+            return;
+        const QByteArray name = QFile::encodeName(link);
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+        if (n > 0 && QFile::decodeName(QByteArray(target, n)) == path)
+            ::unlink(name.constData());
+        link.clear();
     }
 
     void queue(const QByteArray &bytes)
@@ -585,6 +603,30 @@ bool VirtualReader::isVanished() const
 {
     std::lock_guard lock(d->mutex);
     return d->vanished;
+}
+
+bool VirtualReader::linkAt(const QString &path)
+{
+    std::lock_guard lock(d->mutex);
+    if (d->vanished || d->path.isEmpty())
+        return false;
+    const QString link = QFileInfo(path).absoluteFilePath();
+    const QFileInfo existing(link);
+    if (existing.isSymLink())
+        QFile::remove(link); // a stale link of an earlier reader
+    else if (existing.exists())
+        return false;
+    if (!QFile::link(d->path, link))
+        return false;
+    d->removeLink();
+    d->link = link;
+    return true;
+}
+
+QString VirtualReader::linkPath() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->link;
 }
 
 QList<VirtualReader::Chunk> VirtualReader::received() const

@@ -70,6 +70,12 @@ public:
     // again expecting an error.
     void vanish();
     bool isVanished() const;
+    // A symbolic link at path to the device, as a stable name across readers: a stale link
+    // there is replaced (any other file is left alone: false). The link goes when the reader
+    // vanishes or is destroyed, as an unplugged adapter's device does, unless another reader
+    // has taken the path meanwhile. False also when the reader has vanished.
+    bool linkAt(const QString &path);
+    QString linkPath() const;
 
     QList<Chunk> received() const;    // every read, in order
     QByteArray receivedBytes() const; // all bytes received, concatenated

@@ -5,7 +5,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -152,13 +151,13 @@ int main(int argc, char *argv[])
     if (parser.isSet(linkOption)) {
         link = QFileInfo(parser.value(linkOption)).absoluteFilePath();
         const QFileInfo existing(link);
-        if (existing.isSymLink())
-            QFile::remove(link); // a stale link of an earlier run
-        else if (existing.exists()) {
+        if (existing.exists() && !existing.isSymLink()) {
             printError(QStringLiteral("%1 exists and is not a link").arg(link));
             return 1;
         }
-        if (!QFile::link(reader.devicePath(), link)) {
+        // A stale link of an earlier run is replaced: stopping and starting again at the same
+        // link is how a reader is unplugged and plugged back in.
+        if (!reader.linkAt(link)) {
             printError(QStringLiteral("cannot make the link %1").arg(link));
             return 1;
         }
@@ -186,8 +185,7 @@ int main(int argc, char *argv[])
 
     const int rc = QCoreApplication::exec();
     reader.setLogger({});
-    if (!link.isEmpty())
-        QFile::remove(link);
+    reader.vanish(); // removes the link
     printLine(QStringLiteral("ended"));
     return rc;
 }
