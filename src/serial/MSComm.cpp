@@ -214,7 +214,7 @@ bool MSComm::setPortOpen(bool open)
 bool MSComm::openPort()
 {
     if (m_lost)
-        closePort();
+        deviceVanished(); // reported, not lost silently
     if (m_port.isOpen())
         return fail(PortAlreadyOpen, QStringLiteral("Port already open"));
     LineSettings line;
@@ -276,8 +276,13 @@ void MSComm::closePort()
 
 bool MSComm::checkOpen()
 {
-    if (m_lost)
-        closePort();
+    if (m_lost) {
+        // Seen before the queued report ran: report the loss now, and say what happened.
+        const QString device = m_device;
+        deviceVanished();
+        return fail(PortNotOpen,
+                    QStringLiteral("The serial device %1 was disconnected").arg(device));
+    }
     if (!m_port.isOpen())
         return fail(PortNotOpen, QStringLiteral("Operation valid only when the port is open"));
     return true;

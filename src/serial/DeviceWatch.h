@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSerialPortInfo;
+
+// Who a serial device is, so that it is known again when it comes back: its path and, for a
+// USB adapter, what stays when it returns under another name.
+struct DeviceIdentity
+{
+    QString path; // as opened: a link keeps its own name
+    QString serialNumber;
+    quint16 vendorId = 0;
+    quint16 productId = 0;
+    bool hasUsbIds = false;
+    QString usbPort; // the USB port it hangs on ("1-1.2"), where the system tells
+
+    // The device at path as it is now; only the path for one that is not listed (a pty).
+    static DeviceIdentity of(const QString &path);
+    static DeviceIdentity of(const QSerialPortInfo &info);
+    // The same adapter: the same VID:PID and serial number; without a serial number, the same
+    // VID:PID on the same USB port.
+    bool sameAdapter(const DeviceIdentity &other) const;
+    // The USB port in a device's sysfs path (".../usb1/1-2/1-2.3/1-2.3:1.0/ttyUSB0" gives
+    // "1-2.3"); empty when there is none.
+    static QString usbPortOf(const QString &sysfsPath);
+};
+
+// Watches for a vanished serial device to come back: the same path, or the same USB adapter
+// under any name. The device's folder is watched for changes and, as a fallback and for retries,
+// looked at PollMs apart; a look is a stat, and the list of serial ports is read only after a
+// change of /dev. Nothing is opened here.
+class DeviceWatch : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int PollMs = 500;
+
+    explicit DeviceWatch(QObject *parent = nullptr);
+
+    void start(const DeviceIdentity &device);
+    void stop();
+    bool isWatching() const { return m_watching; }
+    DeviceIdentity device() const { return m_device; }
+
+    // Looks now.
+    void check();
+
+signals:
+    // The device is there, at path (the one watched, or the adapter's new name). Raised again
+    // at later looks while the watch goes on (a device may not open at once): stop() it once
+    // the device is open.
+    void deviceReturned(const QString &path);
+
+private:
+    void onFolderChanged(const QString &folder);
+    void watchFolders();
+    bool pathPresent() const;
+    QString findAdapter();
+
+    QFileSystemWatcher m_watcher;
+    QTimer m_poll;
+    DeviceIdentity m_device;
+    bool m_watching = false;
+    bool m_scanPorts = false; // /dev changed since the ports were last listed
+};
