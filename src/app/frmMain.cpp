@@ -27,6 +27,11 @@ frmMain::frmMain()
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
     connect(MSComm1, &MSComm::deviceLost, this, &frmMain::MSComm1_deviceLost);
+    connect(MSComm1, &MSComm::openAttempted, this, &frmMain::MSComm1_openAttempted);
+    DeviceWatch1 = new DeviceWatch(this);
+    DeviceWatch1->setObjectName(QStringLiteral("DeviceWatch1"));
+    connect(DeviceWatch1, &DeviceWatch::deviceReturned, this,
+            &frmMain::DeviceWatch1_deviceReturned);
 
     buildMenus();
     buildControls();
@@ -186,10 +191,4 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-void frmMain::MSComm1_deviceLost(const QString &description)
-{
-    setPanelText(1, QStringLiteral("QK-4710 ON:Device lost"));
-    StatusBar1->setToolTip(description);
 }

@@ -2,8 +2,11 @@
 
 #include "reader/ReceiveDecoder.h"
 #include "devicetest/ReceiveTextBox.h"
+#include "serial/DeviceWatch.h"
 
+#include <QDateTime>
 #include <QMainWindow>
+#include <QPointer>
 
 class MSComm;
 class QAction;
@@ -43,6 +46,7 @@ public:
     QPushButton *Command1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     MSComm *MSComm1 = nullptr;
+    DeviceWatch *DeviceWatch1 = nullptr; // a lost device coming back (app/Reconnect.cpp)
 
     QMenu *munfile = nullptr;
     QAction *mnufnew = nullptr;
@@ -83,6 +87,27 @@ public:
     void Option3_Click();
     void Option4_Click();
     void MSComm1_OnComm();
+    // Reconnect after the device is lost: app/Reconnect.cpp
+    // The link is lost and the device is awaited.
+    bool linkLost() const;
+    // Panel 1's connection text: shown now or, while the link is lost, once it is back.
+    void setLinkText(const QString &text);
+    // The port was closed because the device went: say so and wait for it to come back.
+    void MSComm1_deviceLost(const QString &description);
+    // A search, manual selection or Write of the user's takes the link over: the wait ends.
+    void EndReconnect();
+    // Held while a search or a manual identification runs: a loss meanwhile is theirs.
+    class LinkCommand
+    {
+    public:
+        explicit LinkCommand(frmMain &main);
+        ~LinkCommand();
+        LinkCommand(const LinkCommand &) = delete;
+        LinkCommand &operator=(const LinkCommand &) = delete;
+
+    private:
+        QPointer<frmMain> m_main;
+    };
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -91,7 +116,13 @@ private:
     void buildMenus();
     void buildControls();
     void buildStatusBar();
-    void MSComm1_deviceLost(const QString &description);
+    void MSComm1_openAttempted(int commPort, const QString &settings, int errorNumber);
+    void DeviceWatch1_deviceReturned(const QString &path);
 
     QLabel *m_panel[2] = {nullptr, nullptr};
+    // Reconnect state (app/Reconnect.cpp).
+    DeviceIdentity m_linkDevice;  // what the last successful open opened
+    QString m_panelBeforeLoss[2]; // shown again once the link is back
+    QDateTime m_lostAt;
+    int m_linkCommands = 0;
 };

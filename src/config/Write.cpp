@@ -19,8 +19,16 @@ const QString WriteTitle = QStringLiteral("Write");
 const QString CheckAgain = QStringLiteral("Check the connection and search for the QK-4710 again.");
 
 // A serial step failed: say so and leave the port closed, a state the user can see and mend.
-void serialFailure(frmMain &main, MSComm &port, const QString &what)
+// When the reader went, say that: the port reopens by itself once it is back.
+void serialFailure(frmMain &main, MSComm &port, const QString &what, const QString &whenLost)
 {
+    if (main.linkLost()) {
+        port.clearError();
+        ask(QStringLiteral("%1\nConnect it again: the port reopens by itself when it is back.")
+                .arg(whenLost),
+            WriteTitle, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+        return;
+    }
     const QString why = port.errorDescription();
     port.setPortOpen(false);
     port.clearError();
@@ -45,6 +53,7 @@ void frmsetting::Command3_Click()
                 QStringLiteral("QK4710 No Open"), Prompts::Buttons::YesNo,
                 Prompts::Icon::None) != Prompts::Answer::Yes)
             return;
+        main->EndReconnect(); // this Write finds the reader now
         show();
         raise();
         main->setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
@@ -68,7 +77,9 @@ void frmsetting::Command3_Click()
         const int byte = HexValue(text.mid(p, 1)) * 16 + HexValue(text.mid(p + 1, 1));
         if (!port->Output(QByteArray(1, char(byte)))) {
             serialFailure(*main, *port,
-                          QStringLiteral("The settings could not be sent to the QK-4710"));
+                          QStringLiteral("The settings could not be sent to the QK-4710"),
+                          QStringLiteral("The QK-4710 was disconnected while the settings were "
+                                         "sent: they may not have been taken."));
             return;
         }
     }
@@ -77,7 +88,9 @@ void frmsetting::Command3_Click()
     if (!Module1::WaitReply(*port, QString(QChar(uchar(Protocol::AckByte))),
                             Protocol::AckTimeoutMs, &acknowledged)) {
         serialFailure(*main, *port,
-                      QStringLiteral("The QK-4710's answer to the settings could not be read"));
+                      QStringLiteral("The QK-4710's answer to the settings could not be read"),
+                      QStringLiteral("The QK-4710 was disconnected before it confirmed the "
+                                     "settings: they may not have been taken."));
         return;
     }
     if (!acknowledged) {
@@ -106,8 +119,16 @@ void frmsetting::Command3_Click()
     port->setPortOpen(false);
     const QString settings = rate + Protocol::LineSuffix;
     if (!port->setSettings(settings) || !port->setPortOpen(true)) {
+        // The device open a moment ago is not there any more: it was unplugged.
+        if (port->errorNumber() == MSComm::PortInvalid && !main->linkLost())
+            main->MSComm1_deviceLost(port->errorDescription());
+        if (main->linkLost() && port->Settings() == settings)
+            main->setLinkText(QStringLiteral("QK-4710 ON:") + settings);
         serialFailure(*main, *port,
-                      QStringLiteral("The port could not be reopened at \"%1\"").arg(settings));
+                      QStringLiteral("The port could not be reopened at \"%1\"").arg(settings),
+                      QStringLiteral("The QK-4710 was disconnected before the port was reopened "
+                                     "at \"%1\".")
+                          .arg(settings));
         return;
     }
     main->setPanelText(1, QStringLiteral("QK-4710 ON:") + settings);

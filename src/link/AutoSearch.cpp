@@ -103,6 +103,7 @@ void AutoSearch(const SearchChoices &choices)
 {
     QPointer<frmMain> main = &Forms::get<frmMain>();
     MSComm &port = *main->MSComm1;
+    const frmMain::LinkCommand linkCommand(*main);
     main->setPanelText(1, QStringLiteral("QK-4710 ON:Auto searching......"));
     Forms::get<Frmmsg1>().showWindow();
 

@@ -118,7 +118,8 @@ void Frmmsg1::Cmd1_Click()
     frmMain *main = Forms::find<frmMain>();
     if (!main)
         return;
-    main->setPanelText(1, QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    // While the link is lost this is shown once it is back.
+    main->setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
     main->mnurs->setEnabled(true);
     main->mnukeybo->setEnabled(true);
 }

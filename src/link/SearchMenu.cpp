@@ -10,6 +10,7 @@
 void frmMain::mnure_Click()
 {
     QPointer<frmMain> self(this);
+    EndReconnect(); // the user's search takes the link over
     LeaveTestViews();
     MSComm1->setInputMode(0);
     setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));

@@ -152,6 +152,7 @@ form2::PortChoice form2::parsePortText(const QString &text)
 
 void form2::cmbComport_Click()
 {
+    Forms::get<frmMain>().EndReconnect(); // the user chooses the port now
     MSComm &port = *Forms::get<frmMain>().MSComm1;
     if (port.PortOpen())
         port.setPortOpen(false);
@@ -176,6 +177,7 @@ void form2::cmdok_Click()
         return;
     }
     const QString settings = baudText + Protocol::LineSuffix;
+    const frmMain::LinkCommand linkCommand(*main);
 
     const int previous = port->CommPort();
     if (port->PortOpen())

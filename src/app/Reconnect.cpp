@@ -1,0 +1,102 @@
+// Reconnect after the device is lost: the port reopens by itself when the device is back.
+#include "app/frmMain.h"
+#include "serial/ComPortMap.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
+
+#include <QLabel>
+
+namespace {
+
+const QString LostText = QStringLiteral("QK-4710 ON:Device lost");
+
+QString timeText(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+frmMain::LinkCommand::LinkCommand(frmMain &main) : m_main(&main)
+{
+    main.EndReconnect();
+    ++main.m_linkCommands;
+}
+
+frmMain::LinkCommand::~LinkCommand()
+{
+    if (m_main)
+        --m_main->m_linkCommands;
+}
+
+bool frmMain::linkLost() const
+{
+    return DeviceWatch1->isWatching();
+}
+
+void frmMain::setLinkText(const QString &text)
+{
+    if (linkLost())
+        m_panelBeforeLoss[0] = text;
+    else
+        setPanelText(1, text);
+}
+
+void frmMain::MSComm1_openAttempted(int, const QString &, int errorNumber)
+{
+    // Known now, while it is there: an adapter that comes back under another name is found by
+    // what it is.
+    if (errorNumber == MSComm::NoError)
+        m_linkDevice = DeviceIdentity::of(MSComm1->deviceName());
+}
+
+void frmMain::MSComm1_deviceLost(const QString &description)
+{
+    const QString device = MSComm1->deviceName();
+    setPanelText(1, LostText);
+    setPanelText(2, QString());
+    m_panel[0]->setToolTip(description);
+    // A search or a manual identification tries ports itself and says how it went.
+    if (m_linkCommands > 0 || Module1::programEnding)
+        return;
+    if (!linkLost()) {
+        m_panelBeforeLoss[0] = panelText(1);
+        m_panelBeforeLoss[1] = panelText(2);
+    }
+    m_lostAt = QDateTime::currentDateTime();
+    m_panel[0]->setToolTip(QStringLiteral("%1\nLink lost at %2; the port reopens when %3 is "
+                                          "back.")
+                               .arg(description, timeText(m_lostAt), device));
+    DeviceIdentity watched = m_linkDevice;
+    if (watched.path != device) {
+        watched = {};
+        watched.path = device;
+    }
+    DeviceWatch1->start(watched);
+}
+
+void frmMain::EndReconnect()
+{
+    DeviceWatch1->stop();
+}
+
+void frmMain::DeviceWatch1_deviceReturned(const QString &path)
+{
+    if (!linkLost() || m_linkCommands > 0 || Module1::programEnding)
+        return;
+    // The same port number and line settings as before; only the device's name may be new.
+    const int port = MSComm1->CommPort();
+    if (ComPortMap::deviceFor(port) == path)
+        MSComm1->setCommPort(port);
+    else
+        MSComm1->setCommDevice(path);
+    MSComm1->clearError();
+    if (!MSComm1->setPortOpen(true))
+        return; // not ready yet (its permissions may still be set up): the next look tries
+    DeviceWatch1->stop();
+    setPanelText(1, m_panelBeforeLoss[0]);
+    setPanelText(2, m_panelBeforeLoss[1]);
+    m_panel[0]->setToolTip(QStringLiteral("Link lost at %1, back at %2: %3, %4.")
+                               .arg(timeText(m_lostAt), timeText(QDateTime::currentDateTime()),
+                                    MSComm1->deviceName(), MSComm1->Settings()));
+}
