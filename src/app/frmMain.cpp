@@ -116,6 +116,7 @@ void frmMain::buildControls()
     placeTwips(Text2, 360, 960, 6255, 2535);
     Text2->hide();
     Text2->setReadOnly(true);
+    connect(Text2, &ReceiveTextBox::saveAsRequested, this, &frmMain::Text2_SaveAs);
     Text3 = textBox("Text3", msSansSerif(9.75));
 
     const auto label = [surface](QLabel *&target, const char *name, const char *text) {

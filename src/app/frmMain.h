@@ -87,6 +87,9 @@ public:
     void Option3_Click();
     void Option4_Click();
     void MSComm1_OnComm();
+    // The RS232 view's text box menu (Copy, Select All, Clear, Save As...):
+    // devicetest/ReceiveMenu.cpp
+    void Text2_SaveAs();
     // Reconnect after the device is lost: app/Reconnect.cpp
     // The link is lost and the device is awaited.
     bool linkLost() const;

@@ -1,5 +1,7 @@
 #include "devicetest/ReceiveTextBox.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -138,4 +140,31 @@ QMimeData *ReceiveTextBox::createMimeDataFromSelection() const
     auto *data = new QMimeData;
     data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
+}
+
+QByteArray ReceiveTextBox::textForFile() const
+{
+    QString out = text();
+    out.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return out.toUtf8();
+}
+
+QMenu *ReceiveTextBox::createContextMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->addSeparator();
+    QAction *clearAction = menu->addAction(QStringLiteral("Clear"), this, &QPlainTextEdit::clear);
+    clearAction->setObjectName(QStringLiteral("edit-clear"));
+    clearAction->setEnabled(!document()->isEmpty());
+    QAction *saveAction =
+        menu->addAction(QStringLiteral("Save As..."), this, &ReceiveTextBox::saveAsRequested);
+    saveAction->setObjectName(QStringLiteral("file-save-as"));
+    return menu;
+}
+
+void ReceiveTextBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }

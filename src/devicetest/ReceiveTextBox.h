@@ -32,9 +32,20 @@ public:
     QString text() const;
     // The same for document positions from..to.
     QString textBetween(int from, int to) const;
+    // The shown text as a file keeps it: UTF-8, every line break CR LF.
+    QByteArray textForFile() const;
+
+    // The box's menu: the standard one of read-only text (Copy, Select All), then "Clear" and
+    // "Save As...". The caller owns it.
+    QMenu *createContextMenu();
+
+signals:
+    // "Save As..." was chosen: the window asks where and writes textForFile().
+    void saveAsRequested();
 
 protected:
     QMimeData *createMimeDataFromSelection() const override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     static bool isSoftBreak(const QTextBlock &block);
