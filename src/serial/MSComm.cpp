@@ -1,63 +1,15 @@
 #include "serial/MSComm.h"
 
 #include "serial/ComPortMap.h"
+#include "serial/PortAccess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStringList>
 
-#ifndef Q_OS_WIN
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr int WriteTimeoutMs = 2000;
-
-QString accessHint(const QString &device)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(device);
-    return QStringLiteral("Permission denied for %1.").arg(device);
-#else
-    QString group = QStringLiteral("dialout");
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
-        if (const struct group *g = ::getgrgid(st.st_gid))
-            group = QString::fromLocal8Bit(g->gr_name);
-    }
-    return QStringLiteral("Permission denied for %1. Ask the administrator to add you to the "
-                          "group '%2' (sudo adduser $USER %2), then log out and in again.")
-        .arg(device, group);
-#endif
-}
-
-bool deviceExists(const QString &device)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(device);
-    return true;
-#else
-    struct stat st
-    {
-    };
-    return ::stat(QFile::encodeName(device).constData(), &st) == 0;
-#endif
-}
-
-bool hasAccess(const QString &device)
-{
-#ifdef Q_OS_WIN
-    Q_UNUSED(device);
-    return true;
-#else
-    return ::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0;
-#endif
-}
 
 } // namespace
 
@@ -226,7 +178,7 @@ bool MSComm::openPort()
         return fail(PortInvalid, QStringLiteral("Invalid port number: COM%1 has no serial "
                                                 "device on this machine")
                                      .arg(m_commPort));
-    if (!deviceExists(m_device)) // before Qt takes a lock file named after the device
+    if (!PortAccess::exists(m_device)) // before Qt takes a lock file named after the device
         return fail(PortInvalid,
                     QStringLiteral("Invalid port number: %1 does not exist").arg(m_device));
     m_port.setPortName(m_device);
@@ -235,26 +187,8 @@ bool MSComm::openPort()
         const QSerialPort::SerialPortError error = m_port.error();
         const QString why = m_port.errorString();
         m_port.clearError();
-        switch (error) {
-        case QSerialPort::DeviceNotFoundError:
-        case QSerialPort::UnsupportedOperationError: // a regular file, /dev/null
-        case QSerialPort::UnknownError:              // a directory
-            return fail(PortInvalid, QStringLiteral("Invalid port number: %1 is not a serial "
-                                                    "device (%2)")
-                                         .arg(m_device, why));
-        case QSerialPort::PermissionError:
-            if (!hasAccess(m_device))
-                return fail(NoAccess, accessHint(m_device));
-            return fail(PortAlreadyOpen, QStringLiteral("Port already open: %1 is in use by "
-                                                        "another program")
-                                             .arg(m_device));
-        case QSerialPort::OpenError:
-            return fail(PortAlreadyOpen, QStringLiteral("Port already open"));
-        default:
-            return fail(
-                NoAccess,
-                QStringLiteral("The hardware is not available: %1 (%2)").arg(m_device, why));
-        }
+        const PortAccess::OpenFailure failure = PortAccess::classifyOpenError(error, m_device, why);
+        return fail(failure.number, failure.description);
     }
     m_lost = false;
     m_overflowRaised = false;

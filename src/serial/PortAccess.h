@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+
+// What this machine lets us do with a serial device, told without opening it, and what a
+// failed open means. One copy for the windows' serial port and the command line's engine.
+namespace PortAccess {
+
+// Whether the path names something (a dangling symlink does not).
+bool exists(const QString &device);
+// Whether this user may read and write the device.
+bool hasAccess(const QString &device);
+// The group that owns the device ("dialout" when it cannot be told).
+QString deviceGroup(const QString &device);
+// One sentence for a user who may not open the device: which group to join and how.
+QString accessHint(const QString &device);
+
+// The pid of the live process holding a serial lock file for the device (the name as given
+// and the real device), or 0. Lock files of processes that are gone do not count.
+qint64 lockHolder(const QString &device);
+
+enum class State
+{
+    Free,
+    Busy,   // another process holds its lock file
+    Denied, // no read/write permission
+    Absent, // the path names nothing
+};
+// Tells the state without opening the device.
+State probe(const QString &device);
+// "free", "busy", "denied", "absent".
+QString stateName(State state);
+
+// A failed QSerialPort::open as the classic control numbers it (Protocol::Error) with its
+// description: 8002 for a path that is no serial device, 8005 for a device in use, 8010 for no
+// access or a device that refused.
+struct OpenFailure
+{
+    int number = 0;
+    QString description;
+};
+OpenFailure classifyOpenError(QSerialPort::SerialPortError error, const QString &device,
+                              const QString &why);
+
+} // namespace PortAccess
