@@ -91,3 +91,12 @@ void RecordConfirmedSettings(SettingsState &state, const SettingsControls &contr
     else
         state.savedCharCountIndex = HexValue(count.mid(0, 1)) * 16 + HexValue(count.mid(1, 1)) - 1;
 }
+
+QByteArray CommandBytes(const QString &text)
+{
+    using Module1::HexValue;
+    QByteArray bytes;
+    for (qsizetype p = 0; p < text.size(); p += 3)
+        bytes.append(char(HexValue(text.mid(p, 1)) * 16 + HexValue(text.mid(p + 1, 1))));
+    return bytes;
+}

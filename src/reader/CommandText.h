@@ -2,6 +2,7 @@
 
 #include "reader/SettingsState.h"
 
+#include <QByteArray>
 #include <QString>
 
 // What the command text takes from the settings window's controls besides SettingsState:
@@ -29,3 +30,7 @@ QString BuildCommandText(SettingsState &state, const SettingsControls &controls)
 
 // OK's confirmed-state record: the field texts and the list positions spelt by the codes.
 void RecordConfirmedSettings(SettingsState &state, const SettingsControls &controls);
+
+// The bytes Write sends for a command text: from every third position on, two characters read
+// by HexValue (anything but a hex digit counts as 0); 34 bytes for the 101 and 102 forms.
+QByteArray CommandBytes(const QString &text);

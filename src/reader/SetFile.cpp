@@ -195,10 +195,23 @@ ReadResult read(const QString &path)
         result.reason = QStringLiteral("it is larger than %1 bytes").arg(MaxBytes);
         return result;
     }
+    return read(static_cast<QIODevice &>(file));
+}
+
+ReadResult read(QIODevice &device)
+{
+    ReadResult result;
     // One byte more than allowed tells a file that grew, or a device that reports no size.
-    const QByteArray content = file.read(MaxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.reason = file.errorString();
+    QByteArray content;
+    while (content.size() <= MaxBytes) {
+        const QByteArray part = device.read(MaxBytes + 1 - content.size());
+        if (part.isEmpty())
+            break;
+        content += part;
+    }
+    if (const auto *file = qobject_cast<QFileDevice *>(&device);
+        file && file->error() != QFileDevice::NoError) {
+        result.reason = file->errorString();
         return result;
     }
     if (content.size() > MaxBytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -50,6 +51,8 @@ struct ReadResult
 
 // Reads a setting file's text: refuses files over MaxBytes and files that cannot be read.
 ReadResult read(const QString &path);
+// The same for a device opened for reading (standard input).
+ReadResult read(QIODevice &device);
 
 // Creates or replaces path with text as one line ending in CR LF. An existing regular file is
 // replaced only once the new content is complete on disk. False with the reason on failure.
