@@ -1,0 +1,137 @@
+#include "engine/SerialLink.h"
+
+#include "reader/Protocol.h"
+#include "serial/PortAccess.h"
+
+SerialLink::SerialLink(const QString &device, QObject *parent) : QObject(parent), m_device(device)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+}
+
+SerialLink::~SerialLink()
+{
+    close();
+}
+
+QString SerialLink::failureName(Failure failure)
+{
+    switch (failure) {
+    case Failure::None:
+        return {};
+    case Failure::Absent:
+        return QStringLiteral("absent");
+    case Failure::Busy:
+        return QStringLiteral("busy");
+    case Failure::Denied:
+        return QStringLiteral("denied");
+    case Failure::Failed:
+        return QStringLiteral("failed");
+    case Failure::Vanished:
+        break;
+    }
+    return QStringLiteral("vanished");
+}
+
+bool SerialLink::fail(Failure failure, const QString &text)
+{
+    m_failure = failure;
+    m_failureText = text;
+    return false;
+}
+
+bool SerialLink::open(qint32 baud)
+{
+    close();
+    m_failure = Failure::None;
+    m_failureText.clear();
+    // Before Qt takes a lock file named after a device that is not there.
+    if (m_device.isEmpty() || !PortAccess::exists(m_device))
+        return fail(Failure::Absent, QStringLiteral("%1 does not exist").arg(m_device));
+    m_port.setPortName(m_device);
+    m_port.setBaudRate(baud);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_port.clearError();
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const PortAccess::OpenFailure why =
+            PortAccess::classifyOpenError(m_port.error(), m_device, m_port.errorString());
+        m_port.clearError();
+        switch (why.number) {
+        case Protocol::PortInvalid:
+            return fail(Failure::Absent, why.description);
+        case Protocol::PortAlreadyOpen:
+            return fail(Failure::Busy,
+                        QStringLiteral("%1 is in use by another program").arg(m_device));
+        default:
+            return fail(PortAccess::hasAccess(m_device) ? Failure::Failed : Failure::Denied,
+                        why.description);
+        }
+    }
+    m_lost = false;
+    m_baud = baud;
+    return true;
+}
+
+void SerialLink::close()
+{
+    if (m_port.isOpen())
+        m_port.close(); // also removes Qt's lock file
+    m_port.clearError();
+    m_lost = false;
+}
+
+bool SerialLink::send(const QByteArray &bytes)
+{
+    if (!isOpen())
+        return false;
+    emit traffic(true, bytes);
+    if (m_port.write(bytes) != bytes.size()) {
+        const QString why = m_port.errorString();
+        vanish();
+        return fail(Failure::Vanished,
+                    QStringLiteral("%1 refused the data (%2)").arg(m_device, why));
+    }
+    return true;
+}
+
+void SerialLink::onReadyRead()
+{
+    if (m_lost)
+        return;
+    const QByteArray bytes = m_port.readAll();
+    if (bytes.isEmpty())
+        return;
+    emit traffic(false, bytes);
+    emit received(bytes);
+}
+
+void SerialLink::onError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::UnsupportedOperationError: // modem lines on a pty: harmless
+        return;
+    default:
+        break;
+    }
+    if (!m_port.isOpen() || m_lost)
+        return;
+    // The port keeps signalling until it is closed: stop listening now, close from the queue
+    // (closing inside the port's own notification is not safe).
+    m_lost = true;
+    QMetaObject::invokeMethod(this, &SerialLink::vanish, Qt::QueuedConnection);
+}
+
+void SerialLink::vanish()
+{
+    if (!m_port.isOpen())
+        return;
+    const QString why = m_port.errorString();
+    close();
+    fail(Failure::Vanished, QStringLiteral("%1 went away (%2)").arg(m_device, why));
+    emit lost(m_failureText);
+}
