@@ -3,7 +3,7 @@
 #   scripts/deps.sh [extra package...]
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev qt6-serialport-dev libgl-dev
+          qt6-base-dev qt6-serialport-dev libgl-dev libcli11-dev
           fonts-wqy-microhei "$@")
 missing=()
 for p in "${packages[@]}"; do

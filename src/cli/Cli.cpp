@@ -1,0 +1,251 @@
+#include "cli/Cli.h"
+
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/SignalWatch.h"
+
+#include <CLI/CLI.hpp>
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QString qs(const std::string &text)
+{
+    return QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+}
+
+QStringList qsl(const std::vector<std::string> &texts)
+{
+    QStringList list;
+    for (const std::string &text : texts)
+        list << qs(text);
+    return list;
+}
+
+struct Verbosity
+{
+    bool verbose = false;
+    bool quiet = false;
+};
+
+void addVerbosity(CLI::App *command, Verbosity &v)
+{
+    auto *verbose = command->add_flag(
+        "-v,--verbose", v.verbose,
+        "Print every exchange on standard error (time, port, rate, bytes in hex)");
+    auto *quiet = command->add_flag("-q,--quiet", v.quiet, "Print only errors");
+    verbose->excludes(quiet);
+}
+
+CLI::Option *addPorts(CLI::App *command, std::vector<std::string> &ports, bool many)
+{
+    auto *option = command->add_option(
+        "--port", ports,
+        many ? "com1..com4 or a device path (/dev/ttyUSB0, a pty, a symlink); may be repeated"
+             : "com1..com4 or a device path (/dev/ttyUSB0, a pty, a symlink)");
+    option->type_name("P")->allow_extra_args(false)->multi_option_policy(
+        CLI::MultiOptionPolicy::TakeAll);
+    if (!many)
+        option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    return option;
+}
+
+CLI::Option *addBauds(CLI::App *command, std::vector<std::string> &bauds, bool many)
+{
+    auto *option =
+        command->add_option("--baud", bauds,
+                            "One of the rates 9600, 300, 600, 1200, 2400, 4800, 19200, 38400, "
+                            "57600, 115200");
+    option->type_name("N")->allow_extra_args(false)->multi_option_policy(
+        many ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
+    return option;
+}
+
+} // namespace
+
+int runCli(int argc, char *argv[])
+{
+    const SignalWatch watch; // before any port is opened
+    CLI::App app{"Find, configure, verify and watch QK-4710 iButton readers.", "qk4710"};
+    app.set_version_flag("--version", std::string("qk4710 ") + QK4710_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough(false);
+    app.footer("Exit status: 0 done, 1 no reader found, 2 bad usage, 3 bad setting file, "
+               "4 written but not acknowledged or confirmed (or a monitor mismatch), "
+               "5 serial failure, 6 some ports failed, 130 interrupted.\n"
+               "COM1..COM4 are the devices named by QK4710_COM1..QK4710_COM4 when set.\n");
+
+    Verbosity verbosity;
+    std::vector<std::string> ports;
+    std::vector<std::string> bauds;
+    bool json = false;
+    bool all = false;
+    std::string file;
+
+    auto *portsCmd = app.add_subcommand("ports", "List the serial ports and whether they can be "
+                                                 "opened now (never opens one)");
+    portsCmd->add_flag("--json", json, "An array of objects");
+    addVerbosity(portsCmd, verbosity);
+
+    auto *findCmd = app.add_subcommand("find", "Search for readers as the utility does");
+    addPorts(findCmd, ports, true);
+    addBauds(findCmd, bauds, true);
+    findCmd->add_flag("--all", all, "COM1..COM4 as mapped and every USB or ACM adapter, at once");
+    findCmd->add_flag("--json", json, "One JSON object");
+    addVerbosity(findCmd, verbosity);
+
+    int retries = 0;
+    auto *writeCmd = app.add_subcommand("write", "Write a setting file to readers and confirm "
+                                                 "that they answer at their new rate");
+    writeCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
+        ->required();
+    addPorts(writeCmd, ports, true);
+    addBauds(writeCmd, bauds, true);
+    writeCmd->add_flag("--all", all, "COM1..COM4 as mapped and every USB or ACM adapter, at once");
+    writeCmd
+        ->add_option("--retries", retries,
+                     "Search and write a port again up to N times after a failed write")
+        ->type_name("N");
+    writeCmd->add_flag("--json", json, "One JSON object");
+    addVerbosity(writeCmd, verbosity);
+
+    auto *showCmd = app.add_subcommand("show", "Tell the settings of a setting file in words");
+    showCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
+        ->required();
+    showCmd->add_flag("--json", json, "One JSON object");
+    addVerbosity(showCmd, verbosity);
+
+    std::string from, baud, delimiter, prefix, postfix, onRemove, output;
+    int form = 0, count = 0;
+    auto *makeCmd = app.add_subcommand(
+        "make", "Write a setting file as the utility's Save writes the same settings");
+    makeCmd->add_option("--from", from, "Start from this setting file's settings")
+        ->type_name("FILE");
+    auto *makeBaud =
+        makeCmd->add_option("--baud", baud, "The reader's new rate (default 9600)")->type_name("N");
+    auto *lock = makeCmd->add_flag("--lock")->description("Enable the keyboard lock");
+    auto *noLock =
+        makeCmd->add_flag("--no-lock")->description("Disable the keyboard lock (default)");
+    lock->excludes(noLock);
+    auto *makeDelimiter =
+        makeCmd->add_option("--delimiter", delimiter, "crlf (default), cr, lf or tab")
+            ->type_name("D");
+    auto *makeForm =
+        makeCmd->add_option("--form", form, "Form character 0..15 (default 0)")->type_name("N");
+    auto *makeCount = makeCmd
+                          ->add_option("--count", count,
+                                       "Number of characters 1..16 "
+                                       "(default 16)")
+                          ->type_name("N");
+    const char *escapes = " (at most 7 characters; escapes \\r \\n \\t \\\\ \\xHH)";
+    auto *makePrefix =
+        makeCmd->add_option("--prefix", prefix, std::string("Prefix characters") + escapes)
+            ->type_name("TEXT");
+    auto *makePostfix =
+        makeCmd->add_option("--postfix", postfix, std::string("Postfix characters") + escapes)
+            ->type_name("TEXT");
+    auto *makeOnRemove = makeCmd
+                             ->add_option("--on-remove", onRemove,
+                                          std::string("Characters sent when the iButton is "
+                                                      "taken away") +
+                                              escapes)
+                             ->type_name("TEXT");
+    makeCmd->add_option("-o,--output", output, "The file to write (default: standard output)")
+        ->type_name("FILE");
+    addVerbosity(makeCmd, verbosity);
+
+    bool hex = false, timestamps = false;
+    std::string expect;
+    int readCount = 0;
+    double duration = 0;
+    auto *monitorCmd = app.add_subcommand("monitor", "Print what a reader sends");
+    addPorts(monitorCmd, ports, true);
+    addBauds(monitorCmd, bauds, true);
+    monitorCmd->add_flag("--hex", hex, "Byte values in hex (\"30 D A \")");
+    monitorCmd->add_flag("--timestamps", timestamps, "Each read starts with the local time");
+    monitorCmd->add_option("--expect", expect, "Check each read against this setting file")
+        ->type_name("FILE");
+    auto *monitorCount =
+        monitorCmd->add_option("--count", readCount, "End after K reads")->type_name("K");
+    auto *monitorDuration =
+        monitorCmd->add_option("--duration", duration, "End after S seconds")->type_name("S");
+    monitorCmd->add_flag("--json", json, "One JSON object per read per line");
+    addVerbosity(monitorCmd, verbosity);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp &e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion &e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError &e) {
+        if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+            Console::error(QStringLiteral("unknown subcommand \"%1\"; the subcommands are ports, "
+                                          "find, write, show, make, monitor (see qk4710 --help)")
+                               .arg(QString::fromLocal8Bit(argv[1])));
+            return ExitStatus::Usage;
+        }
+        Console::error(qs(e.what()) + QStringLiteral(" (see qk4710 --help)"));
+        return ExitStatus::Usage;
+    }
+
+    Console::setLevel(verbosity.verbose ? Console::Level::Verbose
+                      : verbosity.quiet ? Console::Level::Quiet
+                                        : Console::Level::Normal);
+    const PortOptions portOptions{qsl(ports), qsl(bauds), all, json};
+    const QString fileName = qs(file);
+
+    if (portsCmd->parsed())
+        return runPorts(json);
+    if (findCmd->parsed())
+        return runFind(portOptions);
+    if (writeCmd->parsed())
+        return runWrite(fileName, portOptions, retries);
+    if (showCmd->parsed())
+        return runShow(fileName, json);
+    if (makeCmd->parsed()) {
+        MakeOptions m;
+        m.from = qs(from);
+        if (makeBaud->count())
+            m.baud = qs(baud);
+        if (lock->count())
+            m.lock = true;
+        if (noLock->count())
+            m.lock = false;
+        if (makeDelimiter->count())
+            m.delimiter = qs(delimiter);
+        if (makeForm->count())
+            m.form = form;
+        if (makeCount->count())
+            m.count = count;
+        if (makePrefix->count())
+            m.prefix = qs(prefix);
+        if (makePostfix->count())
+            m.postfix = qs(postfix);
+        if (makeOnRemove->count())
+            m.onRemove = qs(onRemove);
+        m.output = qs(output);
+        return runMake(m);
+    }
+    if (monitorCmd->parsed()) {
+        MonitorOptions m;
+        m.port = portOptions;
+        m.hex = hex;
+        m.timestamps = timestamps;
+        m.expect = qs(expect);
+        if (monitorCount->count())
+            m.count = readCount;
+        if (monitorDuration->count())
+            m.duration = duration;
+        return runMonitor(m);
+    }
+    return ExitStatus::Usage;
+}

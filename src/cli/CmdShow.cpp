@@ -1,0 +1,56 @@
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/SettingFile.h"
+#include "reader/Protocol.h"
+
+#include <QJsonObject>
+
+namespace {
+
+const char *const JsonDelimiters[] = {"CR+LF", "CR", "LF", "TAB"};
+
+QString quoted(const QString &field)
+{
+    return QLatin1Char('"') + escapeField(field) + QLatin1Char('"');
+}
+
+} // namespace
+
+int runShow(const QString &file, bool json)
+{
+    QString why;
+    const std::optional<LoadedSettings> loaded = loadSettingFile(file, &why);
+    if (!loaded) {
+        Console::error(why);
+        return ExitStatus::BadFile;
+    }
+    const SetFile::Decoded &s = loaded->settings;
+    if (json) {
+        QJsonObject o;
+        o[QStringLiteral("baud")] = QString::fromLatin1(Protocol::Rates[s.baudIndex]).toInt();
+        o[QStringLiteral("keyboard_lock")] = s.lockTicked;
+        o[QStringLiteral("delimiter")] = QString::fromLatin1(JsonDelimiters[s.delimiterIndex]);
+        o[QStringLiteral("form_character")] = s.formCharIndex;
+        o[QStringLiteral("character_count")] = s.charCountIndex + 1;
+        o[QStringLiteral("prefix")] = s.prefix;
+        o[QStringLiteral("postfix")] = s.postfix;
+        o[QStringLiteral("on_remove")] = s.onRemove;
+        o[QStringLiteral("command")] = loaded->text;
+        Console::outJson(o);
+        return ExitStatus::Ok;
+    }
+    const auto line = [](const char *name, const QString &value) {
+        Console::out(QStringLiteral("%1 %2").arg(QLatin1String(name), -22).arg(value), true);
+    };
+    line("Baud rate:", QString::fromLatin1(Protocol::Rates[s.baudIndex]));
+    line("Keyboard lock:", s.lockTicked ? QStringLiteral("on") : QStringLiteral("off"));
+    line("Delimiter:", QString::fromLatin1(Protocol::Delimiters[s.delimiterIndex]));
+    line("Form character:", QString::number(s.formCharIndex));
+    line("Number of characters:", QString::number(s.charCountIndex + 1));
+    line("Prefix:", quoted(s.prefix));
+    line("Postfix:", quoted(s.postfix));
+    line("On-remove:", quoted(s.onRemove));
+    line("Command:", loaded->text);
+    return ExitStatus::Ok;
+}

@@ -1,0 +1,85 @@
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/JobRunner.h"
+#include "cli/Results.h"
+#include "cli/SettingFile.h"
+#include "reader/CommandText.h"
+#include "reader/SettingsDraft.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+int runWrite(const QString &file, const PortOptions &options, int retries)
+{
+    PortArgs::Selection selection;
+    QString why;
+    if (!PortArgs::select(options.ports, options.bauds, options.all, &selection, &why)) {
+        Console::error(why);
+        return ExitStatus::Usage;
+    }
+    if (retries < 0) {
+        Console::error(QStringLiteral("--retries: %1 is not a count of 0 or more").arg(retries));
+        return ExitStatus::Usage;
+    }
+    const std::optional<LoadedSettings> loaded = loadSettingFile(file, &why);
+    if (!loaded) {
+        Console::error(why);
+        return ExitStatus::BadFile;
+    }
+    if (selection.targets.isEmpty()) {
+        Console::error(QStringLiteral("--all: no serial device to write to on this machine"));
+        return ExitStatus::NotFound;
+    }
+    // What Write sends after Open: the window set from the file, the text built again.
+    SettingsDraft draft;
+    draft.apply(loaded->settings);
+    const QByteArray command = CommandBytes(draft.confirm());
+
+    const bool many = selection.named && (selection.targets.size() > 1 || options.all);
+    JobRunner runner(selection, command, retries);
+    QList<JobResult> results;
+    runner.onFinished([&](ReaderJob &job) {
+        results << job.result();
+        if (!options.json)
+            Console::out(Results::writeLine(job.result()),
+                         job.result().status != JobResult::Status::Ok);
+    });
+    if (!runner.run()) {
+        Console::error(QStringLiteral("interrupted; every port is closed"));
+        return ExitStatus::Interrupted;
+    }
+
+    if (options.json) {
+        if (many) {
+            QJsonArray array;
+            for (const JobResult &r : std::as_const(results))
+                array.append(Results::writeJson(r));
+            QJsonObject o;
+            o[QStringLiteral("results")] = array;
+            o[QStringLiteral("elapsed_ms")] = runner.elapsedMs();
+            Console::outJson(o);
+        } else {
+            Console::outJson(Results::writeJson(results.value(0)));
+        }
+    }
+    if (many && !options.json) {
+        int ok = 0;
+        QStringList failed;
+        for (const JobResult &r : std::as_const(results)) {
+            if (r.status == JobResult::Status::Ok)
+                ++ok;
+            else if (r.status != JobResult::Status::NotFound)
+                failed << QStringLiteral("%1 (%2)").arg(r.target.device,
+                                                        Results::statusName(r.status));
+        }
+        QString summary = QStringLiteral("%1 of %2 readers configured in %3 s")
+                              .arg(ok)
+                              .arg(ok + failed.size())
+                              .arg(double(runner.elapsedMs()) / 1000.0, 0, 'f', 1);
+        if (!failed.isEmpty())
+            summary += QStringLiteral("; failed: ") + failed.join(QStringLiteral(", "));
+        Console::note(summary);
+    }
+    return Results::exitStatus(results);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+// Where the program's words go: results to standard output, errors, progress and the
+// exchange log to standard error, all as UTF-8.
+namespace Console {
+
+enum class Level
+{
+    Quiet, // errors only
+    Normal,
+    Verbose, // and every exchange
+};
+
+void setLevel(Level level);
+Level level();
+
+// A result line (not shown with -q unless force).
+void out(const QString &line, bool force = false);
+// Bytes to standard output as they are.
+void outRaw(const QByteArray &bytes);
+// One JSON document on one line.
+void outJson(const QJsonValue &value);
+// "qk4710: <line>" on standard error, shown always.
+void error(const QString &line);
+// A note on standard error (not shown with -q).
+void note(const QString &line);
+// A verbose line on standard error (shown with -v only).
+void verbose(const QString &line);
+
+bool stderrIsTerminal();
+// A progress line on a terminal: redrawn in place; nothing when standard error is no terminal
+// or with -q. An empty text clears it.
+void progress(const QString &line);
+
+// Time of day to the millisecond, "14:03:07.125".
+QString timeOfDay();
+// Bytes as hex pairs separated by blanks, "1B 00 0D".
+QString hexPairs(const QByteArray &bytes);
+
+} // namespace Console

@@ -1,0 +1,108 @@
+#include "cli/JobRunner.h"
+
+#include "cli/Console.h"
+#include "cli/LiveTable.h"
+#include "cli/SignalWatch.h"
+#include "reader/Protocol.h"
+
+#include <QEventLoop>
+
+namespace {
+
+QString where(const Target &target)
+{
+    return target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
+}
+
+} // namespace
+
+JobRunner::JobRunner(const PortArgs::Selection &selection, const std::optional<QByteArray> &command,
+                     int retries, QObject *parent)
+    : QObject(parent)
+{
+    ReaderJob::Options options;
+    options.rates = selection.rates;
+    options.command = command;
+    options.retries = retries;
+    options.named = selection.named;
+    if (selection.named) {
+        options.giveUpUnavailable = true;
+        for (const Target &target : selection.targets) {
+            options.targets = {target};
+            m_jobs << new ReaderJob(options, this);
+        }
+    } else {
+        options.targets = selection.targets;
+        m_jobs << new ReaderJob(options, this);
+    }
+    for (ReaderJob *job : std::as_const(m_jobs)) {
+        connect(job, &ReaderJob::traffic, this,
+                [](const Target &target, qint32 baud, bool sent, const QByteArray &bytes) {
+                    Console::verbose(QStringLiteral("%1 %2 %3 %4 %5")
+                                         .arg(Console::timeOfDay(), where(target))
+                                         .arg(baud)
+                                         .arg(sent ? QLatin1Char('>') : QLatin1Char('<'))
+                                         .arg(Console::hexPairs(bytes)));
+                });
+    }
+    if (m_jobs.size() == 1) {
+        connect(m_jobs.first(), &ReaderJob::attemptStarted, this,
+                [this](const Target &, int, int attempt, int total) {
+                    showProgress(*m_jobs.first(), attempt, total);
+                });
+    } else if (Console::stderrIsTerminal() && Console::level() != Console::Level::Quiet) {
+        m_table = new LiveTable(m_jobs, this);
+    }
+}
+
+JobRunner::~JobRunner() = default;
+
+void JobRunner::showProgress(ReaderJob &job, int attempt, int total)
+{
+    Console::progress(QStringLiteral("%1 at %2 baud, attempt %3 of %4")
+                          .arg(where(job.currentTarget()), Protocol::rateText(job.currentRate()))
+                          .arg(attempt)
+                          .arg(total));
+}
+
+bool JobRunner::run()
+{
+    QEventLoop loop;
+    SignalWatch *watch = SignalWatch::instance();
+    if (watch && watch->signalNumber()) {
+        m_signal = watch->signalNumber();
+        return false;
+    }
+    int running = int(m_jobs.size());
+    connect(watch, &SignalWatch::interrupted, &loop, [&](int number) {
+        m_signal = number;
+        for (ReaderJob *job : std::as_const(m_jobs))
+            job->cancel();
+        loop.quit();
+    });
+    for (ReaderJob *job : std::as_const(m_jobs)) {
+        connect(job, &ReaderJob::finished, &loop, [&, job] {
+            if (m_signal)
+                return;
+            if (m_table)
+                m_table->finishRow(job);
+            else
+                Console::progress({});
+            if (m_finished)
+                m_finished(*job);
+            if (--running == 0)
+                loop.quit();
+        });
+    }
+    m_clock.start();
+    if (m_table)
+        m_table->start();
+    for (ReaderJob *job : std::as_const(m_jobs))
+        job->start();
+    if (running > 0)
+        loop.exec();
+    if (m_table)
+        m_table->stop();
+    Console::progress({});
+    return m_signal == 0;
+}

@@ -1,0 +1,90 @@
+#include "cli/LiveTable.h"
+
+#include "engine/ReaderJob.h"
+
+#include <cstdio>
+
+namespace {
+
+void put(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+LiveTable::LiveTable(const QList<ReaderJob *> &jobs, QObject *parent)
+    : QObject(parent), m_jobs(jobs)
+{
+    m_timer.setInterval(200);
+    connect(&m_timer, &QTimer::timeout, this, &LiveTable::redraw);
+    for (ReaderJob *job : jobs)
+        connect(job, &ReaderJob::phaseChanged, this, [this] {
+            if (!m_timer.isActive())
+                return;
+            redraw();
+        });
+}
+
+LiveTable::~LiveTable()
+{
+    stop();
+}
+
+QStringList LiveTable::rows() const
+{
+    int width = 0;
+    for (const ReaderJob *job : m_jobs)
+        width = qMax(width, int(job->options().targets.value(0).device.size()));
+    QStringList rows;
+    for (const ReaderJob *job : m_jobs) {
+        const Target target = job->options().targets.value(0);
+        rows << QStringLiteral("%1  %2  %3  %4 s")
+                    .arg(target.device, -width)
+                    .arg(target.port.isEmpty() ? QStringLiteral("COM-") : target.port, -4)
+                    .arg(job->phaseText(), -40)
+                    .arg(double(job->elapsedMs()) / 1000.0, 5, 'f', 1);
+    }
+    return rows;
+}
+
+void LiveTable::start()
+{
+    redraw();
+    m_timer.start();
+}
+
+void LiveTable::stop()
+{
+    if (!m_timer.isActive())
+        return;
+    m_timer.stop();
+    redraw(); // the final states stay on the screen
+    m_drawn = 0;
+}
+
+void LiveTable::erase()
+{
+    if (m_drawn > 0) {
+        put("\x1b[" + QByteArray::number(m_drawn) + "F\x1b[J");
+        m_drawn = 0;
+    }
+}
+
+void LiveTable::finishRow(ReaderJob *)
+{
+    erase();
+}
+
+void LiveTable::redraw()
+{
+    QByteArray text;
+    if (m_drawn > 0)
+        text += "\x1b[" + QByteArray::number(m_drawn) + "F"; // to the first row
+    const QStringList lines = rows();
+    for (const QString &line : lines)
+        text += line.toUtf8() + "\x1b[K\n";
+    put(text);
+    m_drawn = int(lines.size());
+}

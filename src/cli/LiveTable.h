@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class ReaderJob;
+
+// A table on the terminal's standard error, one row per port with its phase and time,
+// redrawn in place (rows are overwritten, never cleared first, so nothing flickers).
+class LiveTable : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LiveTable(const QList<ReaderJob *> &jobs, QObject *parent = nullptr);
+    ~LiveTable() override;
+
+    void start();
+    void stop();
+    // Takes the table off the screen so that a result line can be printed; the next redraw
+    // puts it back below that line.
+    void finishRow(ReaderJob *job);
+    // The rows as text, for the redraw and for tests.
+    QStringList rows() const;
+
+private:
+    void redraw();
+    void erase();
+
+    QList<ReaderJob *> m_jobs;
+    QTimer m_timer;
+    int m_drawn = 0; // rows on the screen now
+};

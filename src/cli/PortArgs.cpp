@@ -1,0 +1,155 @@
+#include "cli/PortArgs.h"
+
+#include "reader/Protocol.h"
+#include "serial/ComPortMap.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+
+namespace PortArgs {
+
+namespace {
+
+QString identity(const QString &device)
+{
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
+bool isAdapterName(const QString &name)
+{
+    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
+}
+
+bool isAdapterDevice(const QString &device)
+{
+    return isAdapterName(QFileInfo(identity(device)).fileName());
+}
+
+QString rateList()
+{
+    QStringList rates;
+    for (const char *rate : Protocol::Rates)
+        rates << QString::fromLatin1(rate);
+    return rates.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<Target> comTargets()
+{
+    QList<Target> targets;
+    for (int n = 1; n <= Protocol::PortCount; ++n)
+        targets.append({QStringLiteral("COM%1").arg(n), ComPortMap::deviceFor(n)});
+    return targets;
+}
+
+QList<Target> allTargets()
+{
+    QList<Target> targets;
+    for (int n = 1; n <= Protocol::PortCount; ++n) {
+        const QByteArray variable = "QK4710_COM" + QByteArray::number(n);
+        const QString device = ComPortMap::deviceFor(n);
+        if (device.isEmpty())
+            continue;
+        if (qEnvironmentVariableIsSet(variable.constData()) || isAdapterDevice(device))
+            targets.append({QStringLiteral("COM%1").arg(n), device});
+    }
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if (isAdapterName(info.portName()))
+            targets.append({comNameFor(info.systemLocation()), info.systemLocation()});
+    }
+    return unique(targets);
+}
+
+QString comNameFor(const QString &device)
+{
+    if (device.isEmpty())
+        return {};
+    const QString id = identity(device);
+    for (int n = 1; n <= Protocol::PortCount; ++n) {
+        const QString mapped = ComPortMap::deviceFor(n);
+        if (!mapped.isEmpty() && (mapped == device || identity(mapped) == id))
+            return QStringLiteral("COM%1").arg(n);
+    }
+    return {};
+}
+
+std::optional<Target> parsePort(const QString &text, QString *why)
+{
+    static const QRegularExpression com(QStringLiteral("^com([1-4])$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(text);
+    if (match.hasMatch()) {
+        const int n = match.captured(1).toInt();
+        return Target{QStringLiteral("COM%1").arg(n), ComPortMap::deviceFor(n)};
+    }
+    if (text.contains(QLatin1Char('/')))
+        return Target{comNameFor(text), text};
+    *why = QStringLiteral("--port: \"%1\" is neither com1..com4 nor a device path such as "
+                          "/dev/ttyUSB0")
+               .arg(text);
+    return std::nullopt;
+}
+
+std::optional<int> parseBaud(const QString &text, QString *why)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    const int code = ok ? Protocol::rateCode(value) : -1;
+    if (code < 0 || QString::number(value) != text) {
+        *why = QStringLiteral("--baud: \"%1\" is not one of the rates %2").arg(text, rateList());
+        return std::nullopt;
+    }
+    return code;
+}
+
+QList<Target> unique(const QList<Target> &targets)
+{
+    QList<Target> kept;
+    QStringList seen;
+    for (const Target &target : targets) {
+        const QString id = target.device.isEmpty() ? target.port : identity(target.device);
+        if (seen.contains(id))
+            continue;
+        seen << id;
+        kept << target;
+    }
+    return kept;
+}
+
+bool select(const QStringList &ports, const QStringList &bauds, bool all, Selection *selection,
+            QString *why)
+{
+    selection->targets.clear();
+    selection->rates.clear();
+    for (const QString &text : ports) {
+        const std::optional<Target> target = parsePort(text, why);
+        if (!target)
+            return false;
+        selection->targets << *target;
+    }
+    if (all)
+        selection->targets << allTargets();
+    selection->named = all || !ports.isEmpty();
+    if (selection->named)
+        selection->targets = unique(selection->targets);
+    else
+        selection->targets = comTargets();
+
+    QList<int> given;
+    for (const QString &text : bauds) {
+        const std::optional<int> code = parseBaud(text, why);
+        if (!code)
+            return false;
+        given << *code;
+    }
+    // The utility's order, restricted to the given rates.
+    for (int code : ReaderJob::searchRates())
+        if (given.isEmpty() || given.contains(code))
+            selection->rates << code;
+    return true;
+}
+
+} // namespace PortArgs

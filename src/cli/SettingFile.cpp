@@ -1,0 +1,96 @@
+#include "cli/SettingFile.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
+{
+    SetFile::ReadResult file;
+    QString name = path;
+    if (path == QLatin1String("-")) {
+        name = QStringLiteral("standard input");
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly)) {
+            file.reason = in.errorString();
+        } else {
+            file = SetFile::read(static_cast<QIODevice &>(in));
+        }
+    } else {
+        name = QLatin1Char('"') + path + QLatin1Char('"');
+        file = SetFile::read(path);
+    }
+    const auto refuse = [&](const QString &reason) {
+        *why = QStringLiteral("%1 cannot be opened as a setting file: %2.").arg(name, reason);
+        return std::nullopt;
+    };
+    if (file.status != SetFile::ReadResult::Ok)
+        return refuse(file.reason);
+    QString reason;
+    const std::optional<SetFile::Decoded> settings = SetFile::decode(file.text, &reason);
+    if (!settings)
+        return refuse(reason);
+    return LoadedSettings{file.text, *settings};
+}
+
+std::optional<QString> unescapeField(const QString &text, QString *why)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\\') {
+            out += c;
+            continue;
+        }
+        if (i + 1 >= text.size()) {
+            *why = QStringLiteral("a lone \"\\\" at the end (write \"\\\\\" for a backslash)");
+            return std::nullopt;
+        }
+        const QChar e = text.at(++i);
+        if (e == u'r') {
+            out += QChar(u'\r');
+        } else if (e == u'n') {
+            out += QChar(u'\n');
+        } else if (e == u't') {
+            out += QChar(u'\t');
+        } else if (e == u'\\') {
+            out += QChar(u'\\');
+        } else if (e == u'x') {
+            bool ok = false;
+            const QString digits = text.mid(i + 1, 2);
+            const int code = digits.size() == 2 ? digits.toInt(&ok, 16) : -1;
+            if (!ok) {
+                *why = QStringLiteral("\"\\x\" wants two hex digits, as in \\x0D");
+                return std::nullopt;
+            }
+            out += QChar(char16_t(code));
+            i += 2;
+        } else {
+            *why =
+                QStringLiteral("unknown escape \"\\%1\" (use \\r, \\n, \\t, \\\\ or \\xHH)").arg(e);
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+QString escapeField(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            out += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
+        else
+            out += c;
+    }
+    return out;
+}
