@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// The program under test, run as a process. Its COM1..COM4 are always mapped: to the given
+// devices, every other number to a path that does not exist.
+struct CliRun
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+    QString errText() const { return QString::fromUtf8(err); }
+    QString outText() const { return QString::fromUtf8(out); }
+};
+
+inline QProcessEnvironment cliEnvironment(const QMap<int, QString> &com = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (int n = 1; n <= 4; ++n)
+        env.insert(QStringLiteral("QK4710_COM%1").arg(n),
+                   com.value(n, QStringLiteral("/nonexistent/ttyQK%1").arg(n)));
+    return env;
+}
+
+inline void startCli(QProcess &process, const QStringList &args, const QMap<int, QString> &com = {})
+{
+    process.setProcessEnvironment(cliEnvironment(com));
+    process.start(QStringLiteral(QK4710_CLI), args);
+}
+
+inline CliRun finishCli(QProcess &process, int timeoutMs = 30000)
+{
+    CliRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.status = -2; // hung
+    } else {
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -3;
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+inline CliRun runCli(const QStringList &args, const QMap<int, QString> &com = {},
+                     const QByteArray &input = {}, int timeoutMs = 30000)
+{
+    QProcess process;
+    startCli(process, args, com);
+    if (!process.waitForStarted())
+        return {};
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    return finishCli(process, timeoutMs);
+}
+
+// Until the process has printed text on standard error (kept in seen); false on timeout.
+inline bool waitForErr(QProcess &process, const QString &text, QByteArray &seen,
+                       int timeoutMs = 10000)
+{
+    process.setReadChannel(QProcess::StandardError);
+    while (!QString::fromUtf8(seen).contains(text)) {
+        if (!process.waitForReadyRead(timeoutMs) && process.state() != QProcess::Running)
+            return false;
+        seen += process.readAllStandardError();
+        if (process.state() != QProcess::Running && !QString::fromUtf8(seen).contains(text))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,263 @@
+#include "CliProcess.h"
+#include "reader/SetFile.h"
+#include "support/ComPorts.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The subcommands that need no reader: usage, help, show and make, as a user runs them.
+class tst_CliFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void usage_data();
+    void usage();
+    void help_data();
+    void help();
+    void refused_data();
+    void refused();
+    void makeAndShow_data();
+    void makeAndShow();
+    void makeFrom();
+    void showReadsStandardInput();
+
+private:
+    QString file(const QString &name, const QByteArray &content);
+
+    MappedPorts m_ports;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+const QByteArray Example = "1b 1d 00 10 1d 06 FF 02 03 08 02 41 42 ff ff ff ff ff 00 ff ff ff ff "
+                           "ff ff ff 01 58 ff ff ff ff ff ff \r\n";
+
+} // namespace
+
+QString tst_CliFiles::file(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void tst_CliFiles::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no subcommand") << QStringList() << "subcommand is required";
+    QTest::newRow("unknown subcommand") << QStringList{"frob"} << "unknown subcommand \"frob\"";
+    QTest::newRow("unknown option") << QStringList{"find", "--fast"} << "--fast";
+    QTest::newRow("port") << QStringList{"find", "--port", "com5"} << "--port: \"com5\"";
+    QTest::newRow("baud") << QStringList{"find", "--baud", "1234"} << "--baud: \"1234\"";
+    QTest::newRow("baud text") << QStringList{"make", "--baud", "fast"} << "--baud: \"fast\"";
+    QTest::newRow("write without file") << QStringList{"write"} << "FILE is required";
+    QTest::newRow("delimiter") << QStringList{"make", "--delimiter", "nl"} << "--delimiter";
+    QTest::newRow("form") << QStringList{"make", "--form", "16"} << "--form: 16";
+    QTest::newRow("count") << QStringList{"make", "--count", "0"} << "--count: 0";
+    QTest::newRow("lock twice") << QStringList{"make", "--lock", "--no-lock"} << "--lock";
+    QTest::newRow("eight characters")
+        << QStringList{"make", "--prefix", "12345678"}
+        << "--prefix: the prefix characters break the settings window's rule: it holds 8 "
+           "characters, at most 7";
+    QTest::newRow("wide character")
+        << QStringList{"make", "--postfix", QString::fromUtf8("\u20ac")}
+        << "--postfix: the postfix characters break the settings window's rule: the character "
+           "U+20AC has no single-byte code";
+    QTest::newRow("escape") << QStringList{"make", "--on-remove", "\\q"}
+                            << "--on-remove: unknown escape \"\\q\"";
+    QTest::newRow("short hex escape") << QStringList{"make", "--prefix", "\\x4"} << "\\x";
+    QTest::newRow("monitor count") << QStringList{"monitor", "--count", "0"} << "--count";
+}
+
+void tst_CliFiles::usage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const QString out = m_dir.filePath(QStringLiteral("never.set"));
+    if (args.value(0) == u"make")
+        args << QStringLiteral("-o") << out;
+    const CliRun run = runCli(args);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.errText().startsWith(QLatin1String("qk4710: ")), run.err);
+    QVERIFY2(run.errText().contains(message), run.err);
+    QCOMPARE(run.errText().count(u'\n'), 1); // one line
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFile::exists(out)); // nothing written
+}
+
+void tst_CliFiles::help_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("version") << QStringList{"--version"} << "qk4710 " QK4710_VERSION "\n";
+    for (const char *sub : {"ports", "find", "write", "show", "make", "monitor"})
+        QTest::newRow(sub) << QStringList{QLatin1String(sub), QStringLiteral("--help")}
+                           << QStringLiteral("Usage: qk4710 %1").arg(QLatin1String(sub));
+}
+
+void tst_CliFiles::help()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, text);
+    const CliRun run = runCli(args);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.outText().contains(text), run.out);
+}
+
+void tst_CliFiles::refused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("content"); // empty: the path names nothing
+    const QByteArray tooLarge = Example + QByteArray(SetFile::MaxBytes, ' ');
+    const QByteArray shortText = Example.left(60) + "\r\n";
+    const QByteArray badCode = QByteArray(Example).replace(16, 1, "X");
+    for (const char *sub : {"show", "write", "make --from", "monitor --expect"}) {
+        const QStringList args = QString::fromLatin1(sub).split(u' ');
+        QTest::addRow("%s missing", sub) << args << QByteArray();
+        QTest::addRow("%s too large", sub) << args << tooLarge;
+        QTest::addRow("%s short", sub) << args << shortText;
+        QTest::addRow("%s baud code", sub) << args << badCode;
+    }
+}
+
+void tst_CliFiles::refused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, content);
+    const QString path = content.isEmpty() ? m_dir.filePath(QStringLiteral("none.set"))
+                                           : file(QStringLiteral("bad.set"), content);
+    // The reason the utility's Open gives for the same file.
+    QString reason;
+    const SetFile::ReadResult read = SetFile::read(path);
+    if (read.status != SetFile::ReadResult::Ok)
+        reason = read.reason;
+    else
+        QVERIFY(!SetFile::decode(read.text, &reason));
+
+    args << path;
+    if (args.first() == u"write" || args.first() == u"monitor")
+        args << QStringLiteral("--port") << QStringLiteral("com1");
+    const CliRun run = runCli(args);
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.errText(),
+             QStringLiteral("qk4710: \"%1\" cannot be opened as a setting file: %2.\n")
+                 .arg(path, reason));
+    QVERIFY(run.out.isEmpty());
+}
+
+void tst_CliFiles::makeAndShow_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("text"); // the file's line
+    QTest::addColumn<QString>("json"); // show --json without its command
+
+    QTest::newRow("defaults") << QStringList()
+                              << "1b 1d 00 10 1d 00 00 00 00 10 00 ff ff ff ff ff ff ff 00 ff ff "
+                                 "ff ff ff ff ff 00 ff ff ff ff ff ff ff"
+                              << R"({"baud":9600,"character_count":16,"delimiter":"CR+LF",)"
+                                 R"("form_character":0,"keyboard_lock":false,"on_remove":"",)"
+                                 R"("postfix":"","prefix":""})";
+    QTest::newRow("worked example")
+        << QStringList{"--baud", "19200",     "--lock", "--delimiter", "cr", "--prefix",
+                       "A1",     "--postfix", ""}
+        << "1b 1d 00 10 1d 06 FF 01 00 10 02 41 31 ff ff ff ff ff 00 ff ff ff ff ff ff ff 00 ff "
+           "ff ff ff ff ff ff"
+        << R"({"baud":19200,"character_count":16,"delimiter":"CR","form_character":0,)"
+           R"("keyboard_lock":true,"on_remove":"","postfix":"","prefix":"A1"})";
+    QTest::newRow("file example")
+        << QStringList{"--baud", "19200",     "--lock",  "--delimiter", "lf",
+                       "--form", "3",         "--count", "8",           "--prefix",
+                       "AB",     "--postfix", "",        "--on-remove", "X"}
+        << QString::fromLatin1(Example.trimmed() + ' ')
+        << R"({"baud":19200,"character_count":8,"delimiter":"LF","form_character":3,)"
+           R"("keyboard_lock":true,"on_remove":"X","postfix":"","prefix":"AB"})";
+    QTest::newRow("edited empty on-remove")
+        << QStringList{"--on-remove", "", "--no-lock", "--baud", "115200", "--delimiter", "tab"}
+        << "1b 1d 00 10 1d 09 00 03 00 10 00 ff ff ff ff ff ff ff 00 ff ff ff ff ff ff ff 00 ff "
+           "ff ff ff ff ff ff "
+        << R"({"baud":115200,"character_count":16,"delimiter":"TAB","form_character":0,)"
+           R"("keyboard_lock":false,"on_remove":"","postfix":"","prefix":""})";
+    QTest::newRow("escapes and codes")
+        << QStringList{"--prefix",    "\\r\\n\\t\\\\\\xE9\\x0d",
+                       "--postfix",   "1234567",
+                       "--form",      "15",
+                       "--count",     "1",
+                       "--on-remove", QString::fromUtf8("\u00ff")}
+        << "1b 1d 00 10 1d 00 00 00 0F 01 06 0D 0A 09 5C E9 0D ff 07 31 32 33 34 35 36 37 01 FF "
+           "ff ff ff ff ff ff "
+        << R"({"baud":9600,"character_count":1,"delimiter":"CR+LF","form_character":15,)"
+           R"("keyboard_lock":false,"on_remove":"ÿ","postfix":"1234567",)"
+           R"("prefix":"\r\n\t\\é\r"})";
+}
+
+void tst_CliFiles::makeAndShow()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, text);
+    QFETCH(QString, json);
+
+    const CliRun toStdout = runCli(QStringList{"make"} + args);
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(toStdout.out, text.toLatin1() + "\r\n");
+
+    const QString path = m_dir.filePath(QStringLiteral("made.set"));
+    QFile::remove(path);
+    const CliRun made = runCli(QStringList{"make"} + args + QStringList{"-o", path});
+    QCOMPARE(made.status, 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), toStdout.out);
+
+    // The utility's reading of the file.
+    const SetFile::ReadResult read = SetFile::read(path);
+    QCOMPARE(read.status, SetFile::ReadResult::Ok);
+    QVERIFY(SetFile::decode(read.text));
+
+    const CliRun shown = runCli({"show", path, "--json"});
+    QCOMPARE(shown.status, 0);
+    QJsonObject o = QJsonDocument::fromJson(shown.out).object();
+    QCOMPARE(o.take(QStringLiteral("command")).toString(), text);
+    QCOMPARE(o, QJsonDocument::fromJson(json.toUtf8()).object());
+
+    const CliRun words = runCli({"show", path});
+    QCOMPARE(words.status, 0);
+    QVERIFY(words.outText().contains(QStringLiteral("Command:               ") + text + u'\n'));
+    QVERIFY(words.outText().contains(
+        QStringLiteral("Baud rate:             %1\n").arg(o.value("baud").toInt())));
+}
+
+void tst_CliFiles::makeFrom()
+{
+    // The file's settings as Open sets them, then the options on top; unedited stays unedited.
+    const QString from = file(QStringLiteral("from.set"), Example);
+    const CliRun run = runCli({"make", "--from", from, "--baud", "300", "--prefix", "Z"});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("1b 1d 00 10 1d 01 FF 02 03 08 01 5A ff ff ff ff ff ff 00 ff ff "
+                                 "ff ff ff ff ff 01 58 ff ff ff ff ff ff \r\n"));
+}
+
+void tst_CliFiles::showReadsStandardInput()
+{
+    const CliRun run = runCli({"show", "-", "--json"}, {}, Example);
+    QCOMPARE(run.status, 0);
+    const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(o.value("prefix").toString(), QStringLiteral("AB"));
+    QCOMPARE(o.value("command").toString(), QString::fromLatin1(Example.trimmed() + ' '));
+
+    const CliRun refused = runCli({"show", "-"}, {}, "1b 1d\n");
+    QCOMPARE(refused.status, 3);
+    QVERIFY2(refused.errText().startsWith(
+                 QLatin1String("qk4710: standard input cannot be opened as a setting file: ")),
+             refused.err);
+}
+
+QTEST_GUILESS_MAIN(tst_CliFiles)
+#include "tst_clifiles.moc"

@@ -1,0 +1,455 @@
+#include "CliProcess.h"
+#include "VirtualReader.h"
+#include "reader/ReceiveDecoder.h"
+#include "serial/PortAccess.h"
+#include "support/ComPorts.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+
+using Behaviour = VirtualReader::Behaviour;
+
+// The subcommands that talk to readers, run as a process against virtual readers on ptys.
+class tst_CliReaders : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ports();
+    void find_data();
+    void find();
+    void findBusy();
+    void write_data();
+    void write();
+    void writeFromStandardInput();
+    void monitor_data();
+    void monitor();
+    void monitorExpect();
+    void monitorVanished();
+    void interrupted_data();
+    void interrupted();
+
+private:
+    QString setFile(const QByteArray &line);
+
+    MappedPorts m_ports;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+// 19200, no lock, <CR>+<LF>, form 0, 16 characters, prefix "AB", postfix "/", on-remove "-".
+const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 02 41 42 ff ff ff ff ff 01 2F ff ff "
+                            "ff ff ff ff 01 2D ff ff ff ff ff ff ";
+
+QByteArray bytesOf(const QByteArray &text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QJsonObject jsonOf(const CliRun &run)
+{
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+bool lockFileLeft(const QString &device)
+{
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(u'/', u'_');
+    return QFile::exists(QStringLiteral("/var/lock/LCK..") + name) ||
+           PortAccess::lockHolder(device) != 0;
+}
+
+} // namespace
+
+QString tst_CliReaders::setFile(const QByteArray &line)
+{
+    const QString path = m_dir.filePath(QStringLiteral("reader.set"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(line + "\r\n") < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void tst_CliReaders::ports()
+{
+    VirtualReader free;
+    VirtualReader held;
+    VirtualReader linked;
+    const QString link = m_dir.filePath(QStringLiteral("com4"));
+    QVERIFY(QFile::link(linked.devicePath(), link));
+    QSerialPort holder; // another program holds COM3
+    holder.setPortName(held.devicePath());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+
+    const CliRun run =
+        runCli({"ports", "--json"}, {{1, free.devicePath()}, {3, held.devicePath()}, {4, link}});
+    QCOMPARE(run.status, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(run.out).array();
+    QVERIFY(rows.size() >= 4);
+    const QStringList keys = {"com", "description", "device", "pid", "serial", "state", "vid"};
+    const QStringList states = {"free", "absent", "busy", "free"};
+    const QStringList devices = {free.devicePath(), "/nonexistent/ttyQK2", held.devicePath(), link};
+    for (int n = 0; n < 4; ++n) {
+        const QJsonObject row = rows[n].toObject();
+        QCOMPARE(row.keys(), keys);
+        QCOMPARE(row.value("com").toString(), QStringLiteral("COM%1").arg(n + 1));
+        QCOMPARE(row.value("device").toString(), devices[n]);
+        QCOMPARE(row.value("state").toString(), states[n]);
+    }
+    for (qsizetype n = 4; n < rows.size(); ++n)
+        QVERIFY(rows[n].toObject().value("com").isNull());
+    // Listing opened nothing: the readers heard no byte and saw no line speed.
+    QCOMPARE(free.received().size(), 0);
+    QCOMPARE(linked.received().size(), 0);
+
+    const CliRun words = runCli({"ports"}, {{3, held.devicePath()}});
+    QCOMPARE(words.status, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("COM3 +%1 +busy +held by process %2")
+                                    .arg(QRegularExpression::escape(held.devicePath()))
+                                    .arg(QCoreApplication::applicationPid()))
+                 .match(words.outText())
+                 .hasMatch(),
+             words.out);
+}
+
+void tst_CliReaders::find_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("com");     // where the reader is
+    QTest::addColumn<qint32>("baud"); // its rate
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("attempts");
+
+    QTest::newRow("COM3 at 1200, the seventh attempt")
+        << QStringList() << 3 << 1200 << false << 0 << 7;
+    QTest::newRow("COM1 at 9600, the first") << QStringList() << 1 << 9600 << false << 0 << 1;
+    QTest::newRow("port and rate given")
+        << QStringList{"--port", "COM2", "--baud", "300"} << 2 << 300 << false << 0 << 1;
+    QTest::newRow("rates given, in search order")
+        << QStringList{"--port", "com4", "--baud", "300", "--baud", "38400"} << 4 << 300 << false
+        << 0 << 2;
+    QTest::newRow("silent") << QStringList{"--port", "com1", "--baud", "9600", "--baud", "1200"}
+                            << 1 << 9600 << true << 1 << 2;
+    QTest::newRow("not at the given rate")
+        << QStringList{"--baud", "9600"} << 2 << 19200 << false << 1 << 4;
+}
+
+void tst_CliReaders::find()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, com);
+    QFETCH(qint32, baud);
+    QFETCH(bool, silent);
+    QFETCH(int, status);
+    QFETCH(int, attempts);
+
+    VirtualReader reader(baud);
+    if (silent)
+        reader.setBehaviour(Behaviour::Silent);
+    const CliRun run = runCli(QStringList{"find", "--json"} + args, {{com, reader.devicePath()}});
+    QCOMPARE(run.status, status);
+    const QJsonObject o = jsonOf(run);
+    QCOMPARE(o.value("attempts").toInt(), attempts);
+    QVERIFY(o.value("elapsed_ms").toInt() >= 0);
+    const QJsonArray found = o.value("found").toArray();
+    QCOMPARE(found.size(), status == 0 ? 1 : 0);
+    if (status == 0) {
+        const QJsonObject r = found[0].toObject();
+        QCOMPARE(r.value("port").toString(), QStringLiteral("COM%1").arg(com));
+        QCOMPARE(r.value("device").toString(), reader.devicePath());
+        QCOMPARE(r.value("baud").toInt(), baud);
+        QCOMPARE(r.value("answer").toString(), QStringLiteral("QK4710 V1.3"));
+        QCOMPARE(reader.identifyCount(), 1);
+    }
+    QVERIFY2(!run.errText().contains(QLatin1String("attempt")), run.err); // no terminal
+    QVERIFY(!lockFileLeft(reader.devicePath()));
+
+    const CliRun words = runCli(QStringList{"find"} + args, {{com, reader.devicePath()}});
+    QCOMPARE(words.status, status);
+    if (status == 0)
+        QCOMPARE(words.outText(), QStringLiteral("%1  COM%2  %3  found  \"QK4710 V1.3\"\n")
+                                      .arg(reader.devicePath())
+                                      .arg(com)
+                                      .arg(baud));
+    else
+        QVERIFY2(words.errText().startsWith(QLatin1String("qk4710: no QK-4710 answered")),
+                 words.err);
+}
+
+void tst_CliReaders::findBusy()
+{
+    VirtualReader reader;
+    QSerialPort holder;
+    holder.setPortName(reader.devicePath());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    const CliRun run = runCli({"find", "--port", reader.devicePath()}, {});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.errText(), QStringLiteral("qk4710: no QK-4710 answered (%1 is in use by another "
+                                           "program)\n")
+                                .arg(reader.devicePath()));
+    QCOMPARE(reader.identifyCount(), 0);
+}
+
+void tst_CliReaders::write_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("statusName");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ok") << "" << 0 << "ok"
+                        << "written and confirmed";
+    QTest::newRow("no acknowledgement") << "noack" << 4 << "no-ack"
+                                        << "did not acknowledge";
+    QTest::newRow("not at the new rate") << "unconfirmed" << 4 << "not-confirmed"
+                                         << "does not answer at 19200 baud";
+    QTest::newRow("vanished mid-write") << "vanish" << 5 << "serial-error"
+                                        << "went away";
+    QTest::newRow("held by another program") << "busy" << 5 << "serial-error"
+                                             << "in use by another program";
+    QTest::newRow("no such device") << "absent" << 5 << "serial-error"
+                                    << "does not exist";
+    QTest::newRow("no reader") << "silent" << 1 << "not-found"
+                               << "no answer";
+}
+
+void tst_CliReaders::write()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QString, statusName);
+    QFETCH(QString, message);
+
+    VirtualReader reader(1200);
+    QString device = reader.devicePath();
+    QSerialPort holder;
+    if (fault == u"noack")
+        reader.setBehaviour(Behaviour::NoAck);
+    std::thread unconfirm;
+    if (fault == u"vanish") {
+        reader.setBehaviour(Behaviour::NoAck);
+        // Gone once the settings have come, before any acknowledgement.
+        unconfirm = std::thread([&reader] {
+            if (reader.waitForReceived(3 + 34, 10000))
+                reader.vanish();
+        });
+    }
+    if (fault == u"unconfirmed") {
+        // Takes the settings and answers AA, then does not answer at the new rate.
+        unconfirm = std::thread([&reader] {
+            if (!reader.waitForReceived(3 + 34, 10000))
+                return;
+            while (reader.configurationCount() == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            reader.setBaud(300);
+        });
+    }
+    if (fault == u"busy") {
+        holder.setPortName(device);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    }
+    if (fault == u"absent")
+        device = m_dir.filePath(QStringLiteral("unplugged"));
+    if (fault == u"silent")
+        reader.setBehaviour(Behaviour::Silent);
+
+    const QString file = setFile(Settings);
+    const CliRun run = runCli({"write", file, "--port", device, "--baud", "1200", "--json"});
+    if (unconfirm.joinable())
+        unconfirm.join();
+    QCOMPARE(run.status, status);
+    const QJsonObject o = jsonOf(run);
+    QCOMPARE(o.keys(), (QStringList{"device", "elapsed_ms", "from_baud", "message", "port",
+                                    "status", "to_baud"}));
+    QCOMPARE(o.value("status").toString(), statusName);
+    QVERIFY2(o.value("message").toString().contains(message), run.out);
+    QCOMPARE(o.value("device").toString(), device);
+    QVERIFY(o.value("port").isNull());
+    const bool reached = status != 1 && fault != u"busy" && fault != u"absent";
+    QCOMPARE(o.value("from_baud").toInt(), reached ? 1200 : 0);
+    QCOMPARE(o.value("to_baud").toInt(), reached ? 19200 : 0);
+    if (fault != u"absent" && fault != u"vanish" && fault != u"busy")
+        QVERIFY(!lockFileLeft(device));
+
+    // Nothing is written before the reader answered; then exactly the 34 bytes.
+    const QByteArray request("\x1b\x00\x0d", 3);
+    if (reached && fault != u"vanish") {
+        QByteArray expected = request + bytesOf(Settings);
+        if (fault != u"noack")
+            expected += request; // the confirmation
+        QCOMPARE(reader.receivedBytes(), expected);
+    } else if (fault == u"silent") {
+        QCOMPARE(reader.receivedBytes(), request);
+    } else if (fault == u"busy") {
+        QCOMPARE(reader.receivedBytes(), QByteArray());
+    }
+
+    if (status == 0) {
+        reader.clearReceived();
+        reader.setBaud(1200);
+        const CliRun words =
+            runCli({"write", file, "--port", "com2", "--baud", "1200"}, {{2, device}});
+        QCOMPARE(words.status, 0);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^%1  COM2  1200 -> 19200  ok  \\d+\\.\\d\\d s\n$")
+                                   .arg(QRegularExpression::escape(device)))
+                .match(words.outText())
+                .hasMatch(),
+            words.out);
+    }
+}
+
+void tst_CliReaders::writeFromStandardInput()
+{
+    VirtualReader reader(2400);
+    const CliRun run = runCli({"write", "-", "--json"}, {{4, reader.devicePath()}}, Settings);
+    QCOMPARE(run.status, 0);
+    const QJsonObject o = jsonOf(run);
+    QCOMPARE(o.value("port").toString(), QStringLiteral("COM4"));
+    QCOMPARE(o.value("from_baud").toInt(), 2400);
+    QCOMPARE(o.value("to_baud").toInt(), 19200);
+    QCOMPARE(reader.lastConfiguration(), bytesOf(Settings));
+    QCOMPARE(reader.baud(), 19200);
+}
+
+void tst_CliReaders::monitor_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("text") << QStringList() << QByteArray("AB12\r\nCD\r\n") << "AB12\nCD\n";
+    QTest::newRow("double-byte") << QStringList() << QByteArray("\xb0\xa1x\xff\xff\r\nok\r\n")
+                                 << QString::fromUtf8("\u554ax\ufffd\nok\n");
+    QTest::newRow("hex") << QStringList{"--hex"} << QByteArray("0\r\n\x1b\r\n")
+                         << "30 D A \n1B D A \n";
+    QTest::newRow("timestamps") << QStringList{"--timestamps"} << QByteArray("7\t8\t") << "";
+}
+
+void tst_CliReaders::monitor()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, out);
+    VirtualReader reader(4800);
+    QProcess process;
+    startCli(process,
+             QStringList{"monitor", "--count", "2", "--port", "com1", "--baud", "4800"} + args,
+             {{1, reader.devicePath()}});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("monitoring"), err));
+    reader.send(sent);
+    CliRun run = finishCli(process, 10000);
+    QCOMPARE(run.status, 0);
+    if (args.contains(QStringLiteral("--timestamps"))) {
+        const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d 7\n"
+                                                     "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d 8\n$"));
+        QVERIFY2(line.match(run.outText()).hasMatch(), run.out);
+    } else {
+        QCOMPARE(run.outText(), out);
+    }
+    QVERIFY2((err + run.err).contains("2 reads, 0 mismatches"), err + run.err);
+    QVERIFY(!lockFileLeft(reader.devicePath()));
+}
+
+void tst_CliReaders::monitorExpect()
+{
+    // Configure the reader with the file, then check what it sends against the same file.
+    VirtualReader reader(9600);
+    const QString file = setFile(Settings);
+    QCOMPARE(runCli({"write", file, "--port", reader.devicePath()}).status, 0);
+
+    QProcess process;
+    startCli(process, {"monitor", "--json", "--expect", file, "--count", "3"},
+             {{2, reader.devicePath()}});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("monitoring"), err));
+    reader.sendToken();
+    QTest::qWait(50);
+    reader.sendRemoval();
+    QTest::qWait(300); // the removal ends when the line is quiet
+    reader.send("XY0123\r\n");
+    const CliRun run = finishCli(process, 10000);
+    QCOMPARE(run.status, 4);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QByteArray token = reader.tokenBytes();
+    QVERIFY(token.startsWith("AB") && token.endsWith("/\r\n"));
+    ReceiveDecoder hex;
+    QString tokenHex;
+    hex.decode(token, true, tokenHex);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(first.keys(), (QStringList{"check", "hex", "text", "time"}));
+    QCOMPARE(first.value("text").toString(), QString::fromLatin1(token));
+    QCOMPARE(first.value("hex").toString(), tokenHex);
+    QCOMPARE(first.value("check").toString(), QStringLiteral("ok"));
+    QCOMPARE(QJsonDocument::fromJson(lines[1]).object().value("check").toString(),
+             QStringLiteral("removal"));
+    QVERIFY(QJsonDocument::fromJson(lines[2]).object().value("check").toString().startsWith(
+        QLatin1String("mismatch: prefix is not \"AB\", postfix is not \"/\"")));
+    QVERIFY2((err + run.err).contains("3 reads, 1 mismatches"), err + run.err);
+}
+
+void tst_CliReaders::monitorVanished()
+{
+    VirtualReader reader;
+    QProcess process;
+    startCli(process, {"monitor", "--port", reader.devicePath(), "--baud", "9600"});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("monitoring"), err));
+    reader.vanish();
+    const CliRun run = finishCli(process, 10000);
+    QCOMPARE(run.status, 5);
+    QVERIFY2((err + run.err).contains("the reader is gone"), err + run.err);
+}
+
+void tst_CliReaders::interrupted_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("running"); // on standard error once the port is open
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("status");
+    QTest::newRow("monitor, Ctrl+C") << QStringList{"monitor", "--port", "com1", "--baud", "9600"}
+                                     << "monitoring" << SIGINT << 0;
+    QTest::newRow("monitor, SIGTERM") << QStringList{"monitor", "--port", "com1", "--baud", "9600"}
+                                      << "monitoring" << SIGTERM << 0;
+    QTest::newRow("find, Ctrl+C") << QStringList{"find", "-v", "--port", "com1"} << "1B 00 0D"
+                                  << SIGINT << 130;
+    QTest::newRow("write, SIGTERM")
+        << QStringList{"write", "FILE", "-v"} << "1B 00 0D" << SIGTERM << 130;
+}
+
+void tst_CliReaders::interrupted()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, running);
+    QFETCH(int, signal);
+    QFETCH(int, status);
+    VirtualReader reader;
+    reader.setBehaviour(Behaviour::Silent);
+    args.replaceInStrings(QStringLiteral("FILE"), setFile(Settings));
+    QProcess process;
+    startCli(process, args, {{1, reader.devicePath()}});
+    QByteArray err;
+    QVERIFY(waitForErr(process, running, err));
+    QVERIFY(lockFileLeft(reader.devicePath())); // it holds the port now
+    ::kill(pid_t(process.processId()), signal);
+    const CliRun run = finishCli(process, 5000);
+    QCOMPARE(run.status, status);
+    QVERIFY(!lockFileLeft(reader.devicePath()));
+    QCOMPARE(reader.lineSpeed(), 0); // closed
+}
+
+QTEST_GUILESS_MAIN(tst_CliReaders)
+#include "tst_clireaders.moc"
