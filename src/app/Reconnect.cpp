@@ -53,16 +53,17 @@ void frmMain::MSComm1_openAttempted(int, const QString &, int errorNumber)
 void frmMain::MSComm1_deviceLost(const QString &description)
 {
     const QString device = MSComm1->deviceName();
-    setPanelText(1, LostText);
-    setPanelText(2, QString());
-    m_panel[0]->setToolTip(description);
     // A search or a manual identification tries ports itself and says how it went.
-    if (m_linkCommands > 0 || Module1::programEnding)
-        return;
-    if (!linkLost()) {
+    const bool watch = m_linkCommands == 0 && !Module1::programEnding;
+    if (watch && !linkLost()) {
         m_panelBeforeLoss[0] = panelText(1);
         m_panelBeforeLoss[1] = panelText(2);
     }
+    setPanelText(1, LostText);
+    setPanelText(2, QString());
+    m_panel[0]->setToolTip(description);
+    if (!watch)
+        return;
     m_lostAt = QDateTime::currentDateTime();
     m_panel[0]->setToolTip(QStringLiteral("%1\nLink lost at %2; the port reopens when %3 is "
                                           "back.")
