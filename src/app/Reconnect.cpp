@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include <utility>
+
 namespace {
 
 const QString LostText = QStringLiteral("QK-4710 ON:Device lost");
@@ -31,7 +33,7 @@ frmMain::LinkCommand::~LinkCommand()
 
 bool frmMain::linkLost() const
 {
-    return DeviceWatch1->isWatching();
+    return m_lostAt.isValid();
 }
 
 void frmMain::setLinkText(const QString &text)
@@ -65,6 +67,11 @@ void frmMain::MSComm1_deviceLost(const QString &description)
     if (!watch)
         return;
     m_lostAt = QDateTime::currentDateTime();
+    if (!DeviceWatch::canReturn(device)) {
+        m_panel[0]->setToolTip(
+            QStringLiteral("%1\nLink lost at %2.").arg(description, timeText(m_lostAt)));
+        return;
+    }
     m_panel[0]->setToolTip(QStringLiteral("%1\nLink lost at %2; the port reopens when %3 is "
                                           "back.")
                                .arg(description, timeText(m_lostAt), device));
@@ -79,6 +86,7 @@ void frmMain::MSComm1_deviceLost(const QString &description)
 void frmMain::EndReconnect()
 {
     DeviceWatch1->stop();
+    m_lostAt = {};
 }
 
 void frmMain::DeviceWatch1_deviceReturned(const QString &path)
@@ -95,9 +103,10 @@ void frmMain::DeviceWatch1_deviceReturned(const QString &path)
     if (!MSComm1->setPortOpen(true))
         return; // not ready yet (its permissions may still be set up): the next look tries
     DeviceWatch1->stop();
+    const QDateTime lostAt = std::exchange(m_lostAt, {});
     setPanelText(1, m_panelBeforeLoss[0]);
     setPanelText(2, m_panelBeforeLoss[1]);
     m_panel[0]->setToolTip(QStringLiteral("Link lost at %1, back at %2: %3, %4.")
-                               .arg(timeText(m_lostAt), timeText(QDateTime::currentDateTime()),
+                               .arg(timeText(lostAt), timeText(QDateTime::currentDateTime()),
                                     MSComm1->deviceName(), MSComm1->Settings()));
 }

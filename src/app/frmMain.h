@@ -91,7 +91,7 @@ public:
     // devicetest/ReceiveMenu.cpp
     void Text2_SaveAs();
     // Reconnect after the device is lost: app/Reconnect.cpp
-    // The link is lost and the device is awaited.
+    // The link was lost and is not back yet; the device is awaited where it can come back.
     bool linkLost() const;
     // Panel 1's connection text: shown now or, while the link is lost, once it is back.
     void setLinkText(const QString &text);

@@ -90,6 +90,15 @@ DeviceWatch::DeviceWatch(QObject *parent) : QObject(parent)
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &DeviceWatch::onFolderChanged);
 }
 
+bool DeviceWatch::canReturn(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return !path.isEmpty();
+#else
+    return !path.isEmpty() && !path.startsWith(QLatin1String("/dev/pts/"));
+#endif
+}
+
 void DeviceWatch::start(const DeviceIdentity &device)
 {
     stop();

@@ -41,6 +41,10 @@ public:
 
     explicit DeviceWatch(QObject *parent = nullptr);
 
+    // Whether a device by this name can come back: a pseudo-terminal's own name (/dev/pts/N)
+    // never means the same device again, though a link to one can.
+    static bool canReturn(const QString &path);
+
     void start(const DeviceIdentity &device);
     void stop();
     bool isWatching() const { return m_watching; }
