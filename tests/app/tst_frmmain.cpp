@@ -1,6 +1,8 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "files/FileCommands.h"
 #include "link/form2.h"
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
@@ -9,6 +11,9 @@
 #include "support/TestForms.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -29,9 +34,13 @@ private slots:
     void menus_data();
     void menus();
     void menuLayout();
+    void shortcutsStayInTheMainWindow_data();
+    void shortcutsStayInTheMainWindow();
     void statusBar();
     void hiddenControls_data();
     void hiddenControls();
+    void findNeverLoads();
+    void startUpNo_data();
     void startUpNo();
     void startUpYesSearches();
     void exitDuringStartUpSearch();
@@ -48,6 +57,7 @@ private:
 void TestFrmMain::cleanup()
 {
     Forms::destroy<form2>();
+    Forms::destroy<frmsetting>();
     Forms::destroy<frmMain>();
     unmapPorts();
 }
@@ -121,6 +131,76 @@ void TestFrmMain::menuLayout()
     QCOMPARE(w.mnutest->actions(), QList<QAction *>({w.mnurs, w.mnukeybo}));
 }
 
+void TestFrmMain::shortcutsStayInTheMainWindow_data()
+{
+    QTest::addColumn<QString>("window"); // where the key is typed
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<bool>("fires");
+    const struct
+    {
+        const char *action, *key;
+    } shortcuts[] = {{"mnufnew", "Ctrl+N"},
+                     {"mnufopen", "Ctrl+O"},
+                     {"mnufsave", "Ctrl+S"},
+                     {"mnuclose", "Ctrl+A"},
+                     {"mnufexit", "Ctrl+E"}};
+    for (const char *window : {"frmMain", "frmsetting", "form2"}) {
+        for (const auto &s : shortcuts)
+            QTest::addRow("%s in %s", s.key, window)
+                << window << s.action << QKeySequence(QLatin1String(s.key))
+                << (qstrcmp(window, "frmMain") == 0);
+    }
+}
+
+void TestFrmMain::shortcutsStayInTheMainWindow()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, name);
+    QFETCH(QKeySequence, key);
+    QFETCH(bool, fires);
+
+    ScriptedPrompts prompts; // dialogs cancelled, questions answered OK
+    int ended = 0;
+    FileCommands::setEndProgram([&ended] { ++ended; });
+    frmMain &w = mainWindowWithoutStartUp();
+    w.show();
+    w.Text1->setPlainText(QStringLiteral("unsaved"));
+    QSignalSpy triggered(action(w, name.toLatin1().constData()), &QAction::triggered);
+
+    // The key goes to a list, a box or a button: a text field takes some of these keys itself.
+    QWidget *target = &w;
+    QWidget *focus = nullptr;
+    if (window == u"frmsetting") {
+        frmsetting &s = Forms::get<frmsetting>();
+        s.showWindow();
+        target = &s;
+        focus = s.Check1;
+    } else if (window == u"form2") {
+        form2 &f = Forms::get<form2>();
+        f.show();
+        target = &f;
+        focus = f.cmbBoundary;
+    }
+    target->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(target));
+    if (focus)
+        focus->setFocus();
+    QWidget *receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+    QCOMPARE(receiver->window(), target);
+    QTest::keySequence(receiver, key);
+
+    QCOMPARE(triggered.size(), fires ? 1 : 0);
+    if (!fires) {
+        QCOMPARE(w.Text1->toPlainText(), QStringLiteral("unsaved"));
+        QVERIFY(prompts.asked.isEmpty());
+        QVERIFY(prompts.openRequests.isEmpty() && prompts.saveRequests.isEmpty());
+        QCOMPARE(ended, 0);
+        QVERIFY(target->isVisible());
+    }
+    FileCommands::setEndProgram({});
+}
+
 void TestFrmMain::statusBar()
 {
     frmMain &w = mainWindowWithoutStartUp();
@@ -186,10 +266,31 @@ void TestFrmMain::hiddenControls()
     QVERIFY(w.Text2->isReadOnly());
 }
 
+void TestFrmMain::findNeverLoads()
+{
+    // Only get() loads: find() neither makes the window nor runs its start-up question.
+    ScriptedPrompts prompts;
+    QCOMPARE(Forms::find<frmMain>(), nullptr);
+    QVERIFY(!Forms::isLoaded<frmMain>());
+    frmMain &w = mainWindowWithoutStartUp();
+    QCOMPARE(Forms::find<frmMain>(), &w);
+    QVERIFY(prompts.asked.isEmpty());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.panelText(1), QString());
+}
+
+void TestFrmMain::startUpNo_data()
+{
+    QTest::addColumn<Prompts::Answer>("answer");
+    QTest::newRow("No") << Prompts::Answer::No;
+    QTest::newRow("Escape") << Prompts::Answer::Dismissed; // the box has no other way out
+}
+
 void TestFrmMain::startUpNo()
 {
+    QFETCH(Prompts::Answer, answer);
     ScriptedPrompts prompts;
-    prompts.answer(Prompts::Answer::No);
+    prompts.answer(answer);
     frmMain &w = Forms::get<frmMain>();
     QCOMPARE(prompts.asked.size(), 1);
     const ScriptedPrompts::Asked &q = prompts.asked.constFirst();
