@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -67,11 +68,31 @@ CLI::Option *addBauds(CLI::App *command, std::vector<std::string> &bauds, bool m
     return option;
 }
 
+bool given(const CLI::Option *option)
+{
+    return option && option->count() > 0;
+}
+
 } // namespace
 
 int runCli(int argc, char *argv[])
 {
+    // CLI11 answers --version by throwing, and the first throw of a process costs more than the
+    // rest of this run; the same line without it.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        Console::out(QStringLiteral("qk4710 " QK4710_VERSION), true);
+        return ExitStatus::Ok;
+    }
     const SignalWatch watch; // before any port is opened
+    // Only the subcommand asked for gets its options: building them all costs more than the
+    // rest of a short run.
+    std::string wanted;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') {
+            wanted = argv[i];
+            break;
+        }
+    }
     CLI::App app{"Find, configure, verify and watch QK-4710 iButton readers.", "qk4710"};
     app.set_version_flag("--version", std::string("qk4710 ") + QK4710_VERSION);
     app.require_subcommand(1);
@@ -90,93 +111,110 @@ int runCli(int argc, char *argv[])
 
     auto *portsCmd = app.add_subcommand("ports", "List the serial ports and whether they can be "
                                                  "opened now (never opens one)");
-    portsCmd->add_flag("--json", json, "An array of objects");
-    addVerbosity(portsCmd, verbosity);
+    if (wanted == "ports") {
+        portsCmd->add_flag("--json", json, "An array of objects");
+        addVerbosity(portsCmd, verbosity);
+    }
 
     auto *findCmd = app.add_subcommand("find", "Search for readers as the utility does");
-    addPorts(findCmd, ports, true);
-    addBauds(findCmd, bauds, true);
-    findCmd->add_flag("--all", all, "COM1..COM4 as mapped and every USB or ACM adapter, at once");
-    findCmd->add_flag("--json", json, "One JSON object");
-    addVerbosity(findCmd, verbosity);
+    if (wanted == "find") {
+        addPorts(findCmd, ports, true);
+        addBauds(findCmd, bauds, true);
+        findCmd->add_flag("--all", all,
+                          "COM1..COM4 as mapped and every USB or ACM adapter, at once");
+        findCmd->add_flag("--json", json, "One JSON object");
+        addVerbosity(findCmd, verbosity);
+    }
 
     int retries = 0;
     auto *writeCmd = app.add_subcommand("write", "Write a setting file to readers and confirm "
                                                  "that they answer at their new rate");
-    writeCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
-        ->required();
-    addPorts(writeCmd, ports, true);
-    addBauds(writeCmd, bauds, true);
-    writeCmd->add_flag("--all", all, "COM1..COM4 as mapped and every USB or ACM adapter, at once");
-    writeCmd
-        ->add_option("--retries", retries,
-                     "Search and write a port again up to N times after a failed write")
-        ->type_name("N");
-    writeCmd->add_flag("--json", json, "One JSON object");
-    addVerbosity(writeCmd, verbosity);
+    if (wanted == "write") {
+        writeCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
+            ->required();
+        addPorts(writeCmd, ports, true);
+        addBauds(writeCmd, bauds, true);
+        writeCmd->add_flag("--all", all,
+                           "COM1..COM4 as mapped and every USB or ACM adapter, at once");
+        writeCmd
+            ->add_option("--retries", retries,
+                         "Search and write a port again up to N times after a failed write")
+            ->type_name("N");
+        writeCmd->add_flag("--json", json, "One JSON object");
+        addVerbosity(writeCmd, verbosity);
+    }
 
     auto *showCmd = app.add_subcommand("show", "Tell the settings of a setting file in words");
-    showCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
-        ->required();
-    showCmd->add_flag("--json", json, "One JSON object");
-    addVerbosity(showCmd, verbosity);
+    if (wanted == "show") {
+        showCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
+            ->required();
+        showCmd->add_flag("--json", json, "One JSON object");
+        addVerbosity(showCmd, verbosity);
+    }
 
     std::string from, baud, delimiter, prefix, postfix, onRemove, output;
     int form = 0, count = 0;
+    CLI::Option *makeBaud = nullptr, *lock = nullptr, *noLock = nullptr, *makeDelimiter = nullptr,
+                *makeForm = nullptr, *makeCount = nullptr, *makePrefix = nullptr,
+                *makePostfix = nullptr, *makeOnRemove = nullptr;
     auto *makeCmd = app.add_subcommand(
         "make", "Write a setting file as the utility's Save writes the same settings");
-    makeCmd->add_option("--from", from, "Start from this setting file's settings")
-        ->type_name("FILE");
-    auto *makeBaud =
-        makeCmd->add_option("--baud", baud, "The reader's new rate (default 9600)")->type_name("N");
-    auto *lock = makeCmd->add_flag("--lock")->description("Enable the keyboard lock");
-    auto *noLock =
-        makeCmd->add_flag("--no-lock")->description("Disable the keyboard lock (default)");
-    lock->excludes(noLock);
-    auto *makeDelimiter =
-        makeCmd->add_option("--delimiter", delimiter, "crlf (default), cr, lf or tab")
-            ->type_name("D");
-    auto *makeForm =
-        makeCmd->add_option("--form", form, "Form character 0..15 (default 0)")->type_name("N");
-    auto *makeCount = makeCmd
-                          ->add_option("--count", count,
-                                       "Number of characters 1..16 "
-                                       "(default 16)")
-                          ->type_name("N");
-    const char *escapes = " (at most 7 characters; escapes \\r \\n \\t \\\\ \\xHH)";
-    auto *makePrefix =
-        makeCmd->add_option("--prefix", prefix, std::string("Prefix characters") + escapes)
-            ->type_name("TEXT");
-    auto *makePostfix =
-        makeCmd->add_option("--postfix", postfix, std::string("Postfix characters") + escapes)
-            ->type_name("TEXT");
-    auto *makeOnRemove = makeCmd
-                             ->add_option("--on-remove", onRemove,
-                                          std::string("Characters sent when the iButton is "
-                                                      "taken away") +
-                                              escapes)
-                             ->type_name("TEXT");
-    makeCmd->add_option("-o,--output", output, "The file to write (default: standard output)")
-        ->type_name("FILE");
-    addVerbosity(makeCmd, verbosity);
+    if (wanted == "make") {
+        makeCmd->add_option("--from", from, "Start from this setting file's settings")
+            ->type_name("FILE");
+        makeBaud = makeCmd->add_option("--baud", baud, "The reader's new rate (default 9600)")
+                       ->type_name("N");
+        lock = makeCmd->add_flag("--lock")->description("Enable the keyboard lock");
+        noLock = makeCmd->add_flag("--no-lock")->description("Disable the keyboard lock (default)");
+        lock->excludes(noLock);
+        makeDelimiter =
+            makeCmd->add_option("--delimiter", delimiter, "crlf (default), cr, lf or tab")
+                ->type_name("D");
+        makeForm =
+            makeCmd->add_option("--form", form, "Form character 0..15 (default 0)")->type_name("N");
+        makeCount = makeCmd
+                        ->add_option("--count", count,
+                                     "Number of characters 1..16 "
+                                     "(default 16)")
+                        ->type_name("N");
+        const char *escapes = " (at most 7 characters; escapes \\r \\n \\t \\\\ \\xHH)";
+        makePrefix =
+            makeCmd->add_option("--prefix", prefix, std::string("Prefix characters") + escapes)
+                ->type_name("TEXT");
+        makePostfix =
+            makeCmd->add_option("--postfix", postfix, std::string("Postfix characters") + escapes)
+                ->type_name("TEXT");
+        makeOnRemove = makeCmd
+                           ->add_option("--on-remove", onRemove,
+                                        std::string("Characters sent when the iButton is "
+                                                    "taken away") +
+                                            escapes)
+                           ->type_name("TEXT");
+        makeCmd->add_option("-o,--output", output, "The file to write (default: standard output)")
+            ->type_name("FILE");
+        addVerbosity(makeCmd, verbosity);
+    }
 
     bool hex = false, timestamps = false;
     std::string expect;
     int readCount = 0;
     double duration = 0;
+    CLI::Option *monitorCount = nullptr, *monitorDuration = nullptr;
     auto *monitorCmd = app.add_subcommand("monitor", "Print what a reader sends");
-    addPorts(monitorCmd, ports, true);
-    addBauds(monitorCmd, bauds, true);
-    monitorCmd->add_flag("--hex", hex, "Byte values in hex (\"30 D A \")");
-    monitorCmd->add_flag("--timestamps", timestamps, "Each read starts with the local time");
-    monitorCmd->add_option("--expect", expect, "Check each read against this setting file")
-        ->type_name("FILE");
-    auto *monitorCount =
-        monitorCmd->add_option("--count", readCount, "End after K reads")->type_name("K");
-    auto *monitorDuration =
-        monitorCmd->add_option("--duration", duration, "End after S seconds")->type_name("S");
-    monitorCmd->add_flag("--json", json, "One JSON object per read per line");
-    addVerbosity(monitorCmd, verbosity);
+    if (wanted == "monitor") {
+        addPorts(monitorCmd, ports, true);
+        addBauds(monitorCmd, bauds, true);
+        monitorCmd->add_flag("--hex", hex, "Byte values in hex (\"30 D A \")");
+        monitorCmd->add_flag("--timestamps", timestamps, "Each read starts with the local time");
+        monitorCmd->add_option("--expect", expect, "Check each read against this setting file")
+            ->type_name("FILE");
+        monitorCount =
+            monitorCmd->add_option("--count", readCount, "End after K reads")->type_name("K");
+        monitorDuration =
+            monitorCmd->add_option("--duration", duration, "End after S seconds")->type_name("S");
+        monitorCmd->add_flag("--json", json, "One JSON object per read per line");
+        addVerbosity(monitorCmd, verbosity);
+    }
 
     try {
         app.parse(argc, argv);
@@ -214,23 +252,23 @@ int runCli(int argc, char *argv[])
     if (makeCmd->parsed()) {
         MakeOptions m;
         m.from = qs(from);
-        if (makeBaud->count())
+        if (given(makeBaud))
             m.baud = qs(baud);
-        if (lock->count())
+        if (given(lock))
             m.lock = true;
-        if (noLock->count())
+        if (given(noLock))
             m.lock = false;
-        if (makeDelimiter->count())
+        if (given(makeDelimiter))
             m.delimiter = qs(delimiter);
-        if (makeForm->count())
+        if (given(makeForm))
             m.form = form;
-        if (makeCount->count())
+        if (given(makeCount))
             m.count = count;
-        if (makePrefix->count())
+        if (given(makePrefix))
             m.prefix = qs(prefix);
-        if (makePostfix->count())
+        if (given(makePostfix))
             m.postfix = qs(postfix);
-        if (makeOnRemove->count())
+        if (given(makeOnRemove))
             m.onRemove = qs(onRemove);
         m.output = qs(output);
         return runMake(m);
@@ -241,9 +279,9 @@ int runCli(int argc, char *argv[])
         m.hex = hex;
         m.timestamps = timestamps;
         m.expect = qs(expect);
-        if (monitorCount->count())
+        if (given(monitorCount))
             m.count = readCount;
-        if (monitorDuration->count())
+        if (given(monitorDuration))
             m.duration = duration;
         return runMonitor(m);
     }
