@@ -6,6 +6,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace SetFile {
 
 namespace {
@@ -38,6 +45,10 @@ QString shown(QString chars)
     }
     return u'"' + chars + u'"';
 }
+
+// Said wherever a text would be right in the other letter case.
+const QString CaseRule = QStringLiteral("the codes are written in uppercase, the opening and "
+                                        "fillers in lowercase");
 
 bool refuse(QString *why, const QString &reason)
 {
@@ -85,25 +96,145 @@ bool charCountPosition(QChar first, QChar second, int *position)
     return true;
 }
 
-bool decodeField(const QString &text, int firstSlot, const char *name, QString *field, QString *why)
+// A character block: its count at countPosition, then seven slots. The slots are read by the
+// rules (up to the first lowercase "f"); the count must say as many characters as they give.
+bool decodeField(const QString &text, int countPosition, const char *name, QString *field,
+                 QString *why)
 {
+    const QString block = QLatin1String(name);
+    const QString countText = text.mid(countPosition - 1, 2);
+    if (!isUpperHex(countText.at(0)) || !isUpperHex(countText.at(1))) {
+        return refuse(
+            why,
+            QStringLiteral("the %1 count %2 is not one of 00 to 07").arg(block, shown(countText)));
+    }
+    const int count = digitValue(countText.at(0)) * 16 + digitValue(countText.at(1));
+    if (count > 7) {
+        return refuse(why, QStringLiteral("the %1 count %2 is above 07: a block holds at most 7 "
+                                          "characters")
+                               .arg(block, shown(countText)));
+    }
+
     field->clear();
+    const int firstSlot = countPosition + 3;
     for (int slot = 0; slot < 7; ++slot) {
         const int position = firstSlot + 3 * slot;
         const QChar high = at(text, position);
         const QChar low = at(text, position + 1);
         if (high == u'f') // lowercase: the fill of an empty slot ends the field
-            return true;
+            break;
         if (!isUpperHex(high) || !isUpperHex(low)) {
-            return refuse(why, QStringLiteral("the %1 character %2 at position %3 is not a "
-                                              "character code")
-                                   .arg(QLatin1String(name))
-                                   .arg(slot + 1)
-                                   .arg(position));
+            const bool caseOnly = isUpperHex(high.toUpper()) && isUpperHex(low.toUpper());
+            return refuse(why, QStringLiteral("the %1 character %2 at position %3, %4, is not a "
+                                              "character code%5")
+                                   .arg(block, QString::number(slot + 1), QString::number(position),
+                                        shown(text.mid(position - 1, 2)),
+                                        caseOnly ? QStringLiteral(": ") + CaseRule : QString()));
         }
         field->append(QChar(char16_t(digitValue(high) * 16 + digitValue(low))));
     }
+
+    if (field->size() != count) {
+        // Uppercase fillers read as characters of code 255.
+        const bool upperFill =
+            field->size() > count && text.mid(firstSlot + 3 * count - 1, 2) == QLatin1String("FF");
+        return refuse(why, QStringLiteral("the %1 count is %2, but the %1 slots hold %3 "
+                                          "character%4%5")
+                               .arg(block, countText, QString::number(field->size()),
+                                    field->size() == 1 ? QString() : QStringLiteral("s"),
+                                    upperFill ? QStringLiteral(" (\"FF\" fillers: ") + CaseRule +
+                                                    QLatin1Char(')')
+                                              : QString()));
+    }
     return true;
+}
+
+QString notAFile(const QFileInfo &info)
+{
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+#ifndef Q_OS_WIN
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode))
+            return QStringLiteral("it is a named pipe, not a file");
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return QStringLiteral("it is a device, not a file");
+        if (S_ISSOCK(st.st_mode))
+            return QStringLiteral("it is a socket, not a file");
+    }
+#endif
+    return QStringLiteral("it is not a regular file");
+}
+
+// Opens only a regular file, and never waits doing so: a named pipe or a device may block
+// open() or read() until someone else acts. What it is decides before anything opens it.
+bool openRegular(QFile &file, QString *why)
+{
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile())
+        return refuse(why, notAFile(info));
+#ifdef Q_OS_WIN
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(why, file.errorString());
+    return true;
+#else
+    // Swapped for a pipe since the look: the non-blocking open returns, and fstat tells.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(why, qt_error_string(errno));
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(why, notAFile(info));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(why, file.errorString());
+    }
+    return true;
+#endif
+}
+
+// Opens a device or named pipe for writing without waiting for a reader to come.
+bool openDirect(QFile &file, QString *why)
+{
+#ifdef Q_OS_WIN
+    if (!file.open(QIODevice::WriteOnly))
+        return refuse(why, file.errorString());
+    return true;
+#else
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
+                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return refuse(why, errno == ENXIO ? QStringLiteral("it is a named pipe that no program "
+                                                           "reads from")
+                                          : qt_error_string(errno));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(why, file.errorString());
+    }
+    return true;
+#endif
+}
+
+// Why a list code is refused; a code that only its letter case keeps out says so.
+QString listCodeProblem(const QString &name, const QString &code, const QString &range,
+                        bool (*position)(QChar, QChar, int *))
+{
+    int ignored = 0;
+    const QString upper = code.toUpper();
+    if (upper != code && position(upper.at(0), upper.at(1), &ignored))
+        return QStringLiteral("the %1 code %2 is lowercase: %3").arg(name, shown(code), CaseRule);
+    return QStringLiteral("the %1 code %2 is not one of %3").arg(name, shown(code), range);
 }
 
 } // namespace
@@ -133,10 +264,14 @@ std::optional<Decoded> decode(const QString &text, QString *why)
             QStringLiteral("it holds %1 characters, a setting holds 101 or 102").arg(text.size()));
         return std::nullopt;
     }
-    if (!text.startsWith(Protocol::commandOpeningText())) {
-        refuse(why,
-               QStringLiteral("it does not begin with the QK-4710 command \"%1\"")
-                   .arg(Protocol::commandOpeningText().trimmed()));
+    const QString opening = Protocol::commandOpeningText();
+    if (!text.startsWith(opening)) {
+        if (text.startsWith(opening, Qt::CaseInsensitive))
+            refuse(why, QStringLiteral("it begins with %1: %2")
+                            .arg(shown(text.left(opening.size() - 1)), CaseRule));
+        else
+            refuse(why, QStringLiteral("it does not begin with the QK-4710 command \"%1\"")
+                            .arg(opening.trimmed()));
         return std::nullopt;
     }
 
@@ -160,19 +295,19 @@ std::optional<Decoded> decode(const QString &text, QString *why)
     d.lockTicked = at(text, 20) != u'0';
 
     if (!formCharPosition(at(text, 25), at(text, 26), &d.formCharIndex)) {
-        refuse(why, QStringLiteral("the form character code %1 is not one of 00 to 0F")
-                        .arg(shown(text.mid(24, 2))));
+        refuse(why, listCodeProblem(QStringLiteral("form character"), text.mid(24, 2),
+                                    QStringLiteral("00 to 0F"), formCharPosition));
         return std::nullopt;
     }
     if (!charCountPosition(at(text, 28), at(text, 29), &d.charCountIndex)) {
-        refuse(why, QStringLiteral("the number of characters code %1 is not one of 01 to 10")
-                        .arg(shown(text.mid(27, 2))));
+        refuse(why, listCodeProblem(QStringLiteral("number of characters"), text.mid(27, 2),
+                                    QStringLiteral("01 to 10"), charCountPosition));
         return std::nullopt;
     }
 
-    if (!decodeField(text, 34, "prefix", &d.prefix, why) ||
-        !decodeField(text, 58, "postfix", &d.postfix, why) ||
-        !decodeField(text, 82, "on-remove", &d.onRemove, why))
+    if (!decodeField(text, 31, "prefix", &d.prefix, why) ||
+        !decodeField(text, 55, "postfix", &d.postfix, why) ||
+        !decodeField(text, 79, "on-remove", &d.onRemove, why))
         return std::nullopt;
     return d;
 }
@@ -180,16 +315,9 @@ std::optional<Decoded> decode(const QString &text, QString *why)
 ReadResult read(const QString &path)
 {
     ReadResult result;
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        result.reason = QStringLiteral("it is a folder");
-        return result;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.reason = file.errorString();
+    if (!openRegular(file, &result.reason))
         return result;
-    }
     if (file.size() > MaxBytes) {
         result.status = ReadResult::TooLarge;
         result.reason = QStringLiteral("it is larger than %1 bytes").arg(MaxBytes);
@@ -234,8 +362,8 @@ bool write(const QString &path, const QString &text, QString *why)
     if (info.exists() && !info.isFile()) {
         // A device or pipe cannot be replaced; write into it directly.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return refuse(why, file.errorString());
+        if (!openDirect(file, why))
+            return false;
         if (file.write(line) != line.size() || !file.flush())
             return refuse(why, file.errorString());
         file.close();
@@ -245,6 +373,8 @@ bool write(const QString &path, const QString &text, QString *why)
     }
 
     QSaveFile file(path);
+    // A writable file in a folder we may not write: replaced in place, as nothing else can.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return refuse(why, file.errorString());
     if (file.write(line) != line.size()) {

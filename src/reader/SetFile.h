@@ -33,7 +33,9 @@ QString joinLines(const QByteArray &content);
 
 // Decodes a command text. std::nullopt when it is not one that the save commands could have
 // written (length 101 or 102, the fixed opening, a digit or code where one is read, every
-// character slot two uppercase hex digits or an "f" end mark); why then says what is wrong.
+// character slot two uppercase hex digits or an "f" end mark, each block's count 00 to 07 and
+// equal to the characters its slots give); why then says what is wrong, and where only the
+// letter case is wrong, says so.
 std::optional<Decoded> decode(const QString &text, QString *why = nullptr);
 
 struct ReadResult
@@ -49,13 +51,15 @@ struct ReadResult
     QString reason; // what went wrong, for the message (TooLarge, Unreadable)
 };
 
-// Reads a setting file's text: refuses files over MaxBytes and files that cannot be read.
+// Reads a setting file's text: refuses anything but a regular file (a folder, a named pipe, a
+// device) before it could block, files over MaxBytes and files that cannot be read.
 ReadResult read(const QString &path);
 // The same for a device opened for reading (standard input).
 ReadResult read(QIODevice &device);
 
 // Creates or replaces path with text as one line ending in CR LF. An existing regular file is
-// replaced only once the new content is complete on disk. False with the reason on failure.
+// replaced only once the new content is complete on disk, or, in a folder the user may not
+// write, written in place. False with the reason on failure.
 bool write(const QString &path, const QString &text, QString *why = nullptr);
 
 } // namespace SetFile

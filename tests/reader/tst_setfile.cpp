@@ -3,9 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 // The setting file on its own: joining lines, the decoding rules and their refusals, reading
@@ -29,6 +36,10 @@ private slots:
     void writeReplaces();
     void writeUnwritable_data();
     void writeUnwritable();
+    void writeIntoLockedFolder();
+
+private:
+    void checkWriteIntoLockedFolder(const QString &path);
 
 private:
     MappedPorts m_ports;
@@ -55,6 +66,38 @@ bool runsAsRoot()
 {
     return ::geteuid() == 0;
 }
+
+const QString CaseRule = QStringLiteral("the codes are written in uppercase, the opening and "
+                                        "fillers in lowercase");
+const char *const ChildPath = "QK4710_TEST_LOCKED_FOLDER_FILE";
+
+// Should a read or write wait on a named pipe, the other side that comes and goes after a
+// while (flags O_WRONLY or O_RDONLY) releases it, so the check fails instead of hanging.
+class PipeRelease
+{
+public:
+    PipeRelease(const QString &path, int flags)
+        : m_thread([this, flags, name = QFile::encodeName(path)] {
+              for (int i = 0; i < 100 && !m_done; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              if (m_done)
+                  return;
+              const int fd = ::open(name.constData(), flags | O_NONBLOCK);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~PipeRelease()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -107,7 +150,7 @@ void TestSetFile::decode_data()
                                << 1 << 1 << false << 10 << 9 << QStringLiteral("\u00e9J")
                                << QString() << QString();
     QTest::newRow("ff ends, F does not")
-        << groups("1b 1d 00 10 1d 07 00 00 01 01 02 F1 FF ff 42 ff ff ff 03 41 ff 42 43 ff ff ff "
+        << groups("1b 1d 00 10 1d 07 00 00 01 01 02 F1 FF ff 42 ff ff ff 01 41 ff 42 43 ff ff ff "
                   "00 ff 41 42 ff ff ff ff")
         << 7 << 0 << false << 1 << 0 << QStringLiteral("\u00f1\u00ff") << QStringLiteral("A")
         << QString();
@@ -119,11 +162,12 @@ void TestSetFile::decode_data()
                                     "1b 1d 00 10 1d 00 FF 00 00 09 00 ff ff ff ff ff ff ff 00 ff "
                                     "ff ff ff ff ff ff 00 ff ff ff ff ff ff ff")
                              << 0 << 0 << true << 0 << 8 << QString() << QString() << QString();
-    // The counts are not read: a field ends at its first "ff" slot, whatever its count says.
-    QTest::newRow("counts not read")
-        << groups("1b 1d 00 10 1d 00 00 00 0F 10 05 41 ff ff ff ff ff ff 00 42 ff ff ff ff ff ff "
-                  "07 ff ff ff ff ff ff ff")
-        << 0 << 0 << false << 15 << 15 << QStringLiteral("A") << QStringLiteral("B") << QString();
+    // Character 255 is written "FF" like any code; its count tells it from a filler.
+    QTest::newRow("character 255")
+        << groups("1b 1d 00 10 1d 00 00 00 0F 10 01 FF ff ff ff ff ff ff 00 ff ff ff ff ff ff ff "
+                  "07 FF FF FF FF FF FF FF")
+        << 0 << 0 << false << 15 << 15 << QStringLiteral("\u00ff") << QString()
+        << QStringLiteral("\u00ff").repeated(7);
 }
 
 void TestSetFile::decode()
@@ -156,7 +200,9 @@ void TestSetFile::refuse_data()
     QTest::newRow("empty") << QString() << QStringLiteral("0 characters");
     QTest::newRow("100 characters") << good.left(100) << QStringLiteral("100 characters");
     QTest::newRow("103 characters") << good + u'x' << QStringLiteral("103 characters");
-    QTest::newRow("uppercase opening") << with(1, "1B") << QStringLiteral("does not begin");
+    QTest::newRow("uppercase opening")
+        << with(1, "1B 1D 00 10 1D")
+        << QStringLiteral("it begins with \"1B 1D 00 10 1D\": ") + CaseRule;
     QTest::newRow("other opening") << with(13, "1e") << QStringLiteral("does not begin");
     QTest::newRow("baud not a digit") << with(16, "0A") << QStringLiteral("baud rate code \"0A\"");
     QTest::newRow("delimiter 04") << with(22, "04") << QStringLiteral("delimiter code \"04\"");
@@ -166,11 +212,36 @@ void TestSetFile::refuse_data()
     QTest::newRow("characters 00") << with(28, "00") << QStringLiteral("number of characters");
     QTest::newRow("characters 17") << with(28, "17") << QStringLiteral("number of characters");
     QTest::newRow("characters 0g") << with(28, "0g") << QStringLiteral("number of characters");
-    QTest::newRow("lowercase code") << with(37, "4a") << QStringLiteral("prefix character 2");
+    QTest::newRow("lowercase list code")
+        << with(25, "0d")
+        << QStringLiteral("the form character code \"0d\" is lowercase: ") + CaseRule;
+    QTest::newRow("lowercase code")
+        << with(37, "4a")
+        << QStringLiteral("the prefix character 2 at position 37, \"4a\", is not a character "
+                          "code: ") +
+               CaseRule;
     QTest::newRow("not hex") << with(58, "G1") << QStringLiteral("postfix character 1");
     QTest::newRow("blank slot") << with(85, "  ") << QStringLiteral("on-remove character 2");
     QTest::newRow("control character")
         << with(82, "\t8") << QStringLiteral("on-remove character 1");
+    // The counts against what the slots give.
+    QTest::newRow("count 08") << with(31, "08")
+                              << QStringLiteral("the prefix count \"08\" is above 07");
+    QTest::newRow("count 0A") << with(55, "0A")
+                              << QStringLiteral("the postfix count \"0A\" is above 07");
+    QTest::newRow("count not a code")
+        << with(79, "x1") << QStringLiteral("the on-remove count \"x1\" is not one of 00 to 07");
+    QTest::newRow("uppercase fillers")
+        << with(40, "FF FF FF FF FF")
+        << QStringLiteral("the prefix count is 02, but the prefix slots hold 7 characters (\"FF\" "
+                          "fillers: ") +
+               CaseRule + u')';
+    QTest::newRow("count says more")
+        << with(31, "03")
+        << QStringLiteral("the prefix count is 03, but the prefix slots hold 2 characters");
+    QTest::newRow("count says fewer")
+        << with(79, "00")
+        << QStringLiteral("the on-remove count is 00, but the on-remove slots hold 1 character");
 }
 
 void TestSetFile::refuse()
@@ -218,19 +289,32 @@ void TestSetFile::readLimit()
 void TestSetFile::readUnreadable_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("folder") << QStringLiteral("folder");
-    QTest::newRow("missing") << QStringLiteral("missing");
-    QTest::newRow("no permission") << QStringLiteral("no permission");
+    QTest::addColumn<QString>("reason"); // empty: any
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("it is a folder");
+    QTest::newRow("missing") << QStringLiteral("missing") << QString();
+    QTest::newRow("no permission") << QStringLiteral("no permission") << QString();
+    QTest::newRow("named pipe") << QStringLiteral("pipe")
+                                << QStringLiteral("it is a named pipe, not a file");
+    QTest::newRow("device") << QStringLiteral("device")
+                            << QStringLiteral("it is a device, not a file");
 }
 
 void TestSetFile::readUnreadable()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString path = dir.filePath(QStringLiteral("x.set"));
+    std::unique_ptr<PipeRelease> release;
     if (kind == u"folder") {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.set")));
+    } else if (kind == u"pipe") {
+        // No writer comes: a read that waited on it would not return.
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        release = std::make_unique<PipeRelease>(path, O_WRONLY);
+    } else if (kind == u"device") {
+        path = QStringLiteral("/dev/null");
     } else if (kind == u"no permission") {
         if (runsAsRoot())
             QSKIP("root reads every file");
@@ -243,8 +327,8 @@ void TestSetFile::readUnreadable()
     const SetFile::ReadResult r = SetFile::read(path);
     QCOMPARE(r.status, SetFile::ReadResult::Unreadable);
     QVERIFY(!r.reason.isEmpty());
-    if (kind == u"folder")
-        QCOMPARE(r.reason, QStringLiteral("it is a folder"));
+    if (!reason.isEmpty())
+        QCOMPARE(r.reason, reason);
 }
 
 void TestSetFile::writeThenRead_data()
@@ -297,6 +381,7 @@ void TestSetFile::writeUnwritable_data()
     QTest::newRow("missing folder") << QStringLiteral("missing");
     QTest::newRow("a folder") << QStringLiteral("folder");
     QTest::newRow("/dev/full") << QStringLiteral("full");
+    QTest::newRow("named pipe, no reader") << QStringLiteral("pipe");
 }
 
 void TestSetFile::writeUnwritable()
@@ -305,7 +390,12 @@ void TestSetFile::writeUnwritable()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QString path;
-    if (kind == u"read-only") {
+    std::unique_ptr<PipeRelease> release;
+    if (kind == u"pipe") {
+        path = dir.filePath(QStringLiteral("pipe.set"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        release = std::make_unique<PipeRelease>(path, O_RDONLY);
+    } else if (kind == u"read-only") {
         if (runsAsRoot())
             QSKIP("root writes into read-only folders");
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ro")));
@@ -326,6 +416,67 @@ void TestSetFile::writeUnwritable()
     QVERIFY(!why.isEmpty());
     if (kind == u"full")
         QVERIFY(QFileInfo(path).isFile() == false); // the device is still there, not replaced
+    if (kind == u"pipe")
+        QCOMPARE(why, QStringLiteral("it is a named pipe that no program reads from"));
+}
+
+void TestSetFile::writeIntoLockedFolder()
+{
+    // A writable file in a folder the user may not write: replaced in place. Run as root, the
+    // check runs again as the user nobody, since root writes anywhere.
+    if (qEnvironmentVariableIsSet(ChildPath)) {
+        checkWriteIntoLockedFolder(qEnvironmentVariable(ChildPath));
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/a.set");
+    QVERIFY(SetFile::write(path, groups(Default, false)));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                            QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther));
+    if (!runsAsRoot()) {
+        checkWriteIntoLockedFolder(path);
+        QVERIFY(
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return;
+    }
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ExeOther));
+    const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")};
+    const QString self = QCoreApplication::applicationFilePath();
+    if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{"test", "-x", self}) !=
+        0)
+        QSKIP("setpriv is missing, or the user nobody cannot reach this test program");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(ChildPath), path);
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                asNobody + QStringList{self, QStringLiteral("writeIntoLockedFolder")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+}
+
+void TestSetFile::checkWriteIntoLockedFolder(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QVERIFY2(::access(QFile::encodeName(folder).constData(), W_OK) != 0,
+             "the folder should be closed to this user");
+    QString why;
+    QVERIFY2(SetFile::write(path, groups(Example), &why), qPrintable(why));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("a.set")});
 }
 
 QTEST_GUILESS_MAIN(TestSetFile)
