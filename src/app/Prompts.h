@@ -34,7 +34,7 @@ public:
     struct FileRequest
     {
         QString title;
-        QString filter;        // Qt form: "setting file(*.set) (*.set)"
+        QString filter;        // Qt form: "setting file(*.set)"
         QString directory;     // where the dialog starts; empty: the dialog's default
         QString defaultSuffix; // added to a name typed without one (save only)
     };

@@ -34,7 +34,7 @@ void endForReal()
 
 QString filter()
 {
-    return QStringLiteral("setting file(*.set) (*.set)");
+    return QStringLiteral("setting file(*.set)"); // names its own pattern: shown once
 }
 
 QString &lastFolder()

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Open, New, Save, Save as, Exit and closing the main window, on real windows and real files.
@@ -161,7 +162,7 @@ void TestFileCommands::openExample()
 
     QVERIFY(m_prompts->asked.isEmpty());
     QCOMPARE(m_prompts->openRequests.size(), 1);
-    QCOMPARE(m_prompts->openRequests[0].filter, QStringLiteral("setting file(*.set) (*.set)"));
+    QCOMPARE(m_prompts->openRequests[0].filter, QStringLiteral("setting file(*.set)"));
     QCOMPARE(holder(), Example); // the file's content, not rebuilt
 
     QVERIFY(Forms::isLoaded<frmsetting>());
@@ -234,8 +235,13 @@ void TestFileCommands::openRefused_data()
                                        << QStringLiteral("baud rate code");
     QTest::newRow("bad slot") << QString() << QByteArray(example).replace(36, 2, "zz")
                               << QStringLiteral("prefix character 2");
+    QTest::newRow("uppercase fillers")
+        << QString() << QByteArray(example).replace(39, 14, "FF FF FF FF FF")
+        << QStringLiteral("the prefix count is 02, but the prefix slots hold 7 characters");
     QTest::newRow("folder") << QStringLiteral("folder") << QByteArray()
                             << QStringLiteral("it is a folder");
+    QTest::newRow("named pipe") << QStringLiteral("pipe") << QByteArray()
+                                << QStringLiteral("it is a named pipe, not a file");
     QTest::newRow("no permission") << QStringLiteral("no permission") << example << QString();
 }
 
@@ -248,6 +254,9 @@ void TestFileCommands::openRefused()
     if (kind == u"folder") {
         path = m_dir->filePath(QStringLiteral("dir.set"));
         QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"pipe") {
+        path = m_dir->filePath(QStringLiteral("pipe.set")); // nothing ever writes to it
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
         path = writeFile(QStringLiteral("bad.set"), content);
         if (kind == u"no permission") {
@@ -331,6 +340,7 @@ void TestFileCommands::commands_data()
 
     const int ok = int(Prompts::Answer::Ok);
     const int cancel = int(Prompts::Answer::Cancel);
+    const int escape = int(Prompts::Answer::Dismissed); // Escape or the close button
     const QString saved = QStringLiteral("Have you saved your setting?");
     const QString create2 = QStringLiteral("  Please create a file");
     const QString create3 = QStringLiteral("   Please create a file");
@@ -362,6 +372,8 @@ void TestFileCommands::commands_data()
                                            << QStringList{} << 0 << false << none << true << false;
     QTest::newRow("exit, Cancel") << "exit" << text << QList<int>{cancel} << true
                                   << QStringList{saved} << 0 << false << text << true << false;
+    QTest::newRow("exit, Escape") << "exit" << text << QList<int>{escape} << true
+                                  << QStringList{saved} << 0 << false << text << false << false;
     QTest::newRow("exit, OK, dialog cancelled")
         << "exit" << text << QList<int>{ok} << false << QStringList{saved} << 1 << false << text
         << false << false;
@@ -371,6 +383,8 @@ void TestFileCommands::commands_data()
                                             << QStringList{} << 0 << false << none << true << false;
     QTest::newRow("close, Cancel") << "close" << text << QList<int>{cancel} << true
                                    << QStringList{saved} << 0 << false << text << true << false;
+    QTest::newRow("close, Escape") << "close" << text << QList<int>{escape} << true
+                                   << QStringList{saved} << 0 << false << text << false << false;
     QTest::newRow("close, OK, dialog cancelled")
         << "close" << text << QList<int>{ok} << false << QStringList{saved} << 1 << false << text
         << true << false;
@@ -413,7 +427,7 @@ void TestFileCommands::commands()
     QCOMPARE(m_prompts->pendingAnswers(), 0);
     QCOMPARE(int(m_prompts->saveRequests.size()), dialogs);
     for (const Prompts::FileRequest &r : m_prompts->saveRequests) {
-        QCOMPARE(r.filter, QStringLiteral("setting file(*.set) (*.set)"));
+        QCOMPARE(r.filter, QStringLiteral("setting file(*.set)"));
         QCOMPARE(r.defaultSuffix, QStringLiteral("set"));
     }
     QCOMPARE(QFile::exists(path), written);
@@ -422,7 +436,7 @@ void TestFileCommands::commands()
     QCOMPARE(holder(), after);
     QCOMPARE(m_ended, ended ? 1 : 0);
     if (command == u"close")
-        QVERIFY(closed); // closing is never refused when nothing fails
+        QCOMPARE(closed, ended); // refused only to go back to the program
     QCOMPARE(Forms::isLoaded<frmsetting>() && Forms::get<frmsetting>().isVisible(), settingsShown);
 }
 
