@@ -5,6 +5,7 @@
 #include "app/ListSelect.h"
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
+#include "serial/PortAccess.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
 #include "app/Windows.h"
@@ -53,6 +54,39 @@ QString portTextHelp(const QString &text)
     return QStringLiteral("\"%1\" is not a serial port of this machine.\nType com1, com2, com3 "
                           "or com4, or the name of a serial device such as %2.")
         .arg(text, example);
+}
+
+// After the message of a failed selection: a COM number whose device is not there says which
+// device it means and how to name one. Empty when the device exists.
+QString absentDeviceHint(const form2::PortChoice &choice)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(choice);
+    return {};
+#else
+    if (!choice.device.isEmpty())
+        return {};
+    const QString device = ComPortMap::deviceFor(choice.port);
+    if (!device.isEmpty() && PortAccess::exists(device))
+        return {};
+    const QString variable = QStringLiteral("QK4710_COM%1").arg(choice.port);
+    const QString means =
+        device.isEmpty()
+            ? QStringLiteral("COM%1 means no serial device on this machine.").arg(choice.port)
+            : QStringLiteral("COM%1 means %2, which does not exist.")
+                  .arg(QString::number(choice.port), device);
+    return means + QStringLiteral(" Connect the reader, or name its device: start the program "
+                                  "with %1=/dev/ttyUSB0 (the reader's device), or type the "
+                                  "device into the port box.")
+                       .arg(variable);
+#endif
+}
+
+void tellAbsentDevice(const form2::PortChoice &choice)
+{
+    const QString hint = absentDeviceHint(choice);
+    if (!hint.isEmpty())
+        ask(hint, {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
 
 void showFoundText(const QString &model, const QString &version, const QString &portText,
@@ -188,6 +222,7 @@ void form2::cmdok_Click()
             const QString why = port->errorDescription();
             port->setCommPort(previous);
             ask(why, {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+            tellAbsentDevice(choice);
             return;
         }
     } else {
@@ -223,6 +258,7 @@ void form2::cmdok_Click()
     if (answer.isEmpty()) {
         ask(QStringLiteral("QK-4710 not on the current com port or baud"),
             QStringLiteral("Warning"), Prompts::Buttons::Ok, Prompts::Icon::Information);
+        tellAbsentDevice(choice);
         return;
     }
 

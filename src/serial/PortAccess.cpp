@@ -9,6 +9,7 @@
 #ifndef Q_OS_WIN
 #include <cerrno>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,14 +57,24 @@ QString deviceGroup(const QString &device)
     return group;
 }
 
+QString loginName()
+{
+#ifndef Q_OS_WIN
+    if (const struct passwd *user = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(user->pw_name);
+#endif
+    const QString name = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    return name.isEmpty() ? QStringLiteral("your-login") : name;
+}
+
 QString accessHint(const QString &device)
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("Permission denied for %1.").arg(device);
 #else
     return QStringLiteral("Permission denied for %1. Ask the administrator to add you to the "
-                          "group '%2' (sudo adduser $USER %2), then log out and in again.")
-        .arg(device, deviceGroup(device));
+                          "group '%2' (sudo adduser %3 %2), then log out and in again.")
+        .arg(device, deviceGroup(device), loginName());
 #endif
 }
 

@@ -13,7 +13,10 @@ bool exists(const QString &device);
 bool hasAccess(const QString &device);
 // The group that owns the device ("dialout" when it cannot be told).
 QString deviceGroup(const QString &device);
-// One sentence for a user who may not open the device: which group to join and how.
+// The login name of the user running the program.
+QString loginName();
+// One sentence for a user who may not open the device: which group to join and how, with the
+// user's own login name in the command.
 QString accessHint(const QString &device);
 
 // The pid of the live process holding a serial lock file for the device (the name as given

@@ -39,6 +39,7 @@ private slots:
     void window();
     void okUntouchedIdentifiesCom1();
     void resultWindowIsReused();
+    void portErrorIsShown_data();
     void portErrorIsShown();
     void noAnswer();
     void cancel();
@@ -167,28 +168,52 @@ void TestForm2::resultWindowIsReused()
     QCOMPARE(second.lineSpeed(), 1200);
 }
 
+void TestForm2::portErrorIsShown_data()
+{
+    QTest::addColumn<int>("previous");   // the port number set before OK; com2 is chosen
+    QTest::addColumn<QString>("device"); // what QK4710_COM2 names; empty: nothing
+    const QString missing = QStringLiteral("/nonexistent/ttyQK2");
+    QTest::newRow("another number, missing device") << 1 << missing;
+    QTest::newRow("the number already set, missing device") << 2 << missing;
+    QTest::newRow("another number, no device") << 1 << QString();
+}
+
 void TestForm2::portErrorIsShown()
 {
-    mapPorts({});
+    QFETCH(int, previous);
+    QFETCH(QString, device);
+    mapPorts({{2, device}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
     form2 &f = Forms::get<form2>();
     f.show();
     setListIndex(f.cmbComport, 1); // com2, which this machine lacks
     QCOMPARE(w.MSComm1->CommPort(), 2);
-    QVERIFY(w.MSComm1->setCommPort(1)); // the previous number differs from the chosen one
+    QVERIFY(w.MSComm1->setCommPort(previous));
 
+    // Another number: the port's failure; the number already set: no reader. Then the device.
     MSComm reference;
     reference.setCommPort(2);
     reference.setPortOpen(true);
     QTest::mouseClick(f.cmdok, Qt::LeftButton);
-    QCOMPARE(prompts.asked.size(), 1);
-    QCOMPARE(prompts.asked[0].text, reference.errorDescription());
+    QCOMPARE(prompts.asked.size(), 2);
+    QCOMPARE(prompts.asked[0].text,
+             previous == 2 ? QStringLiteral("QK-4710 not on the current com port or baud")
+                           : reference.errorDescription());
     QVERIFY(!prompts.asked[0].text.isEmpty());
-    QCOMPARE(prompts.asked[0].title, QString());
-    QCOMPARE(prompts.asked[0].buttons, Prompts::Buttons::Ok);
-    QCOMPARE(prompts.asked[0].icon, Prompts::Icon::Exclamation);
-    QCOMPARE(w.MSComm1->CommPort(), 1); // put back
+    QCOMPARE(prompts.asked[0].icon,
+             previous == 2 ? Prompts::Icon::Information : Prompts::Icon::Exclamation);
+    const QString means = device.isEmpty()
+                              ? QStringLiteral("COM2 means no serial device on this machine.")
+                              : QStringLiteral("COM2 means %1, which does not exist.").arg(device);
+    QCOMPARE(prompts.asked[1].text,
+             means + QStringLiteral(" Connect the reader, or name its device: start the program "
+                                    "with QK4710_COM2=/dev/ttyUSB0 (the reader's device), or "
+                                    "type the device into the port box."));
+    QCOMPARE(prompts.asked[1].title, QString());
+    QCOMPARE(prompts.asked[1].buttons, Prompts::Buttons::Ok);
+    QCOMPARE(prompts.asked[1].icon, Prompts::Icon::Exclamation);
+    QCOMPARE(w.MSComm1->CommPort(), previous); // put back
     QVERIFY(Forms::isLoaded<form2>() && f.isVisible());
     QCOMPARE(f.cmbComport->currentText(), QStringLiteral("com2"));
     QVERIFY(!Forms::isLoaded<frmmsg>());

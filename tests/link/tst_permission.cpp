@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace {
@@ -72,13 +73,15 @@ void TestPermission::checkAsUser(const QString &device)
              "the device should be closed to this user");
     mapPorts({{1, device}});
     frmMain &main = mainWindowWithoutStartUp();
+    // The command names this user (the environment still says the user who started the test).
+    const QString command = QStringLiteral("sudo adduser %1 ")
+                                .arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
 
     {
         MSComm port;
         QVERIFY(!port.setPortOpen(true));
         QCOMPARE(port.errorNumber(), int(MSComm::NoAccess));
-        QVERIFY2(port.errorDescription().contains(QStringLiteral("adduser")),
-                 qPrintable(port.errorDescription()));
+        QVERIFY2(port.errorDescription().contains(command), qPrintable(port.errorDescription()));
     }
 
     // The search: its own message first, then what would give access.
@@ -88,7 +91,7 @@ void TestPermission::checkAsUser(const QString &device)
         QCOMPARE(prompts.asked.size(), 2);
         QCOMPARE(prompts.asked[0].text, QStringLiteral("Doesn't find QK-4710 (Device)"));
         QVERIFY(prompts.asked[1].text.contains(device));
-        QVERIFY(prompts.asked[1].text.contains(QStringLiteral("adduser")));
+        QVERIFY2(prompts.asked[1].text.contains(command), qPrintable(prompts.asked[1].text));
         QCOMPARE(prompts.asked[1].icon, Prompts::Icon::Exclamation);
     }
 
@@ -101,8 +104,7 @@ void TestPermission::checkAsUser(const QString &device)
         QTest::mouseClick(selection.findChild<QPushButton *>(QStringLiteral("cmdok")),
                           Qt::LeftButton);
         QCOMPARE(prompts.asked.size(), 1);
-        QVERIFY2(prompts.asked[0].text.contains(QStringLiteral("adduser")),
-                 qPrintable(prompts.asked[0].text));
+        QVERIFY2(prompts.asked[0].text.contains(command), qPrintable(prompts.asked[0].text));
         QCOMPARE(prompts.asked[0].icon, Prompts::Icon::Exclamation);
         QVERIFY(Forms::isLoaded<form2>());
     }
