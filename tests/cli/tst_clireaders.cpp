@@ -10,12 +10,14 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using Behaviour = VirtualReader::Behaviour;
 
@@ -28,6 +30,7 @@ private slots:
     void find_data();
     void find();
     void findBusy();
+    void denied();
     void write_data();
     void write();
     void writeFromStandardInput();
@@ -201,6 +204,40 @@ void tst_CliReaders::findBusy()
                                            "program)\n")
                                 .arg(reader.devicePath()));
     QCOMPARE(reader.identifyCount(), 0);
+}
+
+void tst_CliReaders::denied()
+{
+    // A user outside the device's group: run the program as nobody.
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv to run the program as another user");
+    VirtualReader reader;
+    const QString group = PortAccess::deviceGroup(reader.devicePath());
+    const QStringList asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                  QStringLiteral(QK4710_CLI)};
+    const auto run = [&](const QStringList &args) {
+        QProcess process;
+        process.setProcessEnvironment(cliEnvironment({{1, reader.devicePath()}}));
+        process.start(setpriv, asNobody + args);
+        process.write(Settings); // the file from standard input: nobody may not read ours
+        process.closeWriteChannel();
+        return finishCli(process);
+    };
+    const CliRun find = run({"find", "--port", "com1", "--baud", "9600"});
+    QCOMPARE(find.status, 1);
+    QVERIFY2(find.errText().contains(
+                 QStringLiteral("Permission denied for %1").arg(reader.devicePath())) &&
+                 find.errText().contains(QStringLiteral("group '%1'").arg(group)),
+             find.err);
+    const CliRun write = run({"write", "-", "--port", "com1", "--json"});
+    QCOMPARE(write.status, 5);
+    QCOMPARE(jsonOf(write).value("status").toString(), QStringLiteral("serial-error"));
+    const CliRun ports = run({"ports", "--json"});
+    QCOMPARE(ports.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(ports.out).array()[0].toObject().value("state").toString(),
+             QStringLiteral("denied"));
+    QCOMPARE(reader.received().size(), 0);
 }
 
 void tst_CliReaders::write_data()
