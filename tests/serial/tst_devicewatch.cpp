@@ -1,0 +1,214 @@
+#include "VirtualReader.h"
+#include "serial/DeviceWatch.h"
+#include "support/ComPorts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The watch for a vanished device, with virtual readers at a stable link: a reader that goes
+// takes its link with it, a new one at the same link is the device plugged back in.
+class TestDeviceWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void usbPortOf_data();
+    void usbPortOf();
+    void sameAdapter_data();
+    void sameAdapter();
+    void ptyIsKnownByItsPath();
+    void canReturn_data();
+    void canReturn();
+    void returnAtTheSameLink();
+    void folderMadeAfterTheLoss();
+    void aFileIsNoDevice();
+
+private:
+    MappedPorts m_ports; // nothing here opens a port; listing them opens none either
+};
+
+void TestDeviceWatch::usbPortOf_data()
+{
+    QTest::addColumn<QString>("sysfs");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("ftdi") << "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0"
+                          << "1-2";
+    QTest::newRow("behind a hub")
+        << "/sys/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.4/3-1.4.2/3-1.4.2:1.0/tty/ttyACM0"
+        << "3-1.4.2";
+    QTest::newRow("built-in") << "/sys/devices/platform/serial8250/tty/ttyS0"
+                              << "";
+    QTest::newRow("none") << ""
+                          << "";
+}
+
+void TestDeviceWatch::usbPortOf()
+{
+    QFETCH(QString, sysfs);
+    QFETCH(QString, port);
+    QCOMPARE(DeviceIdentity::usbPortOf(sysfs), port);
+}
+
+void TestDeviceWatch::sameAdapter_data()
+{
+    QTest::addColumn<QString>("serialA");
+    QTest::addColumn<QString>("portA");
+    QTest::addColumn<int>("pidB");
+    QTest::addColumn<QString>("serialB");
+    QTest::addColumn<QString>("portB");
+    QTest::addColumn<bool>("same");
+    // A: 0403:6001 with the serial number and port given; B: 0403:pidB.
+    QTest::newRow("same serial, other port") << "A9X1"
+                                             << "1-2" << 0x6001 << "A9X1"
+                                             << "1-3" << true;
+    QTest::newRow("other serial, same port") << "A9X1"
+                                             << "1-2" << 0x6001 << "B7Q2"
+                                             << "1-2" << false;
+    QTest::newRow("no serial, same port") << ""
+                                          << "1-2" << 0x6001 << ""
+                                          << "1-2" << true;
+    QTest::newRow("no serial, other port") << ""
+                                           << "1-2" << 0x6001 << ""
+                                           << "1-3" << false;
+    QTest::newRow("no serial, no port known") << ""
+                                              << "" << 0x6001 << ""
+                                              << "" << false;
+    QTest::newRow("other product") << "A9X1"
+                                   << "1-2" << 0x6015 << "A9X1"
+                                   << "1-2" << false;
+}
+
+void TestDeviceWatch::sameAdapter()
+{
+    QFETCH(QString, serialA);
+    QFETCH(QString, portA);
+    QFETCH(int, pidB);
+    QFETCH(QString, serialB);
+    QFETCH(QString, portB);
+    QFETCH(bool, same);
+    DeviceIdentity a;
+    a.path = QStringLiteral("/dev/ttyUSB0");
+    a.hasUsbIds = true;
+    a.vendorId = 0x0403;
+    a.productId = 0x6001;
+    a.serialNumber = serialA;
+    a.usbPort = portA;
+    DeviceIdentity b = a;
+    b.path = QStringLiteral("/dev/ttyUSB1");
+    b.productId = quint16(pidB);
+    b.serialNumber = serialB;
+    b.usbPort = portB;
+    QCOMPARE(a.sameAdapter(b), same);
+    QCOMPARE(b.sameAdapter(a), same);
+    DeviceIdentity pty;
+    pty.path = a.path;
+    QVERIFY(!a.sameAdapter(pty));
+}
+
+void TestDeviceWatch::ptyIsKnownByItsPath()
+{
+    VirtualReader reader;
+    const DeviceIdentity id = DeviceIdentity::of(reader.devicePath());
+    QCOMPARE(id.path, reader.devicePath());
+    QVERIFY(!id.hasUsbIds);
+    QVERIFY(id.serialNumber.isEmpty());
+}
+
+void TestDeviceWatch::canReturn_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("can");
+    QTest::newRow("pty") << "/dev/pts/3" << false;
+    QTest::newRow("link to a pty") << "/tmp/qk4710-com1" << true;
+    QTest::newRow("adapter") << "/dev/ttyUSB0" << true;
+    QTest::newRow("by id") << "/dev/serial/by-id/usb-FTDI_FT232R_A9X1-if00-port0" << true;
+    QTest::newRow("none") << "" << false;
+}
+
+void TestDeviceWatch::canReturn()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, can);
+    QCOMPARE(DeviceWatch::canReturn(path), can);
+}
+
+void TestDeviceWatch::returnAtTheSameLink()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("com1"));
+    auto reader = std::make_unique<VirtualReader>();
+    QVERIFY(reader->linkAt(link));
+    reader->vanish();
+    QVERIFY(!QFileInfo::exists(link));
+    QVERIFY(!QFileInfo(link).isSymLink());
+
+    DeviceWatch watch;
+    DeviceIdentity id;
+    id.path = link;
+    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    watch.start(id);
+    QVERIFY(watch.isWatching());
+    QTest::qWait(2 * DeviceWatch::PollMs);
+    QCOMPARE(returned.count(), 0);
+
+    auto back = std::make_unique<VirtualReader>();
+    QVERIFY(back->linkAt(link));
+    QVERIFY(returned.wait(DeviceWatch::PollMs * 2));
+    QCOMPARE(returned.first().first().toString(), link);
+    // Said again while the watch goes on (the device may not open at first), until stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 2, DeviceWatch::PollMs * 3);
+    watch.stop();
+    const int said = int(returned.count());
+    QTest::qWait(2 * DeviceWatch::PollMs);
+    QCOMPARE(returned.count(), said);
+
+    // The old reader going later leaves the new reader's link alone.
+    reader.reset();
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), back->devicePath());
+    back.reset();
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestDeviceWatch::folderMadeAfterTheLoss()
+{
+    // Such as /dev/serial/by-id, which goes with the last adapter.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("by-id"));
+    const QString link = folder + QStringLiteral("/reader");
+    DeviceWatch watch;
+    DeviceIdentity id;
+    id.path = link;
+    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    watch.start(id);
+    QTest::qWait(DeviceWatch::PollMs);
+    QVERIFY(QDir().mkpath(folder));
+    VirtualReader reader;
+    QVERIFY(reader.linkAt(link));
+    QVERIFY(returned.wait(DeviceWatch::PollMs * 3));
+    QCOMPARE(returned.first().first().toString(), link);
+}
+
+void TestDeviceWatch::aFileIsNoDevice()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("com1"));
+    DeviceWatch watch;
+    DeviceIdentity id;
+    id.path = path;
+    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    watch.start(id);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTest::qWait(3 * DeviceWatch::PollMs);
+    QCOMPARE(returned.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceWatch)
+#include "tst_devicewatch.moc"
