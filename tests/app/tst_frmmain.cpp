@@ -353,7 +353,11 @@ void TestFrmMain::lostDeviceShowsInStatusBar()
     reader.vanish();
     QTRY_COMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
     QVERIFY(!w.MSComm1->PortOpen());
-    QVERIFY(w.StatusBar1->toolTip().contains(reader.devicePath()));
+    QCOMPARE(w.panelText(2), QString());
+    QVERIFY(w.linkLost());
+    const QString tip = w.findChild<QLabel *>(QStringLiteral("Panel1"))->toolTip();
+    QVERIFY2(tip.contains(reader.devicePath()) && tip.contains(QStringLiteral("Link lost at")),
+             qPrintable(tip));
 }
 
 QTEST_MAIN(TestFrmMain)

@@ -417,14 +417,15 @@ void TestWrite::readerVanishesMidWrite()
     QVERIFY(m_outputs.size() < 34);
     QCOMPARE(m_prompts->asked.size(), 1);
     const ScriptedPrompts::Asked &a = m_prompts->asked[0];
-    QVERIFY2(a.text.startsWith(QStringLiteral("The settings could not be sent to the QK-4710")),
-             qPrintable(a.text));
-    QVERIFY(a.text.endsWith(QStringLiteral("Check the connection and search for the QK-4710 "
-                                           "again.")));
+    QCOMPARE(a.text, QStringLiteral("The QK-4710 was disconnected while the settings were sent: "
+                                    "they may not have been taken.\nConnect it again: the port "
+                                    "reopens by itself when it is back."));
     QCOMPARE(a.title, QStringLiteral("Write"));
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
     QVERIFY(!main().MSComm1->PortOpen());
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
+    QVERIFY(main().linkLost());
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
+    QCOMPARE(main().panelText(2), QString());
 }
 
 void TestWrite::reopenFails()
@@ -442,13 +443,15 @@ void TestWrite::reopenFails()
     QCOMPARE(hooked->asked.size(), 2);
     QCOMPARE(hooked->asked[0].text, congratulation());
     const ScriptedPrompts::Asked &a = hooked->asked[1];
-    QVERIFY2(a.text.startsWith(QStringLiteral("The port could not be reopened at "
-                                              "\"19200,n,8,1\"")),
-             qPrintable(a.text));
+    QCOMPARE(a.text, QStringLiteral("The QK-4710 was disconnected before the port was reopened "
+                                    "at \"19200,n,8,1\".\nConnect it again: the port reopens by "
+                                    "itself when it is back."));
     QCOMPARE(a.title, QStringLiteral("Write"));
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
     QVERIFY(!main().MSComm1->PortOpen());
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
+    QVERIFY(main().linkLost());
+    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
+    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("19200,n,8,1"));
 }
 
 void TestWrite::endToEnd()

@@ -1,0 +1,298 @@
+#include "VirtualReader.h"
+#include "app/Forms.h"
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "link/AutoSearch.h"
+#include "link/Frmmsg1.h"
+#include "link/form2.h"
+#include "link/frmmsg.h"
+#include "reader/SettingsState.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
+#include "support/ComPorts.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Unplug and replug: a virtual reader at a stable link goes (its link with it) and a new one
+// comes at the same link, with the real port, windows and watch.
+class TestReconnect : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void lostWhileFoundDeviceShown_data();
+    void lostWhileFoundDeviceShown();
+    void returnReopensAsBefore();
+    void lostAgainRightAfterReturn();
+    void userTakesOver_data();
+    void userTakesOver();
+    void exitDuringWait(); // last: the program's end stops every event loop from here on
+
+private:
+    std::unique_ptr<VirtualReader> plugIn(qint32 baud);
+    // The reader found by the menu search and confirmed with OK, as a user does.
+    frmMain &connectBySearch(ScriptedPrompts &prompts);
+    void unplug();
+
+    QTemporaryDir m_dir;
+    QString m_link;
+    std::unique_ptr<VirtualReader> m_reader;
+    MappedPorts m_ports;
+};
+
+namespace {
+
+const QString Lost = QStringLiteral("QK-4710 ON:Device lost");
+const QString Firmware = QStringLiteral("QK-4710 FW:v1.3");
+
+QString panel1ToolTip(frmMain &w)
+{
+    return w.findChild<QLabel *>(QStringLiteral("Panel1"))->toolTip();
+}
+
+} // namespace
+
+void TestReconnect::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_link = m_dir.filePath(QStringLiteral("com1"));
+    mapPorts({{1, m_link}});
+}
+
+void TestReconnect::cleanup()
+{
+    Forms::destroy<Frmmsg1>();
+    Forms::destroy<frmmsg>();
+    Forms::destroy<form2>();
+    Forms::destroy<frmsetting>();
+    Forms::destroy<frmMain>();
+    Module1::comSetting.clear();
+    resetSettingsState();
+    m_reader.reset();
+    unmapPorts();
+}
+
+std::unique_ptr<VirtualReader> TestReconnect::plugIn(qint32 baud)
+{
+    auto reader = std::make_unique<VirtualReader>(baud);
+    if (!reader->isValid() || !reader->linkAt(m_link))
+        qFatal("cannot make a virtual reader at %s", qPrintable(m_link));
+    return reader;
+}
+
+void TestReconnect::unplug()
+{
+    m_reader->vanish();
+    frmMain &w = *Forms::find<frmMain>();
+    QTRY_VERIFY(w.linkLost());
+    QVERIFY(!w.MSComm1->PortOpen());
+}
+
+frmMain &TestReconnect::connectBySearch(ScriptedPrompts &prompts)
+{
+    frmMain &w = mainWindowWithoutStartUp();
+    prompts.answer(Prompts::Answer::Yes);
+    w.mnure_Click();
+    Forms::get<Frmmsg1>().Cmd1_Click();
+    return w;
+}
+
+void TestReconnect::lostWhileFoundDeviceShown_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("confirmed");
+    QTest::newRow("search") << false << QStringLiteral("QK-4710 ON:Com1,9600,n,8,1");
+    QTest::newRow("manual selection") << true << QStringLiteral("QK-4710 ON:com1,9600,8,n,1");
+}
+
+void TestReconnect::lostWhileFoundDeviceShown()
+{
+    QFETCH(bool, manual);
+    QFETCH(QString, confirmed);
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = mainWindowWithoutStartUp();
+    if (manual) {
+        form2 &f = Forms::get<form2>();
+        f.show();
+        f.cmdok_Click();
+        QVERIFY(Forms::get<frmmsg>().isVisible());
+    } else {
+        AutoSearch(SearchChoices::menu());
+        QVERIFY(Forms::get<Frmmsg1>().Cmd1->isVisible());
+    }
+    QVERIFY(w.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(2), Firmware);
+
+    unplug();
+    QCOMPARE(w.panelText(1), Lost);
+    QCOMPARE(w.panelText(2), QString());
+    if (manual)
+        Forms::get<frmmsg>().Command1_Click();
+    else
+        Forms::get<Frmmsg1>().Cmd1_Click();
+    QCOMPARE(w.panelText(1), Lost);
+    QCOMPARE(w.panelText(2), QString());
+    QVERIFY(w.mnurs->isEnabled());
+    QVERIFY(!w.MSComm1->PortOpen());
+
+    m_reader = plugIn(9600);
+    QTRY_VERIFY(w.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(1), confirmed);
+    QCOMPARE(w.panelText(2), Firmware);
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+void TestReconnect::returnReopensAsBefore()
+{
+    ScriptedPrompts prompts;
+    m_reader = plugIn(1200);
+    frmMain &w = connectBySearch(prompts);
+    prompts.asked.clear();
+    const QString shown = QStringLiteral("QK-4710 ON:Com1,1200,n,8,1");
+    QCOMPARE(w.panelText(1), shown);
+    w.mnurs_Click();
+    m_reader->send("before\r\n");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("before\n"));
+
+    unplug();
+    QCOMPARE(w.panelText(1), Lost);
+    QCOMPARE(w.panelText(2), QString());
+    QVERIFY2(panel1ToolTip(w).contains(QStringLiteral("lost at")), qPrintable(panel1ToolTip(w)));
+
+    m_reader = plugIn(1200);
+    QTRY_VERIFY(w.MSComm1->PortOpen());
+    QVERIFY(!w.linkLost());
+    QCOMPARE(w.MSComm1->CommPort(), 1);
+    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("1200,n,8,1"));
+    QCOMPARE(w.MSComm1->deviceName(), m_link);
+    QCOMPARE(m_reader->lineSpeed(), 1200);
+    QCOMPARE(w.panelText(1), shown);
+    QCOMPARE(w.panelText(2), Firmware);
+    QVERIFY2(panel1ToolTip(w).contains(QStringLiteral("back at")), qPrintable(panel1ToolTip(w)));
+
+    // The RS232 view goes on: what came before stays, what comes now follows it.
+    QVERIFY(!w.Text2->isHidden());
+    m_reader->send("after\r\n");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("before\nafter\n"));
+    QVERIFY2(m_reader->receivedBytes().isEmpty(), "nothing is sent to the reader on reconnect");
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+void TestReconnect::lostAgainRightAfterReturn()
+{
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = connectBySearch(prompts);
+    const QString shown = w.panelText(1);
+    unplug();
+
+    // Gone again the moment the port reopens.
+    m_reader = plugIn(9600);
+    QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
+    const QMetaObject::Connection pull =
+        connect(w.MSComm1, &MSComm::openAttempted, this, [this](int, const QString &, int error) {
+            if (error == 0)
+                m_reader->vanish();
+        });
+    QTRY_COMPARE(opened.count(), 1);
+    disconnect(pull);
+    QTRY_VERIFY(w.linkLost());
+    QVERIFY(!w.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(1), Lost);
+
+    m_reader = plugIn(9600);
+    QTRY_VERIFY(w.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(1), shown);
+    QCOMPARE(w.panelText(2), Firmware);
+    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+}
+
+void TestReconnect::userTakesOver_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("panel1");
+    QTest::newRow("search") << "search" << QStringLiteral("QK-4710 ON:No Open");
+    QTest::newRow("manual selection") << "manual" << Lost;
+    QTest::newRow("Write") << "write" << QStringLiteral("QK-4710 ON:Wait");
+}
+
+void TestReconnect::userTakesOver()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, panel1);
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = connectBySearch(prompts);
+    unplug();
+    prompts.asked.clear();
+
+    if (command == QLatin1String("search")) {
+        prompts.answer(Prompts::Answer::Yes); // " Search for all COM ports"
+        prompts.answer(Prompts::Answer::Ok);  // nothing found
+        w.mnure_Click();
+    } else if (command == QLatin1String("manual")) {
+        prompts.answer(Prompts::Answer::Ok); // not on the current port
+        form2 &f = Forms::get<form2>();
+        f.show();
+        f.cmdok_Click();
+    } else {
+        prompts.answer(Prompts::Answer::Yes); // "Would you search QK-4710 ...?"
+        prompts.answer(Prompts::Answer::No);  // " Search for all COM ports": select by hand
+        Forms::get<frmsetting>().Command3_Click();
+        QVERIFY(Forms::get<form2>().isVisible());
+    }
+    QVERIFY(!w.linkLost());
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(w.panelText(1), panel1);
+
+    // The reader comes back: the user's command has the port now, nothing reopens it.
+    QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
+    m_reader = plugIn(9600);
+    QTest::qWait(3 * DeviceWatch::PollMs);
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(!w.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(1), panel1);
+}
+
+void TestReconnect::exitDuringWait()
+{
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = connectBySearch(prompts);
+    unplug();
+    prompts.asked.clear();
+
+    // Nothing unsaved: Exit ends at once, without a question, from the program's event loop.
+    QEventLoop loop;
+    QTimer::singleShot(0, &w, &frmMain::mnufexit_Click);
+    QTimer::singleShot(5000, &loop, [&loop] { loop.exit(1); });
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(Module1::programEnding);
+    QVERIFY(prompts.asked.isEmpty());
+    QVERIFY(!w.isVisible());
+
+    QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
+    m_reader = plugIn(9600);
+    QTest::qWait(3 * DeviceWatch::PollMs);
+    QCOMPARE(opened.count(), 0);
+    Module1::programEnding = false;
+}
+
+QTEST_MAIN(TestReconnect)
+#include "tst_reconnect.moc"
