@@ -1,0 +1,198 @@
+#include "VirtualReader.h"
+#include "app/Forms.h"
+#include "app/frmMain.h"
+#include "serial/MSComm.h"
+#include "support/ComPorts.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestForms.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// The RS232 view's text box menu, on what the virtual reader sent through the real port.
+class TestReceiveMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void entries();
+    void saveAs_data();
+    void saveAs();
+    void saveFails();
+    void saveCancelled();
+    void clear();
+    void copyAll();
+
+private:
+    // The RS232 view open on the reader, showing what it sent.
+    frmMain &showReceived(const QByteArray &bytes, bool hex = false);
+    static QAction *entry(QMenu &menu, const char *name);
+
+    std::unique_ptr<VirtualReader> m_reader;
+    QTemporaryDir m_dir;
+    MappedPorts m_ports;
+};
+
+void TestReceiveMenu::init()
+{
+    m_reader = std::make_unique<VirtualReader>(9600);
+    QVERIFY(m_reader->isValid());
+    m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
+    mapPorts({{1, m_reader->devicePath()}});
+}
+
+void TestReceiveMenu::cleanup()
+{
+    Forms::destroy<frmMain>();
+    m_reader.reset();
+    unmapPorts();
+}
+
+frmMain &TestReceiveMenu::showReceived(const QByteArray &bytes, bool hex)
+{
+    frmMain &w = mainWindowWithoutStartUp();
+    w.MSComm1->setCommPort(1);
+    if (!w.MSComm1->setPortOpen(true))
+        qFatal("cannot open the virtual reader: %s", qPrintable(w.MSComm1->errorDescription()));
+    w.mnurs_Click();
+    (hex ? w.Option4 : w.Option3)->click();
+    const qsizetype before = w.Text2->text().size();
+    m_reader->send(bytes);
+    // The tests compare what is shown; a reader that sent nothing fails them there.
+    if (!QTest::qWaitFor([&] { return w.Text2->text().size() > before; }))
+        qWarning("the reader's bytes did not come");
+    return w;
+}
+
+QAction *TestReceiveMenu::entry(QMenu &menu, const char *name)
+{
+    const QList<QAction *> actions = menu.actions();
+    for (QAction *a : actions) {
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    }
+    qFatal("no menu entry %s", name);
+}
+
+void TestReceiveMenu::entries()
+{
+    frmMain &w = showReceived("AB\r\n");
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions()) {
+        if (!a->isSeparator() && a->isVisible())
+            texts << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    }
+    QCOMPARE(texts, (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All"),
+                                 QStringLiteral("Clear"), QStringLiteral("Save As...")}));
+    QVERIFY(!entry(*menu, "edit-copy")->isEnabled()); // nothing selected
+    QVERIFY(entry(*menu, "edit-clear")->isEnabled());
+    QVERIFY(entry(*menu, "file-save-as")->isEnabled());
+}
+
+void TestReceiveMenu::saveAs_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("text: line ends and a double-byte character")
+        << false << QByteArray("AB\r\nC\xd6\xd0\nD\r")
+        << QByteArray("AB\r\nC\xe4\xb8\xad\r\nD\r\n");
+    QTest::newRow("hex") << true << QByteArray::fromHex("300d0aff") << QByteArray("30 D A FF ");
+}
+
+void TestReceiveMenu::saveAs()
+{
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, file);
+    ScriptedPrompts prompts;
+    frmMain &w = showReceived(bytes, hex);
+    QTRY_COMPARE(w.Text2->textForFile(), file);
+    const QString path = m_dir.filePath(QStringLiteral("received.txt"));
+    prompts.fileName(path);
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "file-save-as")->trigger();
+
+    QCOMPARE(prompts.saveRequests.size(), 1);
+    QCOMPARE(prompts.saveRequests[0].defaultSuffix, QStringLiteral("txt"));
+    QVERIFY(prompts.saveRequests[0].filter.contains(QStringLiteral("*.txt")));
+    QVERIFY(prompts.asked.isEmpty());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), file);
+    QVERIFY(!w.Text2->text().isEmpty()); // the box keeps it
+}
+
+void TestReceiveMenu::saveFails()
+{
+    ScriptedPrompts prompts;
+    frmMain &w = showReceived("kept\r\n");
+    const QString path = m_dir.filePath(QStringLiteral("no-such-folder/received.txt"));
+    prompts.fileName(path);
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "file-save-as")->trigger();
+
+    QCOMPARE(prompts.asked.size(), 1);
+    const ScriptedPrompts::Asked &a = prompts.asked[0];
+    QVERIFY2(a.text.contains(QDir::toNativeSeparators(path)), qPrintable(a.text));
+    QVERIFY2(a.text.contains(QStringLiteral("No such file or directory")), qPrintable(a.text));
+    QCOMPARE(a.title, QStringLiteral("Save As"));
+    QCOMPARE(a.icon, Prompts::Icon::Exclamation);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(w.Text2->text(), QStringLiteral("kept\n"));
+}
+
+void TestReceiveMenu::saveCancelled()
+{
+    ScriptedPrompts prompts; // no file name: the dialog is cancelled
+    const QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    frmMain &w = showReceived("x");
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "file-save-as")->trigger();
+    QCOMPARE(prompts.saveRequests.size(), 1);
+    QVERIFY(prompts.asked.isEmpty());
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QCOMPARE(w.Text2->text(), QStringLiteral("x"));
+}
+
+void TestReceiveMenu::clear()
+{
+    frmMain &w = showReceived("old\r\n");
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "edit-clear")->trigger();
+    QCOMPARE(w.Text2->text(), QString());
+    std::unique_ptr<QMenu> empty(w.Text2->createContextMenu());
+    QVERIFY(!entry(*empty, "edit-clear")->isEnabled());
+    // What comes next shows alone, in the same view.
+    m_reader->send("new\r\n");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("new\n"));
+    QVERIFY(!w.Text2->isHidden());
+}
+
+void TestReceiveMenu::copyAll()
+{
+    frmMain &w = showReceived("one\r\ntwo");
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "select-all")->trigger();
+    std::unique_ptr<QMenu> selected(w.Text2->createContextMenu());
+    QAction *copy = entry(*selected, "edit-copy");
+    QVERIFY(copy->isEnabled());
+    copy->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo"));
+}
+
+QTEST_MAIN(TestReceiveMenu)
+#include "tst_receivemenu.moc"
