@@ -1,3 +1,4 @@
+#include "app/AppIcon.h"
 #include "app/AppInfo.h"
 #include "app/Forms.h"
 #include "serial/Module1.h"
@@ -6,7 +7,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QStringList>
 
 namespace {
@@ -66,8 +66,10 @@ int main(int argc, char *argv[])
 #ifdef QK4710_APP_ID
     // Lets the desktop match the windows to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(QK4710_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(QK4710_APP_ID)));
 #endif
+    // The compiled-in pictures are the installed theme icon's own; asking the icon theme for
+    // it cost a quarter of the start-up (reading hicolor's index, loading image plugins).
+    QApplication::setWindowIcon(AppIcon::windowIcon());
 
     QCommandLineParser parser;
     describeOptions(parser);
