@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "app/AppInfo.h"
+#include "app/BoxFont.h"
 #include "serial/MSComm.h"
 #include "app/Twips.h"
 #include "app/Windows.h"
@@ -98,7 +99,7 @@ void frmMain::buildControls()
     const auto textBox = [surface](const char *name, const QFont &font) {
         auto *box = new QPlainTextEdit(surface);
         box->setObjectName(QLatin1String(name));
-        box->setFont(font);
+        setBoxFont(box, font);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->viewport()->setCursor(Qt::IBeamCursor);
         placeTwips(box, 360, 960, 6255, 2535);
@@ -110,7 +111,7 @@ void frmMain::buildControls()
     // Text2 takes endless received text: a box whose insertion cost does not grow with it.
     Text2 = new ReceiveTextBox(surface);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setFont(msSansSerif(8.25));
+    setBoxFont(Text2, msSansSerif(8.25));
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text2->viewport()->setCursor(Qt::IBeamCursor);
     placeTwips(Text2, 360, 960, 6255, 2535);
