@@ -1,14 +1,29 @@
 #include "app/Prompts.h"
 
 #include "app/AppInfo.h"
+#include "app/Windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 
 namespace {
+
+// A message box is as wide as its text and buttons need, and a window manager cuts a longer
+// title ("Searc... -4710"): a strut across the box's layout makes room for the whole title.
+void makeRoomForTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = Windows::titleBarWidth(&box) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
+}
 
 // Tells a box closed with Escape or its close button from one answered with a button: Qt
 // reports both as the escape button (Cancel, or No).
@@ -71,6 +86,7 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
+        makeRoomForTitle(box);
         const int chosen = box.exec();
         if (buttons != Buttons::Ok && box.dismissed)
             return Answer::Dismissed;

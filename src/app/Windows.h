@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QScreen>
 #include <QWidget>
 
@@ -12,6 +14,17 @@ inline void setFixedBorder(QWidget *window, Qt::WindowType kind = Qt::Window)
 {
     window->setWindowFlags(kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+}
+
+// The width a window needs for its whole title in the title bar: window managers draw titles
+// in their own font (often bold, a little larger), beside the window's icon and up to three
+// buttons, and cut what does not fit.
+inline int titleBarWidth(const QWidget *window)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(window->windowTitle()) + 10 * metrics.height();
 }
 
 // Centres a window on its owner when the owner is on the screen, else on the screen.

@@ -38,7 +38,8 @@ QChar refusedCharacter(const QString &text)
 
 } // namespace
 
-frmsetting::frmsetting()
+// A window of its own, kept above the main window (transient for it), modeless.
+frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Window)
 {
     setObjectName(QStringLiteral("frmsetting"));
     setWindowTitle(QStringLiteral("FILE SETTING"));

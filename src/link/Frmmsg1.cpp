@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -71,6 +72,7 @@ Frmmsg1::Frmmsg1() : QWidget(Forms::slot<frmMain>().data(), Qt::Window)
     Cmd1->setObjectName(QStringLiteral("Cmd1"));
     Cmd1->setFont(simSun(14.25));
     placeTwips(Cmd1, 1680, 2280, 975, 375);
+    Cmd1->setDefault(true); // drawn as the default; keyPressEvent makes Return press it
     Cmd1->hide();
     connect(Cmd1, &QPushButton::clicked, this, &Frmmsg1::Cmd1_Click);
 
@@ -122,6 +124,17 @@ void Frmmsg1::Cmd1_Click()
     main->setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
     main->mnurs->setEnabled(true);
     main->mnukeybo->setEnabled(true);
+}
+
+void Frmmsg1::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && Cmd1->isVisible() && Cmd1->isEnabled()) {
+        Cmd1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Frmmsg1::closeEvent(QCloseEvent *event)

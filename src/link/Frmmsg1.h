@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -53,6 +54,8 @@ protected:
     // Closing with the title bar unloads the window; a running search makes it anew for its
     // result.
     void closeEvent(QCloseEvent *event) override;
+    // Return and Enter press OK once it is shown (a plain window has no default button).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_placed = false;

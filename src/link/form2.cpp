@@ -104,7 +104,8 @@ void showFoundText(const QString &model, const QString &version, const QString &
 
 } // namespace
 
-form2::form2()
+// A window of its own, kept above the main window (transient for it), modeless.
+form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Window)
 {
     setObjectName(QStringLiteral("form2"));
     setWindowTitle(QStringLiteral("User Setting"));

@@ -1,0 +1,234 @@
+// The windows as a desktop shows them: which window keeps above which, title bar buttons,
+// message boxes wide enough for their titles, the window icon, the default button of the
+// search result, and the fonts of the boxes that start hidden.
+#include "app/AppIcon.h"
+#include "app/Forms.h"
+#include "app/Prompts.h"
+#include "app/Windows.h"
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "link/Frmmsg1.h"
+#include "link/form2.h"
+#include "link/frmmsg.h"
+#include "serial/Module1.h"
+#include "support/ComPorts.h"
+#include "support/TestForms.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void secondaryWindowsStayAboveTheMainWindow_data();
+    void secondaryWindowsStayAboveTheMainWindow();
+    void fixedWindowsHaveNoMaximizeButton_data();
+    void fixedWindowsHaveNoMaximizeButton();
+    void messageBoxFitsItsTitle_data();
+    void messageBoxFitsItsTitle();
+    void windowIconIsCompiledIn();
+    void returnPressesFoundDeviceOk();
+    void hiddenBoxesGetTheirFontWhenShown();
+
+private:
+    MappedPorts m_ports;
+};
+
+void TestDesktop::init()
+{
+    Prompts::install(nullptr); // real message boxes
+}
+
+void TestDesktop::cleanup()
+{
+    Forms::destroy<Frmmsg1>();
+    Forms::destroy<frmmsg>();
+    Forms::destroy<form2>();
+    Forms::destroy<frmsetting>();
+    Forms::destroy<frmMain>();
+}
+
+void TestDesktop::secondaryWindowsStayAboveTheMainWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FILE SETTING") << "frmsetting";
+    QTest::newRow("User Setting") << "form2";
+    QTest::newRow("Search for QK-4710") << "Frmmsg1";
+    QTest::newRow("Search QK-4710") << "frmmsg";
+}
+
+void TestDesktop::secondaryWindowsStayAboveTheMainWindow()
+{
+    QFETCH(QString, name);
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    QWidget *window = nullptr;
+    if (name == u"frmsetting")
+        window = &Forms::get<frmsetting>();
+    else if (name == u"form2")
+        window = &Forms::get<form2>();
+    else if (name == u"Frmmsg1")
+        window = &Forms::get<Frmmsg1>();
+    else
+        window = &Forms::get<frmmsg>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->isWindow());
+    QCOMPARE(window->parentWidget(), &main);
+    // What the window manager is told (WM_TRANSIENT_FOR on X11).
+    QCOMPARE(window->windowHandle()->transientParent(), main.windowHandle());
+    // Still modeless: the main window keeps taking input.
+    QCOMPARE(window->windowModality(), Qt::NonModal);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestDesktop::fixedWindowsHaveNoMaximizeButton_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("main window") << "frmMain";
+    QTest::newRow("FILE SETTING") << "frmsetting";
+    QTest::newRow("User Setting") << "form2";
+    QTest::newRow("Search QK-4710") << "frmmsg";
+}
+
+void TestDesktop::fixedWindowsHaveNoMaximizeButton()
+{
+    QFETCH(QString, name);
+    frmMain &main = mainWindowWithoutStartUp();
+    QWidget *window = &main;
+    if (name == u"frmsetting")
+        window = &Forms::get<frmsetting>();
+    else if (name == u"form2")
+        window = &Forms::get<form2>();
+    else if (name == u"frmmsg")
+        window = &Forms::get<frmmsg>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    const Qt::WindowFlags flags = window->windowHandle()->flags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    // The sizable progress window keeps the usual buttons.
+    Frmmsg1 &progress = Forms::get<Frmmsg1>();
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    QVERIFY(progress.minimumSize() != progress.maximumSize());
+}
+
+void TestDesktop::messageBoxFitsItsTitle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("start-up question") << " Search for all COM ports"
+                                       << "Search for QK-4710";
+    QTest::newRow("long title") << "OK?"
+                                << "A title much longer than the text of its message box";
+}
+
+void TestDesktop::messageBoxFitsItsTitle()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    int width = 0;
+    int needed = 0;
+    bool fixed = false;
+    Qt::WindowFlags flags;
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(10);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || seen)
+            return;
+        seen = true;
+        width = box->width();
+        needed = Windows::titleBarWidth(box);
+        fixed = box->minimumSize() == box->maximumSize();
+        flags = box->windowHandle()->flags();
+        box->done(QMessageBox::No);
+    });
+    timer.start();
+    Prompts::current().ask(text, title, Prompts::Buttons::YesNo, Prompts::Icon::None);
+    QVERIFY(seen);
+    // A title bar holds the title in a bold font and the icon and buttons beside it.
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    QVERIFY(needed > QFontMetrics(bold).horizontalAdvance(title) + 3 * QFontMetrics(bold).height());
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+    QVERIFY(fixed);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+}
+
+void TestDesktop::windowIconIsCompiledIn()
+{
+    const QIcon icon = AppIcon::windowIcon();
+    QVERIFY(!icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    for (int size : {16, 24, 32, 48})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    // A picture, not an empty square.
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(image.size(), QSize(32, 32));
+    QVERIFY(image.pixelColor(16, 16).alpha() > 0);
+    QVERIFY(image.pixelColor(0, 0) != image.pixelColor(16, 16));
+}
+
+void TestDesktop::returnPressesFoundDeviceOk()
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    main.mnurs->setEnabled(false);
+    Module1::comSetting = QStringLiteral("Com1,9600,n,8,1");
+    QPointer<Frmmsg1> found = &Forms::get<Frmmsg1>();
+    found->showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(found.data()));
+    QVERIFY(found->Cmd1->isDefault());
+    // Before the result is there Return does nothing.
+    QTest::keyClick(found.data(), Qt::Key_Return);
+    QVERIFY(Forms::find<Frmmsg1>());
+    // The search shows the result with its OK button.
+    found->Cmd1->show();
+    QTest::keyClick(found.data(), Qt::Key_Return);
+    QVERIFY(!Forms::find<Frmmsg1>());
+    QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
+    QVERIFY(main.mnurs->isEnabled());
+    Module1::comSetting.clear();
+}
+
+void TestDesktop::hiddenBoxesGetTheirFontWhenShown()
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    for (QPlainTextEdit *box : {static_cast<QPlainTextEdit *>(main.Text2), main.Text3}) {
+        const QFont font = box->font();
+        QVERIFY(font.pointSizeF() == 8.25 || font.pointSizeF() == 9.75);
+        box->show();
+        QCOMPARE(box->document()->defaultFont(), font);
+        // A later change while shown takes effect at once.
+        QFont larger = font;
+        larger.setPointSizeF(font.pointSizeF() + 2);
+        box->setFont(larger);
+        QCOMPARE(box->document()->defaultFont(), larger);
+        box->hide();
+        box->setFont(font);
+        box->show();
+        QCOMPARE(box->document()->defaultFont(), font);
+        box->hide();
+    }
+}
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
