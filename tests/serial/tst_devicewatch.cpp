@@ -166,13 +166,6 @@ void TestDeviceWatch::returnAtTheSameLink()
     const int said = int(returned.count());
     QTest::qWait(2 * DeviceWatch::PollMs);
     QCOMPARE(returned.count(), said);
-
-    // The old reader going later leaves the new reader's link alone.
-    reader.reset();
-    QVERIFY(QFileInfo(link).isSymLink());
-    QCOMPARE(QFileInfo(link).symLinkTarget(), back->devicePath());
-    back.reset();
-    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestDeviceWatch::folderMadeAfterTheLoss()

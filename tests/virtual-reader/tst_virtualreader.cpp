@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -84,6 +85,7 @@ private slots:
     void tokenShapedByConfiguration();
     void vanishWhileOpen();
     void vanishDuringBlockingWait();
+    void linkGoesWithTheReader();
     void destructionWithWorkPending();
     void program();
 
@@ -353,6 +355,35 @@ void TestVirtualReader::vanishWhileOpen()
     // Sending to a vanished reader is a no-op. The old path is not opened again: its pty number
     // may already serve another process's pty.
     reader->send("late");
+}
+
+void TestVirtualReader::linkGoesWithTheReader()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("com1"));
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/pts"), link)); // stale, from a killed run
+    auto first = std::make_unique<VirtualReader>();
+    QVERIFY(first->linkAt(link));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), first->devicePath());
+    QCOMPARE(first->linkPath(), link);
+    first->vanish(); // unplugged: the name goes with the device
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(!first->linkAt(link));
+
+    auto second = std::make_unique<VirtualReader>();
+    QVERIFY(second->linkAt(link));
+    first.reset(); // the old reader going later leaves the new one's link alone
+    QCOMPARE(QFileInfo(link).symLinkTarget(), second->devicePath());
+    second.reset();
+    QVERIFY(!QFileInfo(link).isSymLink());
+
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QFile plain(file);
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    VirtualReader third;
+    QVERIFY(!third.linkAt(file)); // not a link: left alone
+    QVERIFY(QFileInfo(file).isFile());
 }
 
 void TestVirtualReader::vanishDuringBlockingWait()
