@@ -66,7 +66,8 @@ public:
     QString inData;
     ReceiveDecoder receiveDecoder;
 
-    // File menu, and the closing of the window: files/FileMenu.cpp
+    // File menu, and the closing of the window: files/FileMenu.cpp (both end the program
+    // through app/ProgramEnd.h)
     void mnufnew_Click();
     void mnufopen_Click();
     void mnufsave_Click();

@@ -1,36 +1,6 @@
 #include "files/FileCommands.h"
 
-#include "app/Forms.h"
-#include "app/frmMain.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
-
-#include <QApplication>
-
 namespace FileCommands {
-
-namespace {
-
-std::function<void()> &endHandler()
-{
-    static std::function<void()> handler;
-    return handler;
-}
-
-void endForReal()
-{
-    // No window runs its closing steps: they are hidden, and deleted with the application.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows)
-        window->hide();
-    if (frmMain *main = Forms::find<frmMain>())
-        main->MSComm1->setPortOpen(false);
-    // Ending inside a search's pause or during the start-up: nothing waits on, nothing starts.
-    Module1::programEnding = true;
-    QCoreApplication::exit(0);
-}
-
-} // namespace
 
 QString filter()
 {
@@ -51,19 +21,6 @@ Prompts::FileRequest openRequest()
 Prompts::FileRequest saveRequest()
 {
     return {QStringLiteral("Save as"), filter(), lastFolder(), QStringLiteral("set")};
-}
-
-void EndProgram()
-{
-    if (endHandler())
-        endHandler()();
-    else
-        endForReal();
-}
-
-void setEndProgram(std::function<void()> end)
-{
-    endHandler() = std::move(end);
 }
 
 } // namespace FileCommands

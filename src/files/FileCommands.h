@@ -4,9 +4,7 @@
 
 #include <QString>
 
-#include <functional>
-
-// State and seams of the File commands (their handlers are frmMain's, in FileCommands.cpp).
+// State and seams of the File commands (their handlers are frmMain's, in FileMenu.cpp).
 namespace FileCommands {
 
 // The filter of the open and save dialogs, in Qt's form.
@@ -20,10 +18,5 @@ QString &lastFolder();
 // name typed without one.
 Prompts::FileRequest openRequest();
 Prompts::FileRequest saveRequest();
-
-// Ends the program at once: every window goes without running its own closing steps and the
-// serial port closes. Tests replace it to observe the ending; an empty function restores it.
-void EndProgram();
-void setEndProgram(std::function<void()> end);
 
 } // namespace FileCommands

@@ -1,6 +1,7 @@
 // The main window's File menu (New, Open, Save, Save as, Exit) and the closing of the window.
 #include "app/Forms.h"
 #include "app/ListSelect.h"
+#include "app/ProgramEnd.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"

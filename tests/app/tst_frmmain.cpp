@@ -1,5 +1,6 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
+#include "app/ProgramEnd.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"
@@ -162,7 +163,7 @@ void TestFrmMain::shortcutsStayInTheMainWindow()
 
     ScriptedPrompts prompts; // dialogs cancelled, questions answered OK
     int ended = 0;
-    FileCommands::setEndProgram([&ended] { ++ended; });
+    setEndProgram([&ended] { ++ended; });
     frmMain &w = mainWindowWithoutStartUp();
     w.show();
     w.Text1->setPlainText(QStringLiteral("unsaved"));
@@ -198,7 +199,7 @@ void TestFrmMain::shortcutsStayInTheMainWindow()
         QCOMPARE(ended, 0);
         QVERIFY(target->isVisible());
     }
-    FileCommands::setEndProgram({});
+    setEndProgram({});
 }
 
 void TestFrmMain::statusBar()

@@ -1,6 +1,7 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
+#include "app/ProgramEnd.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"
@@ -123,7 +124,7 @@ void TestFileCommands::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_ended = 0;
-    FileCommands::setEndProgram([this] { ++m_ended; });
+    setEndProgram([this] { ++m_ended; });
     FileCommands::lastFolder().clear();
     resetSettingsState();
     main();
@@ -134,7 +135,7 @@ void TestFileCommands::cleanup()
     Forms::destroy<frmsetting>();
     Forms::destroy<frmMain>();
     resetSettingsState();
-    FileCommands::setEndProgram({});
+    setEndProgram({});
     FileCommands::lastFolder().clear();
     m_prompts.reset();
     m_dir.reset();
@@ -618,7 +619,7 @@ void TestFileCommands::endingForReal()
     frmsetting &w = Forms::get<frmsetting>();
     w.show();
     settingsState().commandText = QStringLiteral("kept"); // the settings window's Unload empties it
-    FileCommands::setEndProgram({});
+    setEndProgram({});
 
     QEventLoop loop;
     QTimer::singleShot(0, this, [this] { main().mnufexit_Click(); });
