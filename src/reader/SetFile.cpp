@@ -170,7 +170,7 @@ QString notAFile(const QFileInfo &info)
 }
 
 // Opens only a regular file, and never waits doing so: a named pipe or a device may block
-// open() or read() until someone else acts. What it is decides before anything opens it.
+// open() or read() until someone else acts. Its kind is checked before anything opens it.
 bool openRegular(QFile &file, QString *why)
 {
     const QFileInfo info(file.fileName());
@@ -181,7 +181,8 @@ bool openRegular(QFile &file, QString *why)
         return refuse(why, file.errorString());
     return true;
 #else
-    // Swapped for a pipe since the look: the non-blocking open returns, and fstat tells.
+    // A pipe put in its place after that check: the non-blocking open returns at once, and
+    // fstat tells.
     const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
@@ -210,12 +211,16 @@ bool openDirect(QFile &file, QString *why)
         return refuse(why, file.errorString());
     return true;
 #else
-    const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
-                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(file.fileName());
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return refuse(why, errno == ENXIO ? QStringLiteral("it is a named pipe that no program "
-                                                           "reads from")
-                                          : qt_error_string(errno));
+        const int error = errno;
+        struct stat st
+        {
+        };
+        if (error == ENXIO && ::stat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+            return refuse(why, QStringLiteral("it is a named pipe that no program reads from"));
+        return refuse(why, qt_error_string(error));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
