@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Makes the README's screenshots under a virtual X display (Xvfb with the openbox window
-# manager, for title bars): the main window connected to a virtual reader, and the settings
-# window, and the RS232 test view showing the reader's token reads. Writes
-# docs/screenshots/main-window.png, settings-window.png and rs232-test.png.
+# manager, for title bars), and checks on the way what only a real window manager shows:
+#   startup-question.png   the start-up question, its whole title in view
+#   main-window.png        the main window connected to a virtual reader (Return pressed OK in
+#                          the search result), with the program's icon in its title bar
+#   settings-window.png    the settings window
+#   settings-above-main.png, user-setting-above-main.png
+#                          "FILE SETTING" and "User Setting" still above the main window after a
+#                          click on it (checked in the window manager's stacking order)
+#   rs232-test.png         the RS232 test view showing the reader's token reads
+# Fixed-size windows are checked to offer no maximize action (openbox's allowed actions).
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
 #     BUILD_DIR: default build/ (configured and built if needed); OUT_DIR: default docs/screenshots
-# Runs the program installed into a temporary folder (cmake --install), as a user would.
+# Runs the program from the build tree: its icon is compiled in.
 # Installs what it needs when missing: xvfb, openbox, xdotool, imagemagick (import, convert),
-# x11-utils (xwininfo).
+# x11-utils (xwininfo, xprop).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -26,8 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Installed as a user's system has it, so the windows carry the program's own icon.
-cmake --install "$build" --prefix "$work/inst" >/dev/null
 
 fail() {
   echo "screenshots: $*" >&2
@@ -39,7 +44,7 @@ fail() {
 wait_window() {
   local pattern="^${1//./\\.}\$" id
   for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --pid "$app" --name "$pattern" 2>/dev/null | tail -1 || true)
+    id=$(xdotool search --all --onlyvisible --pid "$app" --name "$pattern" 2>/dev/null | tail -1 || true)
     if [ -n "$id" ]; then
       echo "$id"
       return 0
@@ -58,10 +63,66 @@ shoot() {
   echo "wrote $2"
 }
 
+# shoot_pair BELOW ABOVE FILE: the part of the screen holding both windows.
+shoot_pair() {
+  sleep 0.7
+  local left=10000 top=10000 right=0 bottom=0 x y w h
+  for id in "$1" "$2"; do
+    eval "$(xdotool getwindowgeometry --shell "$(frame_of "$id")" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    x=$X y=$Y w=$WIDTH h=$HEIGHT
+    ((x < left)) && left=$x
+    ((y < top)) && top=$y
+    ((x + w > right)) && right=$((x + w))
+    ((y + h > bottom)) && bottom=$((y + h))
+  done
+  import -silent -window root -crop "$((right - left))x$((bottom - top))+$left+$top" "$work/shot.png"
+  convert "$work/shot.png" +repage -strip "$3"
+  echo "wrote $3"
+}
+
+# frame_of WINDOW: the window manager's frame around a client window (its child of the root).
+frame_of() {
+  local id=$1 parent
+  while :; do
+    parent=$(xwininfo -id "$id" -tree | sed -n 's/^  Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [ -z "$parent" ] && break
+    [ "$(printf '%d' "$parent")" -eq "$(printf '%d' "$root")" ] && break
+    id=$parent
+  done
+  echo "$id"
+}
+
+# check_above ABOVE BELOW WHAT: the window manager stacks ABOVE over BELOW.
+check_above() {
+  local stacking above below
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //; s/,//g')
+  above=$(printf '0x%x' "$1")
+  below=$(printf '0x%x' "$2")
+  local i=0 at_above=-1 at_below=-1
+  for w in $stacking; do
+    [ "$(printf '%d' "$w")" -eq "$(printf '%d' "$above")" ] && at_above=$i
+    [ "$(printf '%d' "$w")" -eq "$(printf '%d' "$below")" ] && at_below=$i
+    i=$((i + 1))
+  done
+  # _NET_CLIENT_LIST_STACKING lists bottom to top.
+  [ "$at_above" -gt "$at_below" ] && [ "$at_below" -ge 0 ] ||
+    fail "$3: not above the main window after a click on it (stacking: $stacking)"
+  echo "ok: $3 stays above the main window"
+}
+
+# check_no_maximize WINDOW WHAT: the window manager offers no maximize action for it.
+check_no_maximize() {
+  local actions
+  actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)
+  if grep -q MAXIMIZE <<<"$actions"; then
+    fail "$2 can be maximized: $actions"
+  fi
+  echo "ok: $2 offers no maximize"
+}
+
 # A clean virtual desktop: no display, platform or settings of the caller's.
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR QT_STYLE_OVERRIDE
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-export XDG_DATA_DIRS="$work/inst/share:/usr/local/share:/usr/share"
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 exec {fd}>"$work/display"
 Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -71,6 +132,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 DISPLAY=":$(head -1 "$work/display")"
 export DISPLAY
+root=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
 # Title bars with a close button only: both windows shown have no minimize or maximize button
 # (openbox draws every button its theme names, whatever the window asks for).
 cat >"$work/openbox.xml" <<'XML'
@@ -84,25 +146,30 @@ pids+=("$!")
 sleep 1
 
 # The virtual reader as COM1; the other COM numbers lead nowhere.
-"$work/inst/bin/qk4710-virtual-reader" --link "$work/com1" --tokens 1 >"$work/reader.log" 2>&1 &
+"$build/tools/virtual-reader/qk4710-virtual-reader" --link "$work/com1" --tokens 1 >"$work/reader.log" 2>&1 &
 pids+=("$!")
 for _ in $(seq 50); do [ -e "$work/com1" ] && break; sleep 0.1; done
 [ -e "$work/com1" ] || fail "the virtual reader did not start"
 export QK4710_COM1="$work/com1" QK4710_COM2=/nonexistent/ttyQK2 QK4710_COM3=/nonexistent/ttyQK3 \
   QK4710_COM4=/nonexistent/ttyQK4
 
-"$work/inst/bin/qk4710-utility" >"$work/utility.log" 2>&1 &
+"$build/src/qk4710-utility" >"$work/utility.log" 2>&1 &
 app=$!
 pids+=("$app")
 
-# Start-up question: Yes (its default button) searches and finds the virtual reader on COM1.
+# Start-up question: its whole title shows. Yes (its default button) searches and finds the
+# virtual reader on COM1.
+mkdir -p "$out"
 question=$(wait_window "Search for QK-4710")
+xdotool mousemove 0 0
+shoot "$question" "$out/startup-question.png"
+check_no_maximize "$question" "the start-up question"
 xdotool windowactivate --sync "$question" key --clearmodifiers Return
 sleep 1
 # The result window shares the question's title; its OK appears when the reader is found.
 found=""
 for _ in $(seq 100); do
-  progress=$(xdotool search --onlyvisible --pid "$app" --name "^Search for QK-4710\$" 2>/dev/null |
+  progress=$(xdotool search --all --onlyvisible --pid "$app" --name "^Search for QK-4710\$" 2>/dev/null |
     tail -1 || true)
   if [ -n "$progress" ] && [ "$progress" != "$question" ]; then
     found=$progress
@@ -112,21 +179,31 @@ for _ in $(seq 100); do
 done
 [ -n "$found" ] || fail "the search result window did not appear"
 sleep 4 # the search ends and the four dots have appeared
-# OK (Cmd1) sits at 1680,2280 twips, 975 x 375: its centre is at 144,164 pixels.
-xdotool mousemove --window "$found" 144 164 click 1
+# Return presses its OK (Cmd1), which closes it.
+xdotool windowactivate --sync "$found" sleep 0.5 key --clearmodifiers Return
 sleep 1
+if [ -n "$(xdotool search --all --onlyvisible --pid "$app" --name "^Search for QK-4710\$" 2>/dev/null)" ]; then
+  fail "Return did not press OK in the search result"
+fi
+echo "ok: Return pressed OK in the search result"
 
-mkdir -p "$out"
 main=$(wait_window "QK4710 Utility V1.7 Released:2002/04")
+check_no_maximize "$main" "the main window"
+xprop -id "$main" _NET_WM_ICON | grep -q "Icon (16 x 16)" || fail "the main window has no icon"
+echo "ok: the main window has its icon"
 # A click on the window's empty surface gives it the focus (and does nothing else).
 xdotool mousemove --window "$main" 230 150 click 1 sleep 0.3 mousemove 0 0
 shoot "$main" "$out/main-window.png"
 
-# The settings window from the Setting menu.
+# The settings window from the Setting menu; a click on the main window leaves it above.
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+s
 settings=$(wait_window "FILE SETTING")
 xdotool mousemove 0 0
 shoot "$settings" "$out/settings-window.png"
+check_no_maximize "$settings" "FILE SETTING"
+xdotool mousemove --window "$main" 12 300 click 1 sleep 0.5 mousemove 0 0
+check_above "$settings" "$main" "FILE SETTING"
+shoot_pair "$main" "$settings" "$out/settings-above-main.png"
 
 # Abort (Command2 at 2520,4680 twips, 975 x 375) closes it; then Test, RS232 shows the reads.
 xdotool mousemove --window "$settings" 200 324 click 1 sleep 0.5
@@ -134,3 +211,13 @@ xdotool mousemove --window "$main" 230 150 click 1 sleep 0.3 key --clearmodifier
   key r mousemove 0 0
 sleep 3.5
 shoot "$main" "$out/rs232-test.png"
+
+# File > Search Device, No: "User Setting"; a click on the main window leaves it above.
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+f sleep 0.3 key s sleep 0.2 key s sleep 0.2 key Return
+again=$(wait_window "Search for QK-4710")
+xdotool windowactivate --sync "$again" sleep 0.5 key --clearmodifiers n
+user=$(wait_window "User Setting")
+check_no_maximize "$user" "User Setting"
+xdotool mousemove --window "$main" 12 300 click 1 sleep 0.5 mousemove 0 0
+check_above "$user" "$main" "User Setting"
+shoot_pair "$main" "$user" "$out/user-setting-above-main.png"

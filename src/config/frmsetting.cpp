@@ -38,12 +38,13 @@ QChar refusedCharacter(const QString &text)
 
 } // namespace
 
-// A window of its own, kept above the main window (transient for it), modeless.
-frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Window)
+// Kept above the main window, modeless: a window of the dialog kind is what X11 window
+// managers are told is transient for its parent (WM_TRANSIENT_FOR); a plain window is not.
+frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmsetting"));
     setWindowTitle(QStringLiteral("FILE SETTING"));
-    Windows::setFixedBorder(this);
+    Windows::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(12));
     setFixedSize(twips(6030), twips(5280));
     if (QScreen *screen = QGuiApplication::primaryScreen())

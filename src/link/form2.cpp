@@ -104,12 +104,12 @@ void showFoundText(const QString &model, const QString &version, const QString &
 
 } // namespace
 
-// A window of its own, kept above the main window (transient for it), modeless.
-form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Window)
+// Kept above the main window, modeless (a dialog kind of window, as frmsetting).
+form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("form2"));
     setWindowTitle(QStringLiteral("User Setting"));
-    Windows::setFixedBorder(this);
+    Windows::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(15.75));
     setFixedSize(twips(5130), twips(1770));
 

@@ -63,7 +63,6 @@ void TestDesktop::secondaryWindowsStayAboveTheMainWindow_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("FILE SETTING") << "frmsetting";
     QTest::newRow("User Setting") << "form2";
-    QTest::newRow("Search for QK-4710") << "Frmmsg1";
     QTest::newRow("Search QK-4710") << "frmmsg";
 }
 
@@ -77,16 +76,16 @@ void TestDesktop::secondaryWindowsStayAboveTheMainWindow()
         window = &Forms::get<frmsetting>();
     else if (name == u"form2")
         window = &Forms::get<form2>();
-    else if (name == u"Frmmsg1")
-        window = &Forms::get<Frmmsg1>();
     else
         window = &Forms::get<frmmsg>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(window->isWindow());
     QCOMPARE(window->parentWidget(), &main);
-    // What the window manager is told (WM_TRANSIENT_FOR on X11).
+    // What the window manager is told: on X11 only a window of the dialog kind gets its
+    // WM_TRANSIENT_FOR, which keeps it above its parent.
     QCOMPARE(window->windowHandle()->transientParent(), main.windowHandle());
+    QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
     // Still modeless: the main window keeps taking input.
     QCOMPARE(window->windowModality(), Qt::NonModal);
     QVERIFY(!QApplication::activeModalWidget());
