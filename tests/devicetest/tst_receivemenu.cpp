@@ -7,11 +7,14 @@
 #include "support/TestForms.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +102,18 @@ void TestReceiveMenu::entries()
     QVERIFY(!entry(*menu, "edit-copy")->isEnabled()); // nothing selected
     QVERIFY(entry(*menu, "edit-clear")->isEnabled());
     QVERIFY(entry(*menu, "file-save-as")->isEnabled());
+
+    // A right click shows that menu.
+    w.show();
+    const QPoint at(5, 5);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w.Text2->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(w.Text2->viewport(), &click);
+    QPointer<QMenu> shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(shown);
+    QVERIFY(shown->findChild<QAction *>(QStringLiteral("file-save-as")));
+    QVERIFY(shown->findChild<QAction *>(QStringLiteral("edit-clear")));
+    shown->close();
+    QTRY_VERIFY(!shown); // it goes when closed
 }
 
 void TestReceiveMenu::saveAs_data()
