@@ -105,7 +105,10 @@ QString ReaderJob::phaseText() const
     case Phase::Confirming:
         return QStringLiteral("confirming at %1 baud").arg(Protocol::rateText(m_rate));
     case Phase::Done:
-        return QStringLiteral("done");
+        if (m_result.status == JobResult::Status::Found)
+            return QStringLiteral("found at %1 baud").arg(Protocol::rateText(m_result.fromCode));
+        return QStringLiteral("done, %1 -> %2 baud")
+            .arg(Protocol::rateText(m_result.fromCode), Protocol::rateText(m_result.toCode));
     case Phase::Failed:
         break;
     }
