@@ -216,6 +216,16 @@ int runCli(int argc, char *argv[])
         addVerbosity(monitorCmd, verbosity);
     }
 
+    std::vector<std::string> watchPorts;
+    auto *watchCmd = app.add_subcommand(
+        "watch", "Station mode: configure every reader that is plugged in, until Ctrl+C");
+    if (wanted == "watch") {
+        watchCmd->add_option("FILE", file, "The setting file (.set) to write")->required();
+        addPorts(watchCmd, watchPorts, true);
+        watchCmd->add_flag("--json", json, "One JSON object per result per line");
+        addVerbosity(watchCmd, verbosity);
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
@@ -226,9 +236,10 @@ int runCli(int argc, char *argv[])
         return app.exit(e);
     } catch (const CLI::ParseError &e) {
         if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
-            Console::error(QStringLiteral("unknown subcommand \"%1\"; the subcommands are ports, "
-                                          "find, write, show, make, monitor (see qk4710 --help)")
-                               .arg(QString::fromLocal8Bit(argv[1])));
+            Console::error(
+                QStringLiteral("unknown subcommand \"%1\"; the subcommands are ports, "
+                               "find, write, show, make, monitor, watch (see qk4710 --help)")
+                    .arg(QString::fromLocal8Bit(argv[1])));
             return ExitStatus::Usage;
         }
         Console::error(qs(e.what()) + QStringLiteral(" (see qk4710 --help)"));
@@ -285,5 +296,7 @@ int runCli(int argc, char *argv[])
             m.duration = duration;
         return runMonitor(m);
     }
+    if (watchCmd->parsed())
+        return runWatch({fileName, qsl(watchPorts), json});
     return ExitStatus::Usage;
 }

@@ -3,8 +3,19 @@
 #include "engine/ReaderJob.h"
 
 #include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
+
+// A row longer than the terminal is wide would wrap and break the redraw in place.
+int terminalColumns()
+{
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
 
 void put(const QByteArray &bytes)
 {
@@ -43,7 +54,7 @@ QStringList LiveTable::rows() const
         rows << QStringLiteral("%1  %2  %3  %4 s")
                     .arg(target.device, -width)
                     .arg(target.port.isEmpty() ? QStringLiteral("COM-") : target.port, -4)
-                    .arg(job->phaseText(), -40)
+                    .arg(job->phaseText(), -34)
                     .arg(double(job->elapsedMs()) / 1000.0, 5, 'f', 1);
     }
     return rows;
@@ -83,8 +94,9 @@ void LiveTable::redraw()
     if (m_drawn > 0)
         text += "\x1b[" + QByteArray::number(m_drawn) + "F"; // to the first row
     const QStringList lines = rows();
+    const int columns = terminalColumns() - 1;
     for (const QString &line : lines)
-        text += line.toUtf8() + "\x1b[K\n";
+        text += line.left(columns).toUtf8() + "\x1b[K\n";
     put(text);
     m_drawn = int(lines.size());
 }

@@ -3,11 +3,11 @@ _qk4710()
 {
     local cur prev words cword
     _init_completion || return
-    local subcommands="ports find write show make monitor"
+    local subcommands="ports find write show make monitor watch"
     local sub="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        ports | find | write | show | make | monitor) sub=${words[i]}; break ;;
+        ports | find | write | show | make | monitor | watch) sub=${words[i]}; break ;;
         esac
     done
     case $prev in
@@ -41,6 +41,12 @@ _qk4710()
     write)
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--port --baud --all --retries --json $common" -- "$cur"))
+        else
+            _filedir set
+        fi ;;
+    watch)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--port --json $common" -- "$cur"))
         else
             _filedir set
         fi ;;
