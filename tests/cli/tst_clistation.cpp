@@ -1,0 +1,248 @@
+#include "CliProcess.h"
+#include "VirtualReader.h"
+#include "support/ComPorts.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using Behaviour = VirtualReader::Behaviour;
+
+// Many readers at once and the station mode, run as a process against virtual readers.
+class tst_CliStation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writeSixteen();
+    void findAll();
+    void retries();
+    void watch();
+
+private:
+    QString setFile();
+
+    MappedPorts m_ports;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+// 19200 baud, prefix "Q".
+const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 ff ff ff "
+                            "ff ff ff ff 00 ff ff ff ff ff ff ff\r\n";
+const QByteArray Request("\x1b\x00\x0d", 3);
+// The search order of the rates.
+const QList<qint32> SearchRates = {9600, 1200, 19200, 57600, 115200, 38400, 4800, 2400, 600, 300};
+
+QByteArray command()
+{
+    return QByteArray::fromHex(Settings.trimmed().replace(' ', ""));
+}
+
+// What one write puts on the wire of a reader at baud: a request at every rate of the search up
+// to its own, the command, the request at the new rate.
+QByteArray oneWrite(qint32 baud)
+{
+    return Request.repeated(SearchRates.indexOf(baud) + 1) + command() + Request;
+}
+
+// The next line of the process's standard output within timeoutMs, or empty.
+QByteArray nextLine(QProcess &process, QByteArray &pending, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    process.setReadChannel(QProcess::StandardOutput);
+    while (!pending.contains('\n') && clock.elapsed() < timeoutMs) {
+        process.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
+        pending += process.readAllStandardOutput();
+    }
+    const qsizetype end = pending.indexOf('\n');
+    if (end < 0)
+        return {};
+    const QByteArray line = pending.left(end);
+    pending.remove(0, end + 1);
+    return line;
+}
+
+} // namespace
+
+QString tst_CliStation::setFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("station.set"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Settings) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void tst_CliStation::writeSixteen()
+{
+    // Sixteen readers at mixed rates: two silent, one that vanishes during the write, one held
+    // by another program; every other one is configured.
+    constexpr int Silent1 = 3, Silent2 = 7, Vanishing = 10, Held = 13;
+    const qint32 rates[] = {9600, 1200, 19200, 57600};
+    std::vector<std::unique_ptr<VirtualReader>> readers;
+    QStringList args{"write", setFile(), "--json"};
+    for (int i = 0; i < 16; ++i) {
+        readers.push_back(std::make_unique<VirtualReader>(rates[i % 4]));
+        if (i == Silent1 || i == Silent2)
+            readers.back()->setBehaviour(Behaviour::Silent);
+        if (i == Vanishing)
+            readers.back()->setBehaviour(Behaviour::NoAck);
+        args << "--port" << readers.back()->devicePath();
+    }
+    args << "--port" << readers[0]->devicePath(); // named twice, counts once
+    QSerialPort holder;
+    holder.setPortName(readers[Held]->devicePath());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    VirtualReader &vanishing = *readers[Vanishing];
+    std::thread unplug([&vanishing] {
+        if (vanishing.waitForReceived(2 * 3 + 34, 20000))
+            vanishing.vanish();
+    });
+
+    const CliRun run = runCli(args, {}, {}, 60000);
+    unplug.join();
+    QCOMPARE(run.status, 6); // some succeeded, some failed
+    const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+    const QJsonArray results = o.value("results").toArray();
+    QCOMPARE(results.size(), 16);
+    QVERIFY(o.value("elapsed_ms").toInt() > 0);
+    for (int i = 0; i < 16; ++i) {
+        const VirtualReader &reader = *readers[i];
+        QJsonObject r;
+        for (const QJsonValue &v : results)
+            if (v.toObject().value("device").toString() == reader.devicePath())
+                r = v.toObject();
+        QVERIFY2(!r.isEmpty(), qPrintable(reader.devicePath()));
+        const QString status = r.value("status").toString();
+        if (i == Silent1 || i == Silent2) {
+            QCOMPARE(status, QStringLiteral("not-found"));
+            QCOMPARE(reader.receivedBytes(), Request.repeated(10));
+        } else if (i == Vanishing) {
+            QCOMPARE(status, QStringLiteral("serial-error"));
+            QVERIFY(r.value("message").toString().contains(QLatin1String("went away")));
+        } else if (i == Held) {
+            QCOMPARE(status, QStringLiteral("serial-error"));
+            QVERIFY(r.value("message").toString().contains(QLatin1String("in use")));
+            QCOMPARE(reader.receivedBytes(), QByteArray());
+        } else {
+            QCOMPARE(status, QStringLiteral("ok"));
+            QCOMPARE(r.value("from_baud").toInt(), rates[i % 4]);
+            QCOMPARE(r.value("to_baud").toInt(), 19200);
+            QCOMPARE(reader.receivedBytes(), oneWrite(rates[i % 4])); // exactly one write's
+            QCOMPARE(reader.configurationCount(), 1);
+            QCOMPARE(reader.baud(), 19200);
+        }
+    }
+}
+
+void tst_CliStation::findAll()
+{
+    // --all: COM1..COM4 as mapped (this machine's own ports are never among them).
+    VirtualReader a(9600), b(300), c(115200), silent(9600);
+    silent.setBehaviour(Behaviour::Silent);
+    const QMap<int, QString> com = {
+        {1, a.devicePath()}, {2, b.devicePath()}, {3, c.devicePath()}, {4, silent.devicePath()}};
+    const CliRun run = runCli({"find", "--all", "--json"}, com, {}, 60000);
+    QCOMPARE(run.status, 0); // every port with a reader answered
+    const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+    QStringList devices;
+    for (const QJsonValue &v : o.value("results").toArray())
+        devices << v.toObject().value("device").toString();
+    devices.sort();
+    QStringList mapped = com.values();
+    mapped.sort();
+    QCOMPARE(devices, mapped);
+    QMap<QString, int> found;
+    for (const QJsonValue &v : o.value("found").toArray())
+        found[v.toObject().value("port").toString()] = v.toObject().value("baud").toInt();
+    QCOMPARE(found, (QMap<QString, int>{{"COM1", 9600}, {"COM2", 300}, {"COM3", 115200}}));
+    // Each port ran its own search over the ten rates: 1 + 10 + 5 attempts, the silent one 10.
+    QCOMPARE(b.identifyCount(), 1);
+    QCOMPARE(o.value("attempts").toInt(), 1 + 10 + 5 + 10);
+}
+
+void tst_CliStation::retries()
+{
+    VirtualReader reader(1200);
+    reader.setBehaviour(Behaviour::NoAck);
+    std::thread mend([&reader] { // takes the first command without AA, the next one well
+        if (!reader.waitForReceived(2 * 3 + 34, 20000))
+            return;
+        while (reader.configurationCount() == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        reader.setBehaviour(Behaviour::Normal);
+    });
+    const CliRun run =
+        runCli({"write", setFile(), "--port", reader.devicePath(), "--retries", "1", "--json"});
+    mend.join();
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(run.out).object().value("status").toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(reader.configurationCount(), 2);
+    // Found again before the second command: nothing is written before an answer.
+    QCOMPARE(reader.receivedBytes(),
+             Request.repeated(2) + command() + Request.repeated(2) + command() + Request);
+}
+
+void tst_CliStation::watch()
+{
+    VirtualReader one(9600), two(1200), three(19200), other(2400);
+    const QString links[] = {m_dir.filePath("reader1"), m_dir.filePath("reader2"),
+                             m_dir.filePath("reader3")};
+    QProcess process;
+    startCli(process, {"watch", setFile(), "--json", "--port", links[0], "--port", links[1],
+                       "--port", links[2]});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
+    QByteArray pending;
+    const auto resultFor = [&](const QString &link) {
+        const QJsonObject r = QJsonDocument::fromJson(nextLine(process, pending, 15000)).object();
+        return r.value("device").toString() == link ? r.value("status").toString()
+                                                    : QStringLiteral("no result for ") + link;
+    };
+
+    // Plugged in one after another: each configured once.
+    VirtualReader *readers[] = {&one, &two, &three};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(QFile::link(readers[i]->devicePath(), links[i]));
+        QCOMPARE(resultFor(links[i]), QStringLiteral("ok"));
+        QCOMPARE(readers[i]->configurationCount(), 1);
+    }
+    QCOMPARE(nextLine(process, pending, 1000), QByteArray()); // staying plugged: not again
+    QCOMPARE(one.configurationCount(), 1);
+
+    // Unplugged and plugged in again: configured again (now found at its new rate).
+    QVERIFY(QFile::remove(links[0]));
+    QTest::qWait(600);
+    QVERIFY(QFile::link(one.devicePath(), links[0]));
+    QCOMPARE(resultFor(links[0]), QStringLiteral("ok"));
+    QCOMPARE(one.configurationCount(), 2);
+
+    // Another reader in its place between two looks.
+    const QString swap = m_dir.filePath("swap");
+    QVERIFY(QFile::link(other.devicePath(), swap));
+    QVERIFY(::rename(QFile::encodeName(swap).constData(),
+                     QFile::encodeName(links[1]).constData()) == 0);
+    QCOMPARE(resultFor(links[1]), QStringLiteral("ok"));
+    QCOMPARE(other.configurationCount(), 1);
+    QCOMPARE(two.configurationCount(), 1);
+
+    ::kill(pid_t(process.processId()), SIGINT);
+    const CliRun run = finishCli(process, 5000);
+    QCOMPARE(run.status, 0);
+    QVERIFY2((err + run.err).contains("session: 5 configured, 0 failed"), err + run.err);
+}
+
+QTEST_GUILESS_MAIN(tst_CliStation)
+#include "tst_clistation.moc"
