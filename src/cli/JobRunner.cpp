@@ -90,6 +90,8 @@ bool JobRunner::run()
                 Console::progress({});
             if (m_finished)
                 m_finished(*job);
+            if (m_table)
+                m_table->refresh();
             if (--running == 0)
                 loop.quit();
         });

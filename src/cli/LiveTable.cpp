@@ -88,6 +88,12 @@ void LiveTable::finishRow(ReaderJob *)
     erase();
 }
 
+void LiveTable::refresh()
+{
+    if (m_timer.isActive())
+        redraw();
+}
+
 void LiveTable::redraw()
 {
     QByteArray text;

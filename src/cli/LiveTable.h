@@ -20,6 +20,8 @@ public:
     // Takes the table off the screen so that a result line can be printed; the next redraw
     // puts it back below that line.
     void finishRow(ReaderJob *job);
+    // Puts the table back at once (after the result line).
+    void refresh();
     // The rows as text, for the redraw and for tests.
     QStringList rows() const;
 

@@ -26,6 +26,7 @@ private slots:
     void findAll();
     void retries();
     void watch();
+    void interrupted();
 
 private:
     QString setFile();
@@ -242,6 +243,32 @@ void tst_CliStation::watch()
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 0);
     QVERIFY2((err + run.err).contains("session: 5 configured, 0 failed"), err + run.err);
+}
+
+void tst_CliStation::interrupted()
+{
+    // SIGTERM while four ports search at once: every port closed, no lock file left.
+    std::vector<std::unique_ptr<VirtualReader>> readers;
+    QStringList args{"write", setFile(), "-v"};
+    for (int i = 0; i < 4; ++i) {
+        readers.push_back(std::make_unique<VirtualReader>());
+        readers.back()->setBehaviour(Behaviour::Silent);
+        args << "--port" << readers.back()->devicePath();
+    }
+    QProcess process;
+    startCli(process, args);
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("1B 00 0D"), err));
+    for (const auto &reader : readers)
+        QVERIFY(reader->waitForReceived(3, 5000)); // every port open at once
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const CliRun run = finishCli(process, 5000);
+    QCOMPARE(run.status, 130);
+    for (const auto &reader : readers) {
+        QString name = reader->devicePath().mid(5).replace(u'/', u'_');
+        QVERIFY(!QFile::exists(QStringLiteral("/var/lock/LCK..") + name));
+        QCOMPARE(reader->lineSpeed(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CliStation)
