@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build tree, unpacks it into a temporary root
 # (dpkg -x) and checks it as an installed system would see it: the files are in place, the
-# desktop entry and the AppStream metainfo pass their validators, and the installed program
+# desktop entry, the AppStream metainfo, the manual pages and the copyright file pass their
+# checks (and lintian's, when it is installed), and the installed program
 # answers --version and --help, starts on the offscreen platform, and shows its main window
 # with the right title on a virtual X display.
 #   packaging/check-install.sh BUILD_DIR
@@ -86,6 +87,9 @@ check "Version is the project's ($version)" test "$(dpkg-deb -f "$deb" Version)"
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
   check "depends on $lib" grep -Eq "(^|, )$lib( |,|$)" <<<"$depends"
 done
+# Double-byte text in the RS232 view needs a font with Chinese glyphs.
+check "depends on a CJK font (fonts-wqy-microhei or another)" \
+  grep -Eq "(^|, )fonts-wqy-microhei( |,|\||$)" <<<"$depends"
 check "depends on no development or sanitizer package" \
   bash -c '! grep -Eq "(-dev( |,|$)|libasan|libubsan)" <<<"$1"' _ "$depends"
 check "description lines fit 80 columns" \
@@ -96,7 +100,7 @@ echo "== files in place"
 root="$work/root"
 dpkg -x "$deb" "$root" || { bad "dpkg -x"; finish; }
 check "every file under /usr/bin or /usr/share" \
-  bash -c '! dpkg-deb -c "$1" | awk "{ print \$6 }" | grep -Ev "^\./$|^\./usr/(|bin/.*|share/(|(applications|icons|metainfo|man|doc)(/.*)?))$"' \
+  bash -c '! dpkg-deb -c "$1" | awk "{ print \$6 }" | grep -Ev "^\./$|^\./usr/(|bin/.*|share/(|(applications|bash-completion|icons|metainfo|man|doc)(/.*)?))$"' \
   _ "$deb"
 desktops=("$root"/usr/share/applications/*.desktop)
 if [ ${#desktops[@]} -ne 1 ] || [ ! -f "${desktops[0]}" ]; then
@@ -123,8 +127,38 @@ check "metainfo's newest release is $version" \
 check "changelog's newest entry is $version" bash -c \
   'test "$(gzip -dc "$1" | dpkg-parsechangelog -l - -S Version)" = "$2"' \
   _ "$root/usr/share/doc/$program/changelog.gz" "$version"
-check "manual page /usr/share/man/man1/$program.1.gz" \
-  bash -c 'gzip -dc "$1" | grep -q "^\.TH "' _ "$root/usr/share/man/man1/$program.1.gz"
+# Each program's manual page is there and names every option its --help lists.
+for page in "$program" qk4710-virtual-reader; do
+  man_gz="$root/usr/share/man/man1/$page.1.gz"
+  check "manual page /usr/share/man/man1/$page.1.gz" \
+    bash -c 'gzip -dc "$1" | grep -q "^\.TH $2 1 "' _ "$man_gz" "${page^^}"
+  check "manual page of $page names every option of its --help" bash -c '
+    page=$(gzip -dc "$1" | sed "s/\\\\-/-/g")
+    options=$(DISPLAY= QT_QPA_PLATFORM=offscreen "$2" --help | grep -o -- "--[a-z][a-z-]*" | sort -u)
+    [ -n "$options" ] || exit 1
+    for option in $options; do grep -q -- "$option" <<<"$page" || { echo "missing $option"; exit 1; }; done' \
+    _ "$man_gz" "$root/usr/bin/$page"
+  if command -v groff >/dev/null; then
+    check "manual page of $page formats without warnings" bash -c \
+      'out=$(gzip -dc "$1" | groff -man -Tutf8 -ww -z 2>&1) && [ -z "$out" ] || { echo "$out"; exit 1; }' \
+      _ "$man_gz"
+  fi
+done
+# The Debian copyright file in the machine-readable format: a header naming the format, then
+# paragraphs of Files, Copyright and License.
+copyright="$root/usr/share/doc/$program/copyright"
+check "copyright file /usr/share/doc/$program/copyright" test -f "$copyright"
+check "copyright file is machine-readable (format 1.0)" awk '
+  BEGIN { RS = ""; FS = "\n" }
+  NR == 1 { if ($1 != "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/") bad = 1; next }
+  { files = copyright = license = 0
+    for (i = 1; i <= NF; i++) {
+      if ($i ~ /^Files: ./) files = 1
+      if ($i ~ /^Copyright: ./) copyright = 1
+      if ($i ~ /^License: ./) license = 1 }
+    if (!files || !copyright || !license) { print "incomplete paragraph " NR ": " $1; bad = 1 }
+    paragraphs++ }
+  END { exit bad || paragraphs < 1 }' "$copyright"
 key() { sed -n "s/^$1=//p" "$desktop" | head -1; }
 check "desktop Exec names the installed program" test "$(key Exec)" = "$program"
 check "desktop Icon names the installed icon" test "$(key Icon)" = "$id"
@@ -133,6 +167,18 @@ check "desktop Categories: Utility and HardwareSettings" \
   _ "$desktop"
 
 echo "== validators"
+# lintian when it is installed (it is large, so the check does not install it): errors and
+# warnings fail, information is shown.
+if command -v lintian >/dev/null; then
+  out=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges")
+  if grep -Eq "^(E|W): " <<<"$out"; then
+    bad "lintian"; printf '%s\n' "$out" | sed 's/^/     /'
+  else
+    ok "lintian: no errors or warnings"
+  fi
+else
+  echo "     (lintian not installed: skipped)"
+fi
 if out=$(desktop-file-validate "$desktop" 2>&1) && ! grep -Eq "(error|warning):" <<<"$out"; then
   ok "desktop-file-validate"
   [ -n "$out" ] && printf '%s\n' "$out" | sed 's/^/     /'
