@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and run the utility, only those missing.
+# Run as yourself: it calls sudo for the installs. apt's and dpkg's progress goes to a log,
+# which is shown when something fails.
 #   scripts/deps.sh [extra package...]
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
@@ -13,5 +15,12 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp "${TMPDIR:-/tmp}/qk4710-deps.XXXXXX.log")
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 "$@" >>"$log" 2>&1; }
+if ! apt_get update || ! apt_get install -y --no-install-recommends "${missing[@]}"; then
+  echo "Installing failed; the end of its log ($log):" >&2
+  tail -n 25 "$log" >&2
+  exit 1
+fi
+rm -f "$log"
+echo "Installed."

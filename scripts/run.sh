@@ -2,21 +2,37 @@
 # Installs what is missing, builds, and starts the utility. Without QK4710_COM1 set (no real
 # reader named), a virtual reader is started on a pseudo-terminal and mapped to COM1, so every
 # window can be tried without hardware; it sends a token read every few seconds.
-#   scripts/run.sh
+# Run it as yourself, not with sudo: it calls sudo for the installs.
+#   scripts/run.sh [utility options]
+#   QK4710_BUILD_DIR=DIR scripts/run.sh     build in DIR instead of build/
+# The virtual reader's log is kept in the build folder (virtual-reader.log, replaced each run).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build"
+build=${QK4710_BUILD_DIR:-$top/build}
+# shellcheck source=scripts/build-dir.sh
+. "$top/scripts/build-dir.sh"
+check_build_dir "$build" scripts/run.sh
 "$top/scripts/deps.sh"
 cmake -S "$top" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 reader_pid=""
-cleanup() { [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true; }
+run_dir=""
+cleanup() {
+  if [ -n "$reader_pid" ]; then
+    kill "$reader_pid" 2>/dev/null || true
+    wait "$reader_pid" 2>/dev/null || true # it removes its link as it ends
+  fi
+  [ -n "$run_dir" ] && rm -rf "$run_dir"
+  return 0
+}
 trap cleanup EXIT
 
 if [ -z "${QK4710_COM1:-}" ]; then
-  link="${XDG_RUNTIME_DIR:-/tmp}/qk4710-virtual-reader-$$"
-  log="${XDG_RUNTIME_DIR:-/tmp}/qk4710-virtual-reader-$$.log"
+  # The link in a folder of this run's own, gone at the end; the log beside the build.
+  run_dir=$(mktemp -d "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/qk4710-run.XXXXXX")
+  link="$run_dir/com1"
+  log="$build/virtual-reader.log"
   "$build/tools/virtual-reader/qk4710-virtual-reader" --link "$link" --tokens 5 >"$log" 2>&1 &
   reader_pid=$!
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
@@ -24,4 +40,6 @@ if [ -z "${QK4710_COM1:-}" ]; then
   export QK4710_COM1="$link"
   echo "Virtual reader on $link (COM1), log: $log"
 fi
-"$build/src/qk4710-utility" "$@"
+status=0
+"$build/src/qk4710-utility" "$@" || status=$?
+exit "$status"

@@ -2,17 +2,22 @@
 # Installs what is missing, builds, and runs the whole test suite with ctest.
 #   scripts/test.sh             normal build in build/
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
+#   QK4710_BUILD_DIR=DIR scripts/test.sh    build in DIR (DIR-asan with --sanitize)
+# Run it as yourself, not with sudo: it calls sudo for the installs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build"
+build=${QK4710_BUILD_DIR:-$top/build}
 options=()
 if [ "${1:-}" = "--sanitize" ]; then
-  build="$top/build-asan"
+  build="${QK4710_BUILD_DIR:-$top/build}-asan"
   options+=(-DQK4710_SANITIZE=ON)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tests/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
+# shellcheck source=scripts/build-dir.sh
+. "$top/scripts/build-dir.sh"
+check_build_dir "$build" scripts/test.sh
 "$top/scripts/deps.sh"
 cmake -S "$top" -B "$build" -G Ninja "${options[@]}"
 cmake --build "$build" -j"$(nproc)"
