@@ -28,7 +28,7 @@ int runFind(const PortOptions &options)
             return;
         const JobResult &r = job.result();
         if (r.status == JobResult::Status::Found)
-            Console::out(Results::findLine(r), true);
+            Console::out(Results::findLine(r));
         else if (many)
             Console::out(Results::findLine(r));
     });

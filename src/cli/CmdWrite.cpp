@@ -50,6 +50,11 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
         return ExitStatus::Interrupted;
     }
 
+    if (!many && !results.isEmpty() && results.first().status != JobResult::Status::Ok) {
+        const JobResult &r = results.first();
+        Console::error(QStringLiteral("%1: %2: %3")
+                           .arg(r.target.device, Results::statusName(r.status), r.message));
+    }
     if (options.json) {
         if (many) {
             QJsonArray array;

@@ -312,6 +312,12 @@ void tst_CliReaders::write()
                                     "status", "to_baud"}));
     QCOMPARE(o.value("status").toString(), statusName);
     QVERIFY2(o.value("message").toString().contains(message), run.out);
+    if (status == 0) {
+        QCOMPARE(run.err, QByteArray());
+    } else { // one line on standard error says what and why
+        QCOMPARE(run.errText(), QStringLiteral("qk4710: %1: %2: %3\n")
+                                    .arg(device, statusName, o.value("message").toString()));
+    }
     QCOMPARE(o.value("device").toString(), device);
     QVERIFY(o.value("port").isNull());
     const bool reached = status != 1 && fault != u"busy" && fault != u"absent";
