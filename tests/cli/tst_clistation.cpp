@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,8 @@ private slots:
     void retries();
     void watch();
     void interrupted();
+    void onATerminal_data();
+    void onATerminal();
 
 private:
     QString setFile();
@@ -268,6 +272,48 @@ void tst_CliStation::interrupted()
         QString name = reader->devicePath().mid(5).replace(u'/', u'_');
         QVERIFY(!QFile::exists(QStringLiteral("/var/lock/LCK..") + name));
         QCOMPARE(reader->lineSpeed(), 0);
+    }
+}
+
+void tst_CliStation::onATerminal_data()
+{
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<QString>("shown"); // on standard error, a terminal
+    QTest::newRow("one port: a progress line") << 1 << "at 1200 baud, attempt 2 of 10";
+    QTest::newRow("many ports: the live table") << 3 << "found at 1200 baud";
+}
+
+void tst_CliStation::onATerminal()
+{
+    QFETCH(int, ports);
+    QFETCH(QString, shown);
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("needs script(1) to give the program a terminal");
+    std::vector<std::unique_ptr<VirtualReader>> readers;
+    QString command = QStringLiteral("'%1' find").arg(QStringLiteral(QK4710_CLI));
+    for (int i = 0; i < ports; ++i) {
+        readers.push_back(std::make_unique<VirtualReader>(1200));
+        command += QStringLiteral(" --port ") + readers.back()->devicePath();
+    }
+    // script(1) runs it on a pseudo-terminal and copies what it shows.
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment());
+    process.start(script, {"-qec", command, "/dev/null"});
+    const CliRun run = finishCli(process, 20000);
+    QCOMPARE(run.status, 0);
+    const QString screen = run.outText();
+    QVERIFY2(screen.contains(shown), run.out);
+    QVERIFY2(screen.contains(QLatin1String("\x1b[")), run.out); // drawn in place
+    if (ports > 1) {
+        for (const auto &reader : readers) { // one result line each, and a row in the table
+            const QString path = reader->devicePath();
+            QCOMPARE(screen.count(path + QStringLiteral("  COM-  1200  found")), 1);
+            QVERIFY(QRegularExpression(QRegularExpression::escape(path) +
+                                       QStringLiteral(" +COM- +searching at 9600 baud"))
+                        .match(screen)
+                        .hasMatch());
+        }
     }
 }
 
