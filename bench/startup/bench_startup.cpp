@@ -9,6 +9,8 @@
 // start-up question.
 // The two programs are run alternately, Rounds times each after one warm-up run each; the
 // figures are the minimum (and the median, for the spread). Last line: the two ratios.
+// Where it may (as root), the bench raises its priority, and with it that of Xvfb and the
+// programs, so that other work on the machine disturbs the figures less.
 //   bench-startup ["PROGRAM ARG..." ["REFERENCE ARG..."]]   (other programs, to try variants)
 #include <xcb/xcb.h>
 
@@ -25,6 +27,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -285,6 +288,7 @@ int main(int argc, char *argv[])
     const std::string runtime = std::string(home) + "/runtime";
     ::mkdir(runtime.c_str(), 0700);
 
+    const bool raised = ::setpriority(PRIO_PROCESS, 0, -15) == 0;
     std::string display;
     const pid_t xvfb = startXvfb(display);
     std::vector<std::string> env = childEnvironment(display, home);
@@ -308,6 +312,8 @@ int main(int argc, char *argv[])
                         "later: min %.1f MB (%d runs)\n",
                         p->name.c_str(), minimum(p->ms), median(p->ms), minimum(p->cpuMs),
                         minimum(p->peakMb), int(SettleTime.count()), minimum(p->settledMb), Rounds);
+        if (!raised)
+            std::printf("(ran at normal priority: the figures may scatter more)\n");
         std::printf("(processor time ratio %.2fx; memory ratio %d ms later %.2fx)\n",
                     minimum(utility.cpuMs) / minimum(bare.cpuMs), int(SettleTime.count()),
                     minimum(utility.settledMb) / minimum(bare.settledMb));
