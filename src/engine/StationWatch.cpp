@@ -3,6 +3,7 @@
 #include "serial/PortAccess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -38,13 +39,23 @@ StationWatch::StationWatch(const QList<Target> &paths, bool adapters, QObject *p
 {
     m_poll.setInterval(PollMs);
     connect(&m_poll, &QTimer::timeout, this, &StationWatch::look);
-    if (m_adapters) {
-        m_dev.addPath(QStringLiteral("/dev"));
-        connect(&m_dev, &QFileSystemWatcher::directoryChanged, this, [this] {
-            m_devChanged = true;
-            look();
-        });
+    // A change in a watched path's folder (or in /dev) is looked at at once; the poll stays for
+    // what the folders do not tell (a symlink's target coming back, a folder made later).
+    QStringList folders;
+    if (m_adapters)
+        folders << QStringLiteral("/dev");
+    for (const Target &target : std::as_const(m_paths)) {
+        const QString folder = QFileInfo(target.device).absolutePath();
+        if (!folders.contains(folder) && QFileInfo(folder).isDir())
+            folders << folder;
     }
+    if (!folders.isEmpty())
+        m_dev.addPaths(folders);
+    connect(&m_dev, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
+        if (folder == QLatin1String("/dev"))
+            m_devChanged = true;
+        look();
+    });
 }
 
 void StationWatch::start()

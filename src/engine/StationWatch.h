@@ -5,11 +5,13 @@
 #include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 // Tells when serial devices come and go, without opening any: the given paths are looked at
-// (a stat each) PollMs apart, and the USB and ACM adapters the system lists are listed again
-// whenever /dev changes. What is there at start counts as appearing.
+// (a stat each) PollMs apart and whenever their folder changes, and the USB and ACM adapters the
+// system lists are listed again whenever /dev changes. What is there at start counts as
+// appearing.
 class StationWatch : public QObject
 {
     Q_OBJECT
