@@ -7,7 +7,8 @@
 #   settings-window.png    the settings window
 #   settings-above-main.png, user-setting-above-main.png
 #                          "FILE SETTING" and "User Setting" still above the main window after a
-#                          click on it (checked in the window manager's stacking order)
+#                          click on it (checked in the window manager's stacking order, as for
+#                          the search result)
 #   rs232-test.png         the RS232 test view showing the reader's token reads
 # Fixed-size windows are checked to offer no maximize action (openbox's allowed actions).
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
@@ -179,6 +180,9 @@ for _ in $(seq 100); do
 done
 [ -n "$found" ] || fail "the search result window did not appear"
 sleep 4 # the search ends and the four dots have appeared
+main=$(wait_window "QK4710 Utility V1.7 Released:2002/04")
+xdotool mousemove --window "$main" 12 300 click 1 sleep 0.5 mousemove 0 0
+check_above "$found" "$main" "the search result"
 # Return presses its OK (Cmd1), which closes it.
 xdotool windowactivate --sync "$found" sleep 0.5 key --clearmodifiers Return
 sleep 1

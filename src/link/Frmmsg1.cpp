@@ -31,7 +31,12 @@ void Shape::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
 }
 
-Frmmsg1::Frmmsg1() : QWidget(Forms::slot<frmMain>().data(), Qt::Window)
+// Of the dialog kind, so that X11 window managers keep it above the main window (only dialogs
+// get WM_TRANSIENT_FOR), with the usual buttons of a sizable window.
+Frmmsg1::Frmmsg1()
+    : QWidget(Forms::slot<frmMain>().data(),
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Frmmsg1"));
     setWindowTitle(QStringLiteral("Search for QK-4710"));

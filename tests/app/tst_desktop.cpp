@@ -63,6 +63,7 @@ void TestDesktop::secondaryWindowsStayAboveTheMainWindow_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("FILE SETTING") << "frmsetting";
     QTest::newRow("User Setting") << "form2";
+    QTest::newRow("Search for QK-4710") << "Frmmsg1";
     QTest::newRow("Search QK-4710") << "frmmsg";
 }
 
@@ -76,6 +77,8 @@ void TestDesktop::secondaryWindowsStayAboveTheMainWindow()
         window = &Forms::get<frmsetting>();
     else if (name == u"form2")
         window = &Forms::get<form2>();
+    else if (name == u"Frmmsg1")
+        window = &Forms::get<Frmmsg1>();
     else
         window = &Forms::get<frmmsg>();
     window->show();
@@ -123,6 +126,8 @@ void TestDesktop::fixedWindowsHaveNoMaximizeButton()
     progress.show();
     QVERIFY(QTest::qWaitForWindowExposed(&progress));
     QVERIFY(progress.minimumSize() != progress.maximumSize());
+    QVERIFY(progress.windowHandle()->flags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(progress.windowHandle()->flags() & Qt::WindowMinimizeButtonHint);
 }
 
 void TestDesktop::messageBoxFitsItsTitle_data()
