@@ -17,14 +17,9 @@ QString identity(const QString &device)
     return canonical.isEmpty() ? device : canonical;
 }
 
-bool isAdapterName(const QString &name)
-{
-    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
-}
-
 bool isAdapterDevice(const QString &device)
 {
-    return isAdapterName(QFileInfo(identity(device)).fileName());
+    return ComPortMap::isAdapterName(QFileInfo(identity(device)).fileName());
 }
 
 QString rateList()
@@ -57,7 +52,7 @@ QList<Target> allTargets()
             targets.append({QStringLiteral("COM%1").arg(n), device});
     }
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (isAdapterName(info.portName()))
+        if (ComPortMap::isAdapterName(info.portName()))
             targets.append({comNameFor(info.systemLocation()), info.systemLocation()});
     }
     return unique(targets);

@@ -1,5 +1,6 @@
 #include "engine/StationWatch.h"
 
+#include "serial/ComPortMap.h"
 #include "serial/PortAccess.h"
 
 #include <QFile>
@@ -73,8 +74,7 @@ QList<Target> StationWatch::listAdapters() const
 {
     QList<Target> found;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        const QString name = info.portName();
-        if (name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM")))
+        if (ComPortMap::isAdapterName(info.portName()))
             found.append({QString(), info.systemLocation()});
     }
     return found;

@@ -15,8 +15,7 @@ namespace {
 
 bool isAdapter(const QSerialPortInfo &info)
 {
-    const QString name = info.portName();
-    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
+    return ComPortMap::isAdapterName(info.portName());
 }
 
 QList<QSerialPortInfo> orderedPorts()
@@ -50,6 +49,12 @@ QString adapterText(const QSerialPortInfo &info)
 } // namespace
 
 namespace ComPortMap {
+
+bool isAdapterName(const QString &portName)
+{
+    return portName.startsWith(QLatin1String("ttyUSB")) ||
+           portName.startsWith(QLatin1String("ttyACM"));
+}
 
 QString deviceFor(int comPort)
 {

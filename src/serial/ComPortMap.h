@@ -7,6 +7,10 @@
 // otherwise the n-th serial port Qt lists, USB and ACM adapters first, then the others by name.
 namespace ComPortMap {
 
+// Whether a port name (ttyUSB0) is a USB or ACM serial adapter, which the default map puts
+// first; the built-in ports are the others.
+bool isAdapterName(const QString &portName);
+
 // The device for COM number n; empty when there is none.
 QString deviceFor(int comPort);
 
