@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -25,6 +27,18 @@ inline int titleBarWidth(const QWidget *window)
     font.setBold(true);
     const QFontMetrics metrics(font);
     return metrics.horizontalAdvance(window->windowTitle()) + 10 * metrics.height();
+}
+
+// Return or Enter, unmodified, presses a window's one button while it is shown: a plain window
+// has no default button of its own (only a QDialog does). Returns whether it pressed it.
+inline bool pressOnEnter(const QKeyEvent *event, QPushButton *button)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!enter || !plain || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
 }
 
 // Centres a window on its owner when the owner is on the screen, else on the screen.

@@ -133,13 +133,8 @@ void Frmmsg1::Cmd1_Click()
 
 void Frmmsg1::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (enter && plain && Cmd1->isVisible() && Cmd1->isEnabled()) {
-        Cmd1->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!Windows::pressOnEnter(event, Cmd1))
+        QWidget::keyPressEvent(event);
 }
 
 void Frmmsg1::closeEvent(QCloseEvent *event)

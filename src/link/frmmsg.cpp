@@ -29,6 +29,7 @@ frmmsg::frmmsg()
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setFont(simSun(15));
     placeTwips(Command1, 1680, 2040, 975, 375);
+    Command1->setDefault(true); // drawn as the default; keyPressEvent makes Return press it
     connect(Command1, &QPushButton::clicked, this, &frmmsg::Command1_Click);
 }
 
@@ -41,6 +42,12 @@ void frmmsg::Form_Load()
 void frmmsg::showWindow()
 {
     Windows::showCentredOnce(this, m_placed);
+}
+
+void frmmsg::keyPressEvent(QKeyEvent *event)
+{
+    if (!Windows::pressOnEnter(event, Command1))
+        QWidget::keyPressEvent(event);
 }
 
 void frmmsg::Command1_Click()

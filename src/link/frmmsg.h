@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -21,6 +22,10 @@ public:
 
     // Shows the window not modal, centred on the main window the first time.
     void showWindow();
+
+protected:
+    // Return and Enter press OK.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_placed = false;

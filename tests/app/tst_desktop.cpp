@@ -38,6 +38,7 @@ private slots:
     void messageBoxFitsItsTitle();
     void windowIconIsCompiledIn();
     void returnPressesFoundDeviceOk();
+    void returnPressesManualResultOk();
     void hiddenBoxesGetTheirFontWhenShown();
 
 private:
@@ -208,6 +209,29 @@ void TestDesktop::returnPressesFoundDeviceOk()
     QVERIFY(!Forms::find<Frmmsg1>());
     QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
     QVERIFY(main.mnurs->isEnabled());
+    Module1::comSetting.clear();
+}
+
+void TestDesktop::returnPressesManualResultOk()
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    main.mnukeybo->setEnabled(false);
+    Module1::comSetting = QStringLiteral("com2,9600,8,n,1");
+    frmmsg &result = Forms::get<frmmsg>();
+    result.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&result));
+    QVERIFY(result.Command1->isDefault());
+    QTest::keyClick(&result, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!result.isVisible()); // OK hides it
+    QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:com2,9600,8,n,1"));
+    QVERIFY(main.mnukeybo->isEnabled());
+    // Return with a modifier is not OK.
+    result.showWindow();
+    main.setPanelText(1, QString());
+    QTest::keyClick(&result, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(result.isVisible());
+    QCOMPARE(main.panelText(1), QString());
     Module1::comSetting.clear();
 }
 
