@@ -108,9 +108,10 @@ int main(int argc, char *argv[])
     }
     const double versionMs = Bench::median(version);
     const double bareMs = Bench::median(bare);
-    std::printf("start to exit, 51 runs, alternated: qk4710 --version median %.2f ms, bare Qt Core program "
-                "%.2f ms\n",
-                versionMs, bareMs);
+    std::printf(
+        "start to exit, 51 runs, alternated: qk4710 --version median %.2f ms, bare Qt Core program "
+        "%.2f ms\n",
+        versionMs, bareMs);
 
     // (d)
     VirtualReader quiet(9600);
