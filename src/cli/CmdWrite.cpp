@@ -53,7 +53,8 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
     if (!many && !results.isEmpty() && results.first().status != JobResult::Status::Ok) {
         const JobResult &r = results.first();
         Console::error(QStringLiteral("%1: %2: %3")
-                           .arg(r.target.device, Results::statusName(r.status), r.message));
+                           .arg(r.target.device.isEmpty() ? r.target.port : r.target.device,
+                                Results::statusName(r.status), r.message));
     }
     if (options.json) {
         if (many) {

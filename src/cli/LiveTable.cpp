@@ -3,17 +3,22 @@
 #include "engine/ReaderJob.h"
 
 #include <cstdio>
+
+#ifndef Q_OS_WIN
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 // A row longer than the terminal is wide would wrap and break the redraw in place.
 int terminalColumns()
 {
+#ifndef Q_OS_WIN
     winsize size{};
     if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
+#endif
     return 80;
 }
 

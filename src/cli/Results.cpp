@@ -52,6 +52,11 @@ QString statusName(JobResult::Status status)
     return QStringLiteral("interrupted");
 }
 
+QString deviceText(const Target &target)
+{
+    return target.device.isEmpty() ? QStringLiteral("-") : target.device;
+}
+
 QJsonValue portJson(const Target &target)
 {
     return target.port.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(target.port);
@@ -62,7 +67,7 @@ QString writeLine(const JobResult &r)
     const QString from = r.fromCode >= 0 ? Protocol::rateText(r.fromCode) : QStringLiteral("-");
     const QString to = r.toCode >= 0 ? Protocol::rateText(r.toCode) : QStringLiteral("-");
     QString line = QStringLiteral("%1  %2  %3 -> %4  %5  %6")
-                       .arg(r.target.device, comText(r.target), from, to, statusName(r.status),
+                       .arg(deviceText(r.target), comText(r.target), from, to, statusName(r.status),
                             seconds(r.elapsedMs));
     if (!r.message.isEmpty())
         line += QStringLiteral("  ") + r.message;
@@ -73,9 +78,9 @@ QString findLine(const JobResult &r)
 {
     if (r.status == JobResult::Status::Found)
         return QStringLiteral("%1  %2  %3  found  \"%4\"")
-            .arg(r.target.device, comText(r.target), Protocol::rateText(r.fromCode), r.answer);
+            .arg(deviceText(r.target), comText(r.target), Protocol::rateText(r.fromCode), r.answer);
     return QStringLiteral("%1  %2  -  %3  %4")
-        .arg(r.target.device, comText(r.target), statusName(r.status), r.message);
+        .arg(deviceText(r.target), comText(r.target), statusName(r.status), r.message);
 }
 
 QJsonObject writeJson(const JobResult &r)

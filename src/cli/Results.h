@@ -16,6 +16,8 @@ QString writeLine(const JobResult &result);
 QString findLine(const JobResult &result);
 QJsonObject writeJson(const JobResult &result);
 QJsonObject findJson(const JobResult &result);
+// The device for a line: its path, or "-" for a COM number that maps to none.
+QString deviceText(const Target &target);
 // A port's value for JSON: its COM name or null.
 QJsonValue portJson(const Target &target);
 // Exit status over the ports: success (Found or Ok) on all that have a reader -> 0, no reader

@@ -3,19 +3,25 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
 SignalWatch *theWatch = nullptr;
+
+#ifndef Q_OS_WIN
+int signalPipe[2] = {-1, -1};
 
 void onSignal(int number)
 {
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
 }
+#endif
 
 } // namespace
 
@@ -27,6 +33,7 @@ SignalWatch *SignalWatch::instance()
 SignalWatch::SignalWatch(QObject *parent) : QObject(parent)
 {
     theWatch = this;
+#ifndef Q_OS_WIN
     if (signalPipe[0] < 0) {
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
@@ -42,19 +49,23 @@ SignalWatch::SignalWatch(QObject *parent) : QObject(parent)
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+#endif
 }
 
 SignalWatch::~SignalWatch()
 {
     theWatch = nullptr;
+#ifndef Q_OS_WIN
     // A second Ctrl+C after this point ends the program the ordinary way.
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+#endif
 }
 
 void SignalWatch::onReadable()
 {
+#ifndef Q_OS_WIN
     unsigned char byte = 0;
     while (::read(signalPipe[0], &byte, 1) == 1) {
         if (m_signal == 0) {
@@ -62,4 +73,5 @@ void SignalWatch::onReadable()
             emit interrupted(byte);
         }
     }
+#endif
 }

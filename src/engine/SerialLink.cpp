@@ -46,7 +46,9 @@ bool SerialLink::open(qint32 baud)
     m_failure = Failure::None;
     m_failureText.clear();
     // Before Qt takes a lock file named after a device that is not there.
-    if (m_device.isEmpty() || !PortAccess::exists(m_device))
+    if (m_device.isEmpty())
+        return fail(Failure::Absent, QStringLiteral("no serial device on this machine"));
+    if (!PortAccess::exists(m_device))
         return fail(Failure::Absent, QStringLiteral("%1 does not exist").arg(m_device));
     m_port.setPortName(m_device);
     m_port.setBaudRate(baud);
