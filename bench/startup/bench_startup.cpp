@@ -9,8 +9,10 @@
 // start-up question.
 // The two programs are run alternately, Rounds times each after one warm-up run each; the
 // figures are the minimum (and the median, for the spread). Last line: the two ratios.
-// Where it may (as root), the bench raises its priority, and with it that of Xvfb and the
-// programs, so that other work on the machine disturbs the figures less.
+// Everything runs on one processor, the one the bench starts on (Xvfb and the programs inherit
+// it), so that both programs meet the same core and cache: spread over the processors of a
+// shared machine the minimum scattered by +-10 %. Where it may (as root), the bench also raises
+// its priority, so that other work on the machine disturbs the figures less.
 //   bench-startup ["PROGRAM ARG..." ["REFERENCE ARG..."]]   (other programs, to try variants)
 #include <xcb/xcb.h>
 
@@ -25,6 +27,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -38,7 +41,7 @@ extern char **environ;
 
 namespace {
 
-constexpr int Rounds = 31;
+constexpr int Rounds = 41;
 constexpr auto SettleTime = std::chrono::milliseconds(300);
 constexpr auto MapTimeout = std::chrono::seconds(20);
 
@@ -289,6 +292,11 @@ int main(int argc, char *argv[])
     ::mkdir(runtime.c_str(), 0700);
 
     const bool raised = ::setpriority(PRIO_PROCESS, 0, -15) == 0;
+    const int cpu = ::sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    const bool pinned = cpu >= 0 && ::sched_setaffinity(0, sizeof one, &one) == 0;
     std::string display;
     const pid_t xvfb = startXvfb(display);
     std::vector<std::string> env = childEnvironment(display, home);
@@ -312,9 +320,12 @@ int main(int argc, char *argv[])
                         "later: min %.1f MB (%d runs)\n",
                         p->name.c_str(), minimum(p->ms), median(p->ms), minimum(p->cpuMs),
                         minimum(p->peakMb), int(SettleTime.count()), minimum(p->settledMb), Rounds);
-        if (!raised)
-            std::printf("(ran at normal priority: the figures may scatter more)\n");
-        std::printf("(processor time ratio %.2fx; memory ratio %d ms later %.2fx)\n",
+        if (!raised || !pinned)
+            std::printf("(ran %s: the figures may scatter more)\n",
+                        !pinned ? "on every processor" : "at normal priority");
+        std::printf("(median time ratio %.2fx; processor time ratio %.2fx; memory ratio %d ms "
+                    "later %.2fx)\n",
+                    median(utility.ms) / median(bare.ms),
                     minimum(utility.cpuMs) / minimum(bare.cpuMs), int(SettleTime.count()),
                     minimum(utility.settledMb) / minimum(bare.settledMb));
         std::printf("startup ratio utility / bare window: time %.2fx, memory %.2fx\n",
