@@ -1,13 +1,13 @@
 #include "config/frmsetting.h"
 
 #include "app/Forms.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
 #include "app/Prompts.h"
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"
 #include "link/form2.h"
 #include "reader/Protocol.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -43,7 +43,6 @@ void serialFailure(frmMain &main, MSComm &port, const QString &what, const QStri
 
 void frmsetting::Command3_Click()
 {
-    using Module1::HexValue;
     QPointer<frmsetting> self(this);
     QPointer<frmMain> main = &Forms::get<frmMain>();
     QPointer<MSComm> port = main->MSComm1;
@@ -72,10 +71,10 @@ void frmsetting::Command3_Click()
     const QString text = main->Text1->toPlainText();
     port->setInputMode(1);
 
-    // One Output per byte; the blank after each pair is skipped by the step of 3.
-    for (qsizetype p = 0; p < text.size(); p += 3) {
-        const int byte = HexValue(text.mid(p, 1)) * 16 + HexValue(text.mid(p + 1, 1));
-        if (!port->Output(QByteArray(1, char(byte)))) {
+    // One Output per byte of the text.
+    const QByteArray bytes = CommandBytes(text);
+    for (const char byte : bytes) {
+        if (!port->Output(QByteArray(1, byte))) {
             serialFailure(*main, *port,
                           QStringLiteral("The settings could not be sent to the QK-4710"),
                           QStringLiteral("The QK-4710 was disconnected while the settings were "
@@ -85,8 +84,8 @@ void frmsetting::Command3_Click()
     }
 
     bool acknowledged = false;
-    if (!Module1::WaitReply(*port, QString(QChar(uchar(Protocol::AckByte))),
-                            Protocol::AckTimeoutMs, &acknowledged)) {
+    if (!Module1::WaitReply(*port, QString(QChar(uchar(Protocol::AckByte))), Protocol::AckTimeoutMs,
+                            &acknowledged)) {
         serialFailure(*main, *port,
                       QStringLiteral("The QK-4710's answer to the settings could not be read"),
                       QStringLiteral("The QK-4710 was disconnected before it confirmed the "
@@ -105,9 +104,9 @@ void frmsetting::Command3_Click()
 
     // Reopen at the rate the command gave the reader, which is the list's entry whenever one
     // is chosen, and 9600 (code 00) when none is.
-    const int codeAt = 3 * Protocol::BaudCodeByte;
-    QString rate = Protocol::rateText(HexValue(text.mid(codeAt, 1)) * 16 +
-                                      HexValue(text.mid(codeAt + 1, 1)));
+    QString rate = bytes.size() > Protocol::BaudCodeByte
+                       ? Protocol::rateText(uchar(bytes.at(Protocol::BaudCodeByte)))
+                       : QString();
     if (rate.isEmpty() && self)
         rate = Combo1->currentText();
 

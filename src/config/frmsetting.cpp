@@ -22,11 +22,6 @@
 
 namespace {
 
-QString twoDigitCode(int value, int base)
-{
-    return QStringLiteral("%1").arg(value, 2, base, QLatin1Char('0')).toUpper();
-}
-
 // The first character that does not fit one byte of ISO 8859-1, or a null QChar.
 QChar refusedCharacter(const QString &text)
 {
@@ -171,32 +166,35 @@ void frmsetting::showWindow()
     activateWindow();
 }
 
+namespace {
+
+// A list's Click: the code of the chosen position; no chosen entry leaves the code as it was.
+void takeCode(QString &code, const QString &chosen)
+{
+    if (!chosen.isEmpty())
+        code = chosen;
+}
+
+} // namespace
+
 void frmsetting::Combo1_Click()
 {
-    const int pos = Combo1->currentIndex();
-    if (pos >= 0 && pos < Protocol::RateCount)
-        settingsState().baudCode = twoDigitCode(pos, 10);
+    takeCode(settingsState().baudCode, BaudCode(Combo1->currentIndex()));
 }
 
 void frmsetting::Combo3_Click()
 {
-    const int pos = Combo3->currentIndex();
-    if (pos >= 0 && pos < int(Protocol::Delimiters.size()))
-        settingsState().delimiterCode = twoDigitCode(pos, 10);
+    takeCode(settingsState().delimiterCode, DelimiterCode(Combo3->currentIndex()));
 }
 
 void frmsetting::Combo4_Click()
 {
-    const int pos = Combo4->currentIndex();
-    if (pos >= 0 && pos < 16)
-        settingsState().formCharCode = twoDigitCode(pos, 16);
+    takeCode(settingsState().formCharCode, FormCharCode(Combo4->currentIndex()));
 }
 
 void frmsetting::Combo5_Click()
 {
-    const int pos = Combo5->currentIndex();
-    if (pos >= 0 && pos < 16)
-        settingsState().charCountCode = twoDigitCode(pos + 1, 16);
+    takeCode(settingsState().charCountCode, CharCountCode(Combo5->currentIndex()));
 }
 
 void frmsetting::fieldChange(QLineEdit *field, std::optional<int> &length, QString &fill,
@@ -217,7 +215,7 @@ void frmsetting::fieldChange(QLineEdit *field, std::optional<int> &length, QStri
     fill.clear();
     length = int(text.size());
     if (*length <= Protocol::FieldLimit) {
-        fill = QStringLiteral("ff ").repeated(Protocol::FieldLimit - *length);
+        fill = FieldFill(*length);
         accepted = text;
         return;
     }

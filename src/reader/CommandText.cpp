@@ -33,6 +33,43 @@ QString characterBlock(const std::optional<int> &length, const QString &text, co
 
 } // namespace
 
+namespace {
+
+QString listCode(int value, int base)
+{
+    return QStringLiteral("%1").arg(value, 2, base, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+QString BaudCode(int position)
+{
+    return position >= 0 && position < Protocol::RateCount ? listCode(position, 10) : QString();
+}
+
+QString DelimiterCode(int position)
+{
+    return position >= 0 && position < int(Protocol::Delimiters.size()) ? listCode(position, 10)
+                                                                        : QString();
+}
+
+QString FormCharCode(int position)
+{
+    return position >= 0 && position < Protocol::FormCharacterCount ? listCode(position, 16)
+                                                                    : QString();
+}
+
+QString CharCountCode(int position)
+{
+    return position >= 0 && position < Protocol::MaxCharacterCount ? listCode(position + 1, 16)
+                                                                   : QString();
+}
+
+QString FieldFill(int length)
+{
+    return fillGroups(qMax(0, Protocol::FieldLimit - length));
+}
+
 QString BuildCommandText(SettingsState &state, const SettingsControls &controls)
 {
     state.prefixHex.clear();
@@ -61,10 +98,10 @@ QString BuildCommandText(SettingsState &state, const SettingsControls &controls)
     state.lockCode = controls.lockTicked ? QStringLiteral("FF") : QStringLiteral("00");
 
     const QLatin1Char blank(' ');
-    state.commandText = Protocol::commandOpeningText() + state.baudCode + blank +
-                        state.lockCode + blank + state.delimiterCode + blank + state.formCharCode +
-                        blank + state.charCountCode + blank + state.prefixBlock +
-                        state.postfixBlock + state.onRemoveBlock;
+    state.commandText = Protocol::commandOpeningText() + state.baudCode + blank + state.lockCode +
+                        blank + state.delimiterCode + blank + state.formCharCode + blank +
+                        state.charCountCode + blank + state.prefixBlock + state.postfixBlock +
+                        state.onRemoveBlock;
     return state.commandText;
 }
 

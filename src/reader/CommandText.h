@@ -19,6 +19,18 @@ struct SettingsControls
     bool lockTicked = false;
 };
 
+// The code a list position stands for, as the list's Click gives it: two characters, letters
+// uppercase ("00".."09", "00".."03", "00".."0F", "01".."10"). Empty for a position outside the
+// list, which leaves the code as it was.
+QString BaudCode(int position);
+QString DelimiterCode(int position);
+QString FormCharCode(int position);
+QString CharCountCode(int position);
+
+// A field's fill: "ff " once for each of the seven slots a text of length characters leaves
+// empty.
+QString FieldFill(int length);
+
 // Builds the configuration command text from the state and the controls: 34 groups of two
 // hex digits, each followed by a blank (the last blank is missing while the on-remove count
 // is unset: 101 characters). Opening and fill "ff" lowercase, codes uppercase, every

@@ -2,15 +2,6 @@
 
 #include "reader/Protocol.h"
 
-namespace {
-
-QString twoDigitCode(int value, int base)
-{
-    return QStringLiteral("%1").arg(value, 2, base, QLatin1Char('0')).toUpper();
-}
-
-} // namespace
-
 SettingsDraft::SettingsDraft()
 {
     // Load with nothing confirmed: the fields get empty texts (no Change), Combo5 goes to
@@ -24,34 +15,38 @@ SettingsDraft::SettingsDraft()
 
 void SettingsDraft::selectBaud(int position)
 {
-    if (position < 0 || position >= Protocol::RateCount)
+    const QString code = BaudCode(position);
+    if (code.isEmpty())
         return;
     m_controls.baudIndex = position;
-    m_state.baudCode = twoDigitCode(position, 10);
+    m_state.baudCode = code;
 }
 
 void SettingsDraft::selectDelimiter(int position)
 {
-    if (position < 0 || position >= int(Protocol::Delimiters.size()))
+    const QString code = DelimiterCode(position);
+    if (code.isEmpty())
         return;
     m_controls.delimiterIndex = position;
-    m_state.delimiterCode = twoDigitCode(position, 10);
+    m_state.delimiterCode = code;
 }
 
 void SettingsDraft::selectFormCharacter(int position)
 {
-    if (position < 0 || position >= Protocol::FormCharacterCount)
+    const QString code = FormCharCode(position);
+    if (code.isEmpty())
         return;
     m_controls.formCharIndex = position;
-    m_state.formCharCode = twoDigitCode(position, 16);
+    m_state.formCharCode = code;
 }
 
 void SettingsDraft::selectCharacterCount(int position)
 {
-    if (position < 0 || position >= Protocol::MaxCharacterCount)
+    const QString code = CharCountCode(position);
+    if (code.isEmpty())
         return;
     m_controls.charCountIndex = position;
-    m_state.charCountCode = twoDigitCode(position + 1, 16);
+    m_state.charCountCode = code;
 }
 
 void SettingsDraft::setLock(bool ticked)
@@ -77,7 +72,7 @@ void SettingsDraft::setField(Field field, const QString &text)
         return;
     *current = text;
     *length = int(text.size());
-    *fill = QStringLiteral("ff ").repeated(qMax(0, Protocol::FieldLimit - int(text.size())));
+    *fill = FieldFill(int(text.size()));
 }
 
 void SettingsDraft::apply(const SetFile::Decoded &settings)
