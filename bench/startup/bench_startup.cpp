@@ -114,7 +114,8 @@ pid_t startXvfb(std::string &display)
     const int number = std::atoi(buffer);
     if (got <= 0)
         die("Xvfb did not report its display");
-    display = ":" + std::to_string(number);
+    display = ":";
+    display += std::to_string(number); // not ":" + ...: GCC 12 warns at -O3 (-Wrestrict)
     return pid;
 }
 
