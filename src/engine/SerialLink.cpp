@@ -112,15 +112,7 @@ void SerialLink::onReadyRead()
 
 void SerialLink::onError(QSerialPort::SerialPortError error)
 {
-    switch (error) {
-    case QSerialPort::NoError:
-    case QSerialPort::TimeoutError:
-    case QSerialPort::UnsupportedOperationError: // modem lines on a pty: harmless
-        return;
-    default:
-        break;
-    }
-    if (!m_port.isOpen() || m_lost)
+    if (!PortAccess::meansDeviceLost(error) || !m_port.isOpen() || m_lost)
         return;
     // The port keeps signalling until it is closed: stop listening now, close from the queue
     // (closing inside the port's own notification is not safe).

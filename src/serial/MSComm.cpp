@@ -342,15 +342,7 @@ void MSComm::raisePending()
 
 void MSComm::onErrorOccurred(QSerialPort::SerialPortError error)
 {
-    switch (error) {
-    case QSerialPort::NoError:
-    case QSerialPort::TimeoutError:
-    case QSerialPort::UnsupportedOperationError: // modem lines on a pty: harmless
-        return;
-    default:
-        break;
-    }
-    if (!m_port.isOpen() || m_lost)
+    if (!PortAccess::meansDeviceLost(error) || !m_port.isOpen() || m_lost)
         return;
     // The port keeps signalling until it is closed; stop that at once. Closing inside the
     // port's own notification is not safe, so the close itself follows from the queue.

@@ -185,4 +185,16 @@ OpenFailure classifyOpenError(QSerialPort::SerialPortError error, const QString 
     }
 }
 
+bool meansDeviceLost(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+    case QSerialPort::UnsupportedOperationError:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace PortAccess

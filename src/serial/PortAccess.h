@@ -46,4 +46,9 @@ struct OpenFailure
 OpenFailure classifyOpenError(QSerialPort::SerialPortError error, const QString &device,
                               const QString &why);
 
+// Whether an error on an open port means the device is gone (unplugged, peer closed). Such a
+// port keeps signalling the error until it is closed. Timeouts and the modem lines a pty refuses
+// are harmless.
+bool meansDeviceLost(QSerialPort::SerialPortError error);
+
 } // namespace PortAccess

@@ -76,13 +76,7 @@ void TestReconnect::init()
 
 void TestReconnect::cleanup()
 {
-    Forms::destroy<Frmmsg1>();
-    Forms::destroy<frmmsg>();
-    Forms::destroy<form2>();
-    Forms::destroy<frmsetting>();
-    Forms::destroy<frmMain>();
-    Module1::comSetting.clear();
-    resetSettingsState();
+    resetLink();
     m_reader.reset();
     unmapPorts();
 }

@@ -107,13 +107,7 @@ void TestWrite::init()
 
 void TestWrite::cleanup()
 {
-    Forms::destroy<frmsetting>();
-    Forms::destroy<form2>();
-    Forms::destroy<Frmmsg1>();
-    Forms::destroy<frmmsg>();
-    Forms::destroy<frmMain>();
-    resetSettingsState();
-    Module1::comSetting.clear();
+    resetLink();
     m_prompts.reset();
     m_reader.reset();
     unmapPorts();

@@ -11,23 +11,12 @@
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
 #include "support/ComPorts.h"
+#include "support/TestForms.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
-
-// Every window gone and the lasting state back to the start.
-inline void resetLink()
-{
-    Forms::destroy<Frmmsg1>();
-    Forms::destroy<frmmsg>();
-    Forms::destroy<form2>();
-    Forms::destroy<frmsetting>();
-    Forms::destroy<frmMain>();
-    Module1::comSetting.clear();
-    resetSettingsState();
-}
 
 // One open attempt as the port layer saw it.
 struct OpenAttempt

@@ -2,6 +2,12 @@
 
 #include "app/Forms.h"
 #include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "link/Frmmsg1.h"
+#include "link/form2.h"
+#include "link/frmmsg.h"
+#include "reader/SettingsState.h"
+#include "serial/Module1.h"
 
 // The main window registered as loaded, without its start-up (question and search), for tests
 // of the windows and commands that reach it.
@@ -11,4 +17,16 @@ inline frmMain &mainWindowWithoutStartUp()
     if (!slot)
         slot = new frmMain();
     return *slot;
+}
+
+// Every window gone and the lasting state back to the start.
+inline void resetLink()
+{
+    Forms::destroy<Frmmsg1>();
+    Forms::destroy<frmmsg>();
+    Forms::destroy<form2>();
+    Forms::destroy<frmsetting>();
+    Forms::destroy<frmMain>();
+    Module1::comSetting.clear();
+    resetSettingsState();
 }
