@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/run.sh and scripts/test.sh: the build folder must be the caller's to
 # write. After "sudo scripts/test.sh" it belongs to root, and CMake would only say
 # "Permission denied"; this says what to do instead.
