@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/SignalWatch.h"
+#include "reader/Protocol.h"
 
 #include <CLI/CLI.hpp>
 
@@ -59,10 +60,10 @@ CLI::Option *addPorts(CLI::App *command, std::vector<std::string> &ports, bool m
 
 CLI::Option *addBauds(CLI::App *command, std::vector<std::string> &bauds, bool many)
 {
-    auto *option =
-        command->add_option("--baud", bauds,
-                            "One of the rates 9600, 300, 600, 1200, 2400, 4800, 19200, 38400, "
-                            "57600, 115200");
+    std::string help = "One of the rates";
+    for (const char *rate : Protocol::Rates)
+        help += std::string(rate == Protocol::Rates.front() ? " " : ", ") + rate;
+    auto *option = command->add_option("--baud", bauds, help);
     option->type_name("N")->allow_extra_args(false)->multi_option_policy(
         many ? CLI::MultiOptionPolicy::TakeAll : CLI::MultiOptionPolicy::TakeLast);
     return option;
