@@ -106,8 +106,9 @@ check_above() {
     i=$((i + 1))
   done
   # _NET_CLIENT_LIST_STACKING lists bottom to top.
-  [ "$at_above" -gt "$at_below" ] && [ "$at_below" -ge 0 ] ||
+  if [ "$at_below" -lt 0 ] || [ "$at_above" -le "$at_below" ]; then
     fail "$3: not above the main window after a click on it (stacking: $stacking)"
+  fi
   echo "ok: $3 stays above the main window"
 }
 
