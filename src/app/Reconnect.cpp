@@ -40,6 +40,8 @@ void frmMain::setLinkText(const QString &text)
 {
     if (linkLost())
         m_panelBeforeLoss[0] = text;
+    else if (m_closedByLoss)
+        setPanelText(1, LostText); // the user's command took over but opened nothing yet
     else
         setPanelText(1, text);
 }
@@ -48,8 +50,10 @@ void frmMain::MSComm1_openAttempted(int, const QString &, int errorNumber)
 {
     // Known now, while it is there: an adapter that comes back under another name is found by
     // what it is.
-    if (errorNumber == MSComm::NoError)
+    if (errorNumber == MSComm::NoError) {
         m_linkDevice = DeviceIdentity::of(MSComm1->deviceName());
+        m_closedByLoss = false;
+    }
 }
 
 void frmMain::MSComm1_deviceLost(const QString &description)
@@ -61,12 +65,14 @@ void frmMain::MSComm1_deviceLost(const QString &description)
         m_panelBeforeLoss[0] = panelText(1);
         m_panelBeforeLoss[1] = panelText(2);
     }
+    m_closedByLoss = true;
     setPanelText(1, LostText);
     setPanelText(2, QString());
     m_panel[0]->setToolTip(description);
     if (!watch)
         return;
     m_lostAt = QDateTime::currentDateTime();
+    m_lossDescription = description;
     if (!DeviceWatch::canReturn(device)) {
         m_panel[0]->setToolTip(
             QStringLiteral("%1\nLink lost at %2.").arg(description, timeText(m_lostAt)));
@@ -86,6 +92,9 @@ void frmMain::MSComm1_deviceLost(const QString &description)
 void frmMain::EndReconnect()
 {
     DeviceWatch1->stop();
+    if (linkLost()) // nothing reopens by itself any more
+        m_panel[0]->setToolTip(
+            QStringLiteral("%1\nLink lost at %2.").arg(m_lossDescription, timeText(m_lostAt)));
     m_lostAt = {};
 }
 

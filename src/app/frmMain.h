@@ -128,5 +128,7 @@ private:
     DeviceIdentity m_linkDevice;  // what the last successful open opened
     QString m_panelBeforeLoss[2]; // shown again once the link is back
     QDateTime m_lostAt;
+    QString m_lossDescription;
+    bool m_closedByLoss = false; // the device went and no open has succeeded since
     int m_linkCommands = 0;
 };

@@ -41,6 +41,8 @@ private slots:
     void lostAgainRightAfterReturn();
     void userTakesOver_data();
     void userTakesOver();
+    void okAfterTakeoverWhileLost_data();
+    void okAfterTakeoverWhileLost();
     void exitDuringWait(); // last: the program's end stops every event loop from here on
 
 private:
@@ -262,6 +264,64 @@ void TestReconnect::userTakesOver()
     QCOMPARE(opened.count(), 0);
     QVERIFY(!w.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), panel1);
+}
+
+void TestReconnect::okAfterTakeoverWhileLost_data()
+{
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("search, No") << false << "search no";
+    QTest::newRow("search, nothing found") << true << "search";
+    QTest::newRow("port picked") << false << "pick";
+    QTest::newRow("Write, select by hand") << false << "write";
+}
+
+// A result confirmed after the user's own command took the lost link over: the port is still
+// closed, so the status does not say the link is up.
+void TestReconnect::okAfterTakeoverWhileLost()
+{
+    QFETCH(bool, manual);
+    QFETCH(QString, command);
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = mainWindowWithoutStartUp();
+    if (manual) {
+        form2 &f = Forms::get<form2>();
+        f.show();
+        f.cmdok_Click();
+        QVERIFY(Forms::get<frmmsg>().isVisible());
+    } else {
+        AutoSearch(SearchChoices::menu());
+        QVERIFY(Forms::get<Frmmsg1>().Cmd1->isVisible());
+    }
+    unplug();
+
+    if (command == QLatin1String("search no")) {
+        prompts.answer(Prompts::Answer::No);
+        w.mnure_Click();
+    } else if (command == QLatin1String("search")) {
+        prompts.answer(Prompts::Answer::Yes);
+        prompts.answer(Prompts::Answer::Ok); // nothing found
+        w.mnure_Click();
+    } else if (command == QLatin1String("pick")) {
+        form2 &f = Forms::get<form2>();
+        f.show();
+        f.cmbComport->setCurrentIndex(0);
+        f.cmbComport_Click();
+    } else {
+        prompts.answer(Prompts::Answer::Yes); // "Would you search QK-4710 ...?"
+        prompts.answer(Prompts::Answer::No);  // select by hand
+        Forms::get<frmsetting>().Command3_Click();
+    }
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY2(!panel1ToolTip(w).contains(QStringLiteral("reopens")), qPrintable(panel1ToolTip(w)));
+    if (manual)
+        Forms::get<frmmsg>().Command1_Click();
+    else
+        Forms::get<Frmmsg1>().Cmd1_Click();
+    QVERIFY(!w.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(1), Lost);
 }
 
 void TestReconnect::exitDuringWait()
