@@ -204,7 +204,11 @@ int runMonitor(const MonitorOptions &o)
     framer.disconnect();
     link->close();
 
-    Console::note(QStringLiteral("%1 reads, %2 mismatches").arg(reads).arg(mismatches));
+    Console::note(QStringLiteral("%1 %2, %3 %4")
+                      .arg(reads)
+                      .arg(QLatin1String(reads == 1 ? "read" : "reads"))
+                      .arg(mismatches)
+                      .arg(QLatin1String(mismatches == 1 ? "mismatch" : "mismatches")));
     if (lost)
         return ExitStatus::SerialError;
     return mismatches > 0 ? ExitStatus::NotWritten : ExitStatus::Ok;

@@ -441,7 +441,7 @@ void tst_CliReaders::monitorExpect()
              QStringLiteral("removal"));
     QVERIFY(QJsonDocument::fromJson(lines[2]).object().value("check").toString().startsWith(
         QLatin1String("mismatch: prefix is not \"AB\", postfix is not \"/\"")));
-    QVERIFY2((err + run.err).contains("3 reads, 1 mismatches"), err + run.err);
+    QVERIFY2((err + run.err).contains("3 reads, 1 mismatch\n"), err + run.err);
 }
 
 void tst_CliReaders::monitorVanished()
