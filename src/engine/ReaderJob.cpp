@@ -136,6 +136,9 @@ void ReaderJob::beginSearch()
             m_attempts.append({t, rate});
     m_next = 0;
     m_result.attempts = 0;
+    // The table shows the rate from the first redraw on.
+    if (!m_attempts.isEmpty())
+        m_rate = m_attempts.first().rate;
     setPhase(Phase::Searching);
     nextAttempt();
 }
@@ -333,9 +336,8 @@ void ReaderJob::startWrite()
 
 void ReaderJob::reopenAndConfirm()
 {
-    setPhase(Phase::Confirming);
     m_rate = m_result.toCode;
-    emit phaseChanged(m_phase);
+    setPhase(Phase::Confirming);
     SerialLink *link = m_links[m_current];
     link->close();
     if (!link->open(rateValue(m_result.toCode))) {
