@@ -48,7 +48,9 @@ QList<Target> allTargets()
         const QString device = ComPortMap::deviceFor(n);
         if (device.isEmpty())
             continue;
-        if (qEnvironmentVariableIsSet(variable.constData()) || isAdapterDevice(device))
+        // A mapped path with nothing behind it is like an adapter that is not plugged in.
+        if ((qEnvironmentVariableIsSet(variable.constData()) && QFileInfo::exists(device)) ||
+            isAdapterDevice(device))
             targets.append({QStringLiteral("COM%1").arg(n), device});
     }
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {

@@ -13,8 +13,8 @@ namespace PortArgs {
 
 // COM1..COM4 as mapped (QK4710_COM<n>, or the default map).
 QList<Target> comTargets();
-// --all: the COM numbers whose device is set through QK4710_COM<n> or is a USB or ACM adapter,
-// and every USB and ACM adapter listed; never a built-in port by itself.
+// --all: the COM numbers whose device is set through QK4710_COM<n> (and exists) or is a USB or ACM
+// adapter, and every USB and ACM adapter listed; never a built-in port by itself.
 QList<Target> allTargets();
 // "com1".."com4" (any case) or a device path. std::nullopt with why for anything else.
 std::optional<Target> parsePort(const QString &text, QString *why);

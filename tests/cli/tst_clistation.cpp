@@ -26,6 +26,7 @@ class tst_CliStation : public QObject
 private slots:
     void writeSixteen();
     void findAll();
+    void allSkipsUnpluggedCom();
     void retries();
     void watch();
     void interrupted();
@@ -177,6 +178,19 @@ void tst_CliStation::findAll()
     QCOMPARE(o.value("attempts").toInt(), 1 + 10 + 5 + 10);
 }
 
+void tst_CliStation::allSkipsUnpluggedCom()
+{
+    // COM1, COM2 and COM4 lead to paths that do not exist: no reader there, nothing failed.
+    VirtualReader reader(1200);
+    const CliRun run = runCli({"find", "--all", "--json"}, {{3, reader.devicePath()}}, {}, 20000);
+    QCOMPARE(run.status, 0);
+    const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+    const QJsonArray found = o.value("found").toArray();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().toObject().value("device").toString(), reader.devicePath());
+    QCOMPARE(o.value("attempts").toInt(), 2);
+}
+
 void tst_CliStation::retries()
 {
     VirtualReader reader(1200);
@@ -304,7 +318,8 @@ void tst_CliStation::onATerminal()
     QCOMPARE(run.status, 0);
     const QString screen = run.outText();
     QVERIFY2(screen.contains(shown), run.out);
-    QVERIFY2(screen.contains(QLatin1String("\x1b[")), run.out); // drawn in place
+    QVERIFY2(screen.contains(QLatin1String("\x1b[")), run.out);      // drawn in place
+    QVERIFY2(!screen.contains(QLatin1String(" at  baud")), run.out); // a rate in every row
     if (ports > 1) {
         for (const auto &reader : readers) { // one result line each, and a row in the table
             const QString path = reader->devicePath();
