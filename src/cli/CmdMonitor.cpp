@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -73,6 +74,15 @@ int runMonitor(const MonitorOptions &o)
     if (o.duration && !(*o.duration > 0)) {
         Console::error(
             QStringLiteral("--duration: %1 is not a time in seconds above 0").arg(*o.duration));
+        return ExitStatus::Usage;
+    }
+    // A timer holds at most INT_MAX milliseconds; without --duration it runs until Ctrl+C.
+    constexpr int MaxDurationS = std::numeric_limits<int>::max() / 1000;
+    if (o.duration && *o.duration > MaxDurationS) {
+        Console::error(QStringLiteral("--duration: %1 is more than %2 seconds (leave it out to "
+                                      "run until Ctrl+C)")
+                           .arg(*o.duration)
+                           .arg(MaxDurationS));
         return ExitStatus::Usage;
     }
     std::optional<LoadedSettings> expected;

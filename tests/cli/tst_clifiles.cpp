@@ -75,6 +75,8 @@ void tst_CliFiles::usage_data()
                             << "--on-remove: unknown escape \"\\q\"";
     QTest::newRow("short hex escape") << QStringList{"make", "--prefix", "\\x4"} << "\\x";
     QTest::newRow("monitor count") << QStringList{"monitor", "--count", "0"} << "--count";
+    QTest::newRow("monitor duration beyond a timer")
+        << QStringList{"monitor", "--duration", "3000000"} << "--duration: 3e+06 is more than";
 }
 
 void tst_CliFiles::usage()
@@ -98,7 +100,7 @@ void tst_CliFiles::help_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("text");
     QTest::newRow("version") << QStringList{"--version"} << "qk4710 " QK4710_VERSION "\n";
-    for (const char *sub : {"ports", "find", "write", "show", "make", "monitor"})
+    for (const char *sub : {"ports", "find", "write", "show", "make", "monitor", "watch"})
         QTest::newRow(sub) << QStringList{QLatin1String(sub), QStringLiteral("--help")}
                            << QStringLiteral("Usage: qk4710 %1").arg(QLatin1String(sub));
 }
