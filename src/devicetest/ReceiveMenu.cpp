@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 void frmMain::Text2_SaveAs()
@@ -16,10 +17,19 @@ void frmMain::Text2_SaveAs()
         return;
     QSaveFile file(path);
     file.setDirectWriteFallback(true); // a writable file in a folder that is not
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString why;
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        // A pipe or device would be replaced by the file, or opened and waited on.
+        why = QStringLiteral("it is not a regular file");
+    } else if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+               file.commit()) {
         return;
+    } else {
+        why = file.errorString();
+    }
     ask(QStringLiteral("The received text could not be saved to %1: %2.\nIt is still in the "
                        "window; choose another file.")
-            .arg(QDir::toNativeSeparators(path), file.errorString()),
+            .arg(QDir::toNativeSeparators(path), why),
         QStringLiteral("Save As"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -20,6 +21,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 // The RS232 view's text box menu, on what the virtual reader sent through the real port.
 class TestReceiveMenu : public QObject
@@ -32,6 +35,7 @@ private slots:
     void entries();
     void saveAs_data();
     void saveAs();
+    void saveFails_data();
     void saveFails();
     void saveCancelled();
     void clear();
@@ -150,11 +154,27 @@ void TestReceiveMenu::saveAs()
     QVERIFY(!w.Text2->text().isEmpty()); // the box keeps it
 }
 
+void TestReceiveMenu::saveFails_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such folder") << "no-such-folder/received.txt"
+                                    << "No such file or directory";
+    // Neither replaced by a file nor opened, which would wait for a program to read it.
+    QTest::newRow("named pipe") << "pipe.txt"
+                                << "not a regular file";
+}
+
 void TestReceiveMenu::saveFails()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
     ScriptedPrompts prompts;
     frmMain &w = showReceived("kept\r\n");
-    const QString path = m_dir.filePath(QStringLiteral("no-such-folder/received.txt"));
+    const QString path = m_dir.filePath(name);
+    const bool pipe = name.startsWith(QLatin1String("pipe"));
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     prompts.fileName(path);
     std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
     entry(*menu, "file-save-as")->trigger();
@@ -162,10 +182,13 @@ void TestReceiveMenu::saveFails()
     QCOMPARE(prompts.asked.size(), 1);
     const ScriptedPrompts::Asked &a = prompts.asked[0];
     QVERIFY2(a.text.contains(QDir::toNativeSeparators(path)), qPrintable(a.text));
-    QVERIFY2(a.text.contains(QStringLiteral("No such file or directory")), qPrintable(a.text));
+    QVERIFY2(a.text.contains(reason), qPrintable(a.text));
     QCOMPARE(a.title, QStringLiteral("Save As"));
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
-    QVERIFY(!QFile::exists(path));
+    if (pipe)
+        QVERIFY(!QFileInfo(path).isFile() && QFileInfo::exists(path));
+    else
+        QVERIFY(!QFile::exists(path));
     QCOMPARE(w.Text2->text(), QStringLiteral("kept\n"));
 }
 
