@@ -1,11 +1,15 @@
 #include "cli/SettingFile.h"
 
+#include "cli/SignalWatch.h"
+
 #include <QFile>
 
 #include <cstdio>
 
 std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
 {
+    // Every file is read before a port is opened.
+    const SignalWatch::EndAtOnce endAtOnce;
     SetFile::ReadResult file;
     QString name = path;
     if (path == QLatin1String("-")) {

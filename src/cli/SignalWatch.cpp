@@ -40,6 +40,13 @@ SignalWatch::SignalWatch(QObject *parent) : QObject(parent)
     }
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SignalWatch::onReadable);
+    install();
+#endif
+}
+
+void SignalWatch::install()
+{
+#ifndef Q_OS_WIN
     struct sigaction action
     {
     };
@@ -60,6 +67,23 @@ SignalWatch::~SignalWatch()
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+#endif
+}
+
+SignalWatch::EndAtOnce::EndAtOnce()
+{
+#ifndef Q_OS_WIN
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+#endif
+}
+
+SignalWatch::EndAtOnce::~EndAtOnce()
+{
+#ifndef Q_OS_WIN
+    if (theWatch)
+        theWatch->install();
 #endif
 }
 

@@ -20,10 +20,22 @@ public:
     // The signal that came first, 0 while none did.
     int signalNumber() const { return m_signal; }
 
+    // While it lives, Ctrl+C and SIGTERM end the program at once, as without a watch: for a
+    // blocking read (a setting file on standard input, a fifo) before any port is open.
+    class EndAtOnce
+    {
+    public:
+        EndAtOnce();
+        ~EndAtOnce();
+        EndAtOnce(const EndAtOnce &) = delete;
+        EndAtOnce &operator=(const EndAtOnce &) = delete;
+    };
+
 signals:
     void interrupted(int signalNumber);
 
 private:
+    void install();
     void onReadable();
 
     QSocketNotifier *m_notifier = nullptr;

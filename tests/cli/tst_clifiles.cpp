@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 // The subcommands that need no reader: usage, help, show and make, as a user runs them.
 class tst_CliFiles : public QObject
 {
@@ -24,6 +26,8 @@ private slots:
     void makeAndShow();
     void makeFrom();
     void showReadsStandardInput();
+    void interruptedWhileReadingStandardInput_data();
+    void interruptedWhileReadingStandardInput();
 
 private:
     QString file(const QString &name, const QByteArray &content);
@@ -259,6 +263,26 @@ void tst_CliFiles::showReadsStandardInput()
     QVERIFY2(refused.errText().startsWith(
                  QLatin1String("qk4710: standard input cannot be opened as a setting file: ")),
              refused.err);
+}
+
+void tst_CliFiles::interruptedWhileReadingStandardInput_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void tst_CliFiles::interruptedWhileReadingStandardInput()
+{
+    // Standard input stays open and empty: the program waits in a read, no port is open yet.
+    QFETCH(int, signal);
+    QProcess process;
+    startCli(process, {"write", "-", "--port", "com1"});
+    QVERIFY(process.waitForStarted());
+    QTest::qWait(300);
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY2(process.waitForFinished(5000), "still waiting for standard input");
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as without us
 }
 
 QTEST_GUILESS_MAIN(tst_CliFiles)
