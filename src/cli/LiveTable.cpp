@@ -2,6 +2,8 @@
 
 #include "engine/ReaderJob.h"
 
+#include <QSize>
+
 #include <cstdio>
 
 #ifndef Q_OS_WIN
@@ -11,15 +13,16 @@
 
 namespace {
 
-// A row longer than the terminal is wide would wrap and break the redraw in place.
-int terminalColumns()
+// A row longer than the terminal is wide would wrap, and more rows than it is high would scroll
+// out of reach of the cursor: either breaks the redraw in place.
+QSize terminalSize()
 {
 #ifndef Q_OS_WIN
     winsize size{};
-    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0)
+        return QSize(size.ws_col > 0 ? size.ws_col : 80, size.ws_row > 0 ? size.ws_row : 24);
 #endif
-    return 80;
+    return QSize(80, 24);
 }
 
 void put(const QByteArray &bytes)
@@ -104,8 +107,15 @@ void LiveTable::redraw()
     QByteArray text;
     if (m_drawn > 0)
         text += "\x1b[" + QByteArray::number(m_drawn) + "F"; // to the first row
-    const QStringList lines = rows();
-    const int columns = terminalColumns() - 1;
+    QStringList lines = rows();
+    const QSize screen = terminalSize();
+    const int columns = screen.width() - 1;
+    const int fit = qMax(1, screen.height() - 1);
+    if (lines.size() > fit) {
+        const qsizetype hidden = lines.size() - (fit - 1);
+        lines = lines.first(fit - 1);
+        lines << QStringLiteral("... and %1 more ports").arg(hidden);
+    }
     for (const QString &line : lines)
         text += line.left(columns).toUtf8() + "\x1b[K\n";
     put(text);

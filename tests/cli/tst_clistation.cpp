@@ -292,20 +292,24 @@ void tst_CliStation::interrupted()
 void tst_CliStation::onATerminal_data()
 {
     QTest::addColumn<int>("ports");
+    QTest::addColumn<int>("rows");      // of the terminal; 0: as script(1) makes it
     QTest::addColumn<QString>("shown"); // on standard error, a terminal
-    QTest::newRow("one port: a progress line") << 1 << "at 1200 baud, attempt 2 of 10";
-    QTest::newRow("many ports: the live table") << 3 << "found at 1200 baud";
+    QTest::newRow("one port: a progress line") << 1 << 0 << "at 1200 baud, attempt 2 of 10";
+    QTest::newRow("many ports: the live table") << 3 << 0 << "found at 1200 baud";
+    QTest::newRow("more ports than rows") << 5 << 4 << "... and 3 more ports";
 }
 
 void tst_CliStation::onATerminal()
 {
     QFETCH(int, ports);
+    QFETCH(int, rows);
     QFETCH(QString, shown);
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())
         QSKIP("needs script(1) to give the program a terminal");
     std::vector<std::unique_ptr<VirtualReader>> readers;
-    QString command = QStringLiteral("'%1' find").arg(QStringLiteral(QK4710_CLI));
+    QString command = rows ? QStringLiteral("stty rows %1; ").arg(rows) : QString();
+    command += QStringLiteral("'%1' find").arg(QStringLiteral(QK4710_CLI));
     for (int i = 0; i < ports; ++i) {
         readers.push_back(std::make_unique<VirtualReader>(1200));
         command += QStringLiteral(" --port ") + readers.back()->devicePath();
@@ -320,10 +324,19 @@ void tst_CliStation::onATerminal()
     QVERIFY2(screen.contains(shown), run.out);
     QVERIFY2(screen.contains(QLatin1String("\x1b[")), run.out);      // drawn in place
     QVERIFY2(!screen.contains(QLatin1String(" at  baud")), run.out); // a rate in every row
+    // The cursor never goes up further than the terminal is high.
+    const QRegularExpression up(QStringLiteral("\x1b\\[(\\d+)F"));
+    for (const QRegularExpressionMatch &m : up.globalMatch(screen))
+        QVERIFY2(rows == 0 || m.captured(1).toInt() < rows, run.out);
     if (ports > 1) {
-        for (const auto &reader : readers) { // one result line each, and a row in the table
+        for (const auto &reader : readers) { // one result line each
             const QString path = reader->devicePath();
             QCOMPARE(screen.count(path + QStringLiteral("  COM-  1200  found")), 1);
+        }
+    }
+    if (ports > 1 && rows == 0) {
+        for (const auto &reader : readers) { // and a row in the table
+            const QString path = reader->devicePath();
             QVERIFY(QRegularExpression(QRegularExpression::escape(path) +
                                        QStringLiteral(" +COM- +searching at 9600 baud"))
                         .match(screen)
