@@ -264,9 +264,9 @@ QString joinLines(const QByteArray &content)
 std::optional<Decoded> decode(const QString &text, QString *why)
 {
     if (text.size() != 101 && text.size() != 102) {
-        refuse(
-            why,
-            QStringLiteral("it holds %1 characters, a setting holds 101 or 102").arg(text.size()));
+        refuse(why, QStringLiteral("it holds %1 character%2, a setting holds 101 or 102")
+                        .arg(text.size())
+                        .arg(text.size() == 1 ? QString() : QStringLiteral("s")));
         return std::nullopt;
     }
     const QString opening = Protocol::commandOpeningText();

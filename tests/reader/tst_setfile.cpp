@@ -198,6 +198,7 @@ void TestSetFile::refuse_data()
         return t;
     };
     QTest::newRow("empty") << QString() << QStringLiteral("0 characters");
+    QTest::newRow("1 character") << QStringLiteral("1") << QStringLiteral("holds 1 character,");
     QTest::newRow("100 characters") << good.left(100) << QStringLiteral("100 characters");
     QTest::newRow("103 characters") << good + u'x' << QStringLiteral("103 characters");
     QTest::newRow("uppercase opening")
