@@ -49,6 +49,9 @@ private:
     std::unique_ptr<VirtualReader> plugIn(qint32 baud);
     // The reader found by the menu search and confirmed with OK, as a user does.
     frmMain &connectBySearch(ScriptedPrompts &prompts);
+    // The reader found and its "Found Device" window up, not yet confirmed: by the search, or
+    // by the manual selection.
+    static void showFoundDevice(bool manual);
     void unplug();
 
     QTemporaryDir m_dir;
@@ -99,6 +102,19 @@ void TestReconnect::unplug()
     QVERIFY(!w.MSComm1->PortOpen());
 }
 
+void TestReconnect::showFoundDevice(bool manual)
+{
+    if (manual) {
+        form2 &f = Forms::get<form2>();
+        f.show();
+        f.cmdok_Click();
+        QVERIFY(Forms::get<frmmsg>().isVisible());
+    } else {
+        AutoSearch(SearchChoices::menu());
+        QVERIFY(Forms::get<Frmmsg1>().Cmd1->isVisible());
+    }
+}
+
 frmMain &TestReconnect::connectBySearch(ScriptedPrompts &prompts)
 {
     frmMain &w = mainWindowWithoutStartUp();
@@ -123,15 +139,9 @@ void TestReconnect::lostWhileFoundDeviceShown()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = mainWindowWithoutStartUp();
-    if (manual) {
-        form2 &f = Forms::get<form2>();
-        f.show();
-        f.cmdok_Click();
-        QVERIFY(Forms::get<frmmsg>().isVisible());
-    } else {
-        AutoSearch(SearchChoices::menu());
-        QVERIFY(Forms::get<Frmmsg1>().Cmd1->isVisible());
-    }
+    showFoundDevice(manual);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(w.MSComm1->PortOpen());
     QCOMPARE(w.panelText(2), Firmware);
 
@@ -285,15 +295,9 @@ void TestReconnect::okAfterTakeoverWhileLost()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = mainWindowWithoutStartUp();
-    if (manual) {
-        form2 &f = Forms::get<form2>();
-        f.show();
-        f.cmdok_Click();
-        QVERIFY(Forms::get<frmmsg>().isVisible());
-    } else {
-        AutoSearch(SearchChoices::menu());
-        QVERIFY(Forms::get<Frmmsg1>().Cmd1->isVisible());
-    }
+    showFoundDevice(manual);
+    if (QTest::currentTestFailed())
+        return;
     unplug();
 
     if (command == QLatin1String("search no")) {
