@@ -145,7 +145,7 @@ int runCli(int argc, char *argv[])
         addVerbosity(writeCmd, verbosity);
     }
 
-    auto *showCmd = app.add_subcommand("show", "Tell the settings of a setting file in words");
+    auto *showCmd = app.add_subcommand("show", "Show the settings of a setting file in words");
     if (wanted == "show") {
         showCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
             ->required();
