@@ -41,9 +41,11 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();
+        // With -q a failure's line is its error; one port's failure has its line on standard
+        // error below.
         if (!options.json)
             Console::out(Results::writeLine(job.result()),
-                         job.result().status != JobResult::Status::Ok);
+                         many && job.result().status != JobResult::Status::Ok);
     });
     if (!runner.run()) {
         Console::error(QStringLiteral("interrupted; every port is closed"));

@@ -33,6 +33,8 @@ private slots:
     void denied();
     void write_data();
     void write();
+    void writeQuiet_data();
+    void writeQuiet();
     void writeFromStandardInput();
     void monitor_data();
     void monitor();
@@ -260,6 +262,32 @@ void tst_CliReaders::write_data()
                                     << "does not exist";
     QTest::newRow("no reader") << "silent" << 1 << "not-found"
                                << "no answer";
+}
+
+void tst_CliReaders::writeQuiet_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("status");
+    QTest::newRow("written") << true << 0;
+    QTest::newRow("no such device") << false << 5;
+}
+
+// -q: nothing but errors, each once.
+void tst_CliReaders::writeQuiet()
+{
+    QFETCH(bool, present);
+    QFETCH(int, status);
+    VirtualReader reader(1200);
+    const QString device =
+        present ? reader.devicePath() : m_dir.filePath(QStringLiteral("unplugged"));
+    const CliRun run =
+        runCli({"write", setFile(Settings), "--port", device, "--baud", "1200", "-q"});
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+    if (present)
+        QCOMPARE(run.err, QByteArray());
+    else
+        QCOMPARE(run.errText().count(u'\n'), 1);
 }
 
 void tst_CliReaders::write()
