@@ -13,7 +13,16 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "Missing: ${missing[*]}" >&2
+    echo "Installing them needs root, and sudo is not installed. As root, run" >&2
+    echo "  apt-get install ${missing[*]}" >&2
+    echo "(or apt-get install sudo; adduser $(id -un) sudo; then log in again), then run this again." >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
 echo "Installing: ${missing[*]}"
 log=$(mktemp "${TMPDIR:-/tmp}/qk4710-deps.XXXXXX.log")
 apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -qq -o Dpkg::Use-Pty=0 "$@" >>"$log" 2>&1; }

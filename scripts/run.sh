@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the utility. Without QK4710_COM1 set (no real
-# reader named), a virtual reader is started on a pseudo-terminal and mapped to COM1, so every
-# window can be tried without hardware; it sends a token read every few seconds.
+# reader named), a virtual reader is started on a pseudo-terminal and mapped to COM1, and
+# COM2..COM4 (unless set) to paths with no device, so every window can be tried without
+# hardware and nothing else is opened; the reader sends a token read every few seconds.
 # Run it as yourself, not with sudo: it calls sudo for the installs.
 #   scripts/run.sh [utility options]
 #   QK4710_BUILD_DIR=DIR scripts/run.sh     build in DIR instead of build/
@@ -38,7 +39,13 @@ if [ -z "${QK4710_COM1:-}" ]; then
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
   [ -e "$link" ] || { echo "the virtual reader did not start; see $log" >&2; exit 1; }
   export QK4710_COM1="$link"
-  echo "Virtual reader on $link (COM1), log: $log"
+  # With no reader named, the search stays on the virtual one: COM2..COM4 not named by the caller
+  # lead nowhere, never to this machine's own serial ports (ttyS* may be its console).
+  for n in 2 3 4; do
+    variable="QK4710_COM$n"
+    [ -n "${!variable:-}" ] || export "$variable=$run_dir/no-device-com$n"
+  done
+  echo "Virtual reader on $link (COM1); COM2..COM4 lead nowhere unless set; log: $log"
 fi
 status=0
 "$build/src/qk4710-utility" "$@" || status=$?

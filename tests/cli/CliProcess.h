@@ -1,9 +1,12 @@
 #pragma once
 
+#include "serial/ComPortMap.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +20,16 @@ struct CliRun
     QString errText() const { return QString::fromUtf8(err); }
     QString outText() const { return QString::fromUtf8(out); }
 };
+
+// A USB or ACM adapter plugged into this machine, which --all would reach besides the mapped
+// COM numbers; tests of --all do not run then, so no real device is ever opened.
+inline QString adapterOfThisMachine()
+{
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (ComPortMap::isAdapterName(info.portName()))
+            return info.systemLocation();
+    return {};
+}
 
 inline QProcessEnvironment cliEnvironment(const QMap<int, QString> &com = {})
 {

@@ -155,6 +155,8 @@ void tst_CliStation::writeSixteen()
 void tst_CliStation::findAll()
 {
     // --all: COM1..COM4 as mapped (this machine's own ports are never among them).
+    if (const QString adapter = adapterOfThisMachine(); !adapter.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("--all would reach %1 of this machine").arg(adapter)));
     VirtualReader a(9600), b(300), c(115200), silent(9600);
     silent.setBehaviour(Behaviour::Silent);
     const QMap<int, QString> com = {
@@ -181,6 +183,8 @@ void tst_CliStation::findAll()
 void tst_CliStation::allSkipsUnpluggedCom()
 {
     // COM1, COM2 and COM4 lead to paths that do not exist: no reader there, nothing failed.
+    if (const QString adapter = adapterOfThisMachine(); !adapter.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("--all would reach %1 of this machine").arg(adapter)));
     VirtualReader reader(1200);
     const CliRun run = runCli({"find", "--all", "--json"}, {{3, reader.devicePath()}}, {}, 20000);
     QCOMPARE(run.status, 0);
