@@ -114,11 +114,7 @@ int runMonitor(const MonitorOptions &o)
         }
         link = direct.get();
         QObject::connect(link, &SerialLink::traffic, [&](bool sent, const QByteArray &bytes) {
-            Console::verbose(
-                QStringLiteral("%1 %2 %3 %4")
-                    .arg(Console::timeOfDay(), target.device)
-                    .arg(link->baud())
-                    .arg(QLatin1String(sent ? "> " : "< ") + Console::hexPairs(bytes)));
+            Console::exchange(target.device, link->baud(), sent, bytes);
         });
     } else {
         selection.named = false; // one reader: the utility's order over the given ports

@@ -77,11 +77,7 @@ int runWatch(const WatchOptions &o)
         ReaderJob *job = station.job;
         QObject::connect(job, &ReaderJob::traffic, &loop,
                          [](const Target &t, qint32 baud, bool sent, const QByteArray &bytes) {
-                             Console::verbose(QStringLiteral("%1 %2 %3 %4 %5")
-                                                  .arg(Console::timeOfDay(), t.device)
-                                                  .arg(baud)
-                                                  .arg(QLatin1Char(sent ? '>' : '<'))
-                                                  .arg(Console::hexPairs(bytes)));
+                             Console::exchange(t.device, baud, sent, bytes);
                          });
         QObject::connect(job, &ReaderJob::finished, &loop, [&, job, target] {
             const JobResult &r = job->result();

@@ -84,6 +84,17 @@ void note(const QString &line)
     put(stderr, (line + QLatin1Char('\n')).toUtf8());
 }
 
+void exchange(const QString &where, qint32 baud, bool sent, const QByteArray &bytes)
+{
+    if (current != Level::Verbose)
+        return;
+    verbose(QStringLiteral("%1 %2 %3 %4 %5")
+                .arg(timeOfDay(), where)
+                .arg(baud)
+                .arg(QLatin1Char(sent ? '>' : '<'))
+                .arg(hexPairs(bytes)));
+}
+
 void verbose(const QString &line)
 {
     if (current != Level::Verbose)

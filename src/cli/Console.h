@@ -30,6 +30,9 @@ void error(const QString &line);
 void note(const QString &line);
 // A verbose line on standard error (shown with -v only).
 void verbose(const QString &line);
+// One exchange for the verbose log, "14:03:07.125 COM1 /dev/ttyUSB0 9600 > 1B 00 0D"; sent is
+// true for bytes going out. Formatted only with -v.
+void exchange(const QString &where, qint32 baud, bool sent, const QByteArray &bytes);
 
 bool stderrIsTerminal();
 // A progress line on a terminal: redrawn in place; nothing when standard error is no terminal

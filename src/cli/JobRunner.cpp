@@ -38,11 +38,7 @@ JobRunner::JobRunner(const PortArgs::Selection &selection, const std::optional<Q
     for (ReaderJob *job : std::as_const(m_jobs)) {
         connect(job, &ReaderJob::traffic, this,
                 [](const Target &target, qint32 baud, bool sent, const QByteArray &bytes) {
-                    Console::verbose(QStringLiteral("%1 %2 %3 %4 %5")
-                                         .arg(Console::timeOfDay(), where(target))
-                                         .arg(baud)
-                                         .arg(sent ? QLatin1Char('>') : QLatin1Char('<'))
-                                         .arg(Console::hexPairs(bytes)));
+                    Console::exchange(where(target), baud, sent, bytes);
                 });
     }
     if (m_jobs.size() == 1) {
