@@ -6,7 +6,6 @@
 #include "serial/ComPortMap.h"
 #include "serial/PortAccess.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSerialPortInfo>
@@ -24,15 +23,9 @@ struct Row
     PortAccess::State state = PortAccess::State::Absent;
 };
 
-QString identity(const QString &device)
-{
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return canonical.isEmpty() ? device : canonical;
-}
-
 void describe(Row &row, const QList<QSerialPortInfo> &infos)
 {
-    const QString id = identity(row.device);
+    const QString id = PortArgs::identity(row.device);
     for (const QSerialPortInfo &info : infos) {
         if (info.systemLocation() != row.device && info.systemLocation() != id)
             continue;
@@ -65,13 +58,14 @@ int runPorts(bool json)
     for (const Target &target : PortArgs::comTargets()) {
         Row row{target.port, target.device, {}, {}, {}, {}, {}};
         if (!row.device.isEmpty())
-            covered << identity(row.device);
+            covered << PortArgs::identity(row.device);
         rows << row;
     }
     for (const QSerialPortInfo &info : infos) {
-        if (covered.contains(identity(info.systemLocation())))
+        const QString id = PortArgs::identity(info.systemLocation());
+        if (covered.contains(id))
             continue;
-        covered << identity(info.systemLocation());
+        covered << id;
         rows << Row{{}, info.systemLocation(), {}, {}, {}, {}, {}};
     }
     for (Row &row : rows) {

@@ -9,13 +9,13 @@
 
 namespace PortArgs {
 
-namespace {
-
 QString identity(const QString &device)
 {
     const QString canonical = QFileInfo(device).canonicalFilePath();
     return canonical.isEmpty() ? device : canonical;
 }
+
+namespace {
 
 bool isAdapterDevice(const QString &device)
 {

@@ -22,6 +22,8 @@ std::optional<Target> parsePort(const QString &text, QString *why);
 QString comNameFor(const QString &device);
 // One of the ten rates: its baud code. std::nullopt with why for anything else.
 std::optional<int> parseBaud(const QString &text, QString *why);
+// The device a path leads to (through symlinks); the path itself when it leads nowhere.
+QString identity(const QString &device);
 // Keeps the first of targets that name the same device (also through a symlink).
 QList<Target> unique(const QList<Target> &targets);
 
