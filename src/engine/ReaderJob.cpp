@@ -149,16 +149,12 @@ void ReaderJob::nextAttempt()
         ++m_next;
     if (m_next >= m_attempts.size()) {
         const QString why = searchFailure();
-        const bool unusable =
-            std::none_of(m_opened.begin(), m_opened.end(), [](bool o) { return o; });
-        bool serial = false;
-        if (unusable) {
-            for (int t = 0; t < m_links.size(); ++t) {
-                const SerialLink::Failure f = m_links[t]->failure();
-                if (f != SerialLink::Failure::Absent || m_options.named)
-                    serial = true;
-            }
-        }
+        // No target ever opened: a named or present device that could not be used is a fault.
+        const bool serial =
+            !m_opened.contains(true) &&
+            std::any_of(m_links.begin(), m_links.end(), [this](const SerialLink *link) {
+                return m_options.named || link->failure() != SerialLink::Failure::Absent;
+            });
         finish(serial ? JobResult::Status::SerialError : JobResult::Status::NotFound, why);
         return;
     }
@@ -253,26 +249,22 @@ void ReaderJob::onReceived(int target, const QByteArray &bytes)
         if (!m_input.contains(Id.marker))
             return;
         m_timer.stop();
-        const bool answered = m_input.size() >= 3;
-        if (m_step == Step::Reply) {
-            m_step = Step::None;
-            if (answered) {
-                m_result.answer = QString::fromLatin1(m_input).trimmed();
-                found();
-            } else {
-                nextAttempt();
-            }
-        } else {
-            m_step = Step::None;
-            if (answered) {
-                m_result.answer = QString::fromLatin1(m_input).trimmed();
-                finish(JobResult::Status::Ok);
-            } else {
+        const bool confirming = m_step == Step::ConfirmReply;
+        m_step = Step::None;
+        if (m_input.size() < 3) {
+            if (confirming)
                 failWrite(JobResult::Status::NotConfirmed,
                           QStringLiteral("the reader's answer at %1 baud was too short")
                               .arg(Protocol::rateText(m_result.toCode)));
-            }
+            else
+                nextAttempt();
+            return;
         }
+        m_result.answer = QString::fromLatin1(m_input).trimmed();
+        if (confirming)
+            finish(JobResult::Status::Ok);
+        else
+            found();
         return;
     }
     case Step::Ack:
