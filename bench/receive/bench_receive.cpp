@@ -3,10 +3,10 @@
 // holds 10 million characters. Prints the bytes shown per second, the ratio to the line rate
 // of 115200 baud, the cost ratio of the last 10 % of receive events to the first 10 % and the
 // longest event (the time the window was blocked).
+#include "BenchPrompts.h"
 #include "VirtualReader.h"
-#include "serial/MSComm.h"
-#include "app/Prompts.h"
 #include "app/frmMain.h"
+#include "serial/MSComm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,20 +24,6 @@ constexpr qint64 DisplayTarget = 10'000'000; // characters in Text2 at the end
 constexpr qsizetype Chunk = 1 << 20;         // the reader sends 1 MB at a time ...
 constexpr qsizetype Burst = 8192;            // ... in bursts of 8 kB
 constexpr double LineRate = 11520.0;         // bytes per second at 115200 baud, 8n1
-
-// A message box would stop the run: count the messages instead (an overflow would show here).
-class CountingPrompts : public Prompts
-{
-public:
-    int asked = 0;
-    Answer ask(const QString &, const QString &, Buttons, Icon) override
-    {
-        ++asked;
-        return Answer::Ok;
-    }
-    QString openFileName(const FileRequest &) override { return {}; }
-    QString saveFileName(const FileRequest &) override { return {}; }
-};
 
 struct Event
 {
@@ -178,7 +164,7 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    CountingPrompts prompts;
+    BenchPrompts prompts;
     Prompts::install(&prompts);
     VirtualReader reader(115200);
     if (!reader.isValid()) {

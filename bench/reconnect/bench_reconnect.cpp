@@ -3,9 +3,9 @@
 // same link. (a) From the new link's creation to the port open again, median of 10 returns
 // (target <= 1 s). (b) CPU of the whole program while it waits for the device, over 10 s
 // (target <= 0.2 % of a core).
+#include "BenchPrompts.h"
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "app/Prompts.h"
 #include "app/frmMain.h"
 #include "serial/MSComm.h"
 
@@ -26,19 +26,6 @@ constexpr int Returns = 10;
 constexpr int LostSeconds = 10;
 constexpr double TargetMs = 1000;
 constexpr double TargetCpuPercent = 0.2;
-
-class OkPrompts final : public Prompts
-{
-public:
-    int asked = 0;
-    Answer ask(const QString &, const QString &, Buttons, Icon) override
-    {
-        ++asked;
-        return Answer::Ok;
-    }
-    QString openFileName(const FileRequest &) override { return {}; }
-    QString saveFileName(const FileRequest &) override { return {}; }
-};
 
 double cpuSeconds()
 {
@@ -90,7 +77,7 @@ int main(int argc, char *argv[])
     for (int n = 2; n <= 4; ++n)
         qputenv(("QK4710_COM" + QByteArray::number(n)).constData(),
                 QStringLiteral("/nonexistent/ttyQK%1").arg(n).toLocal8Bit());
-    OkPrompts prompts;
+    BenchPrompts prompts;
     Prompts::install(&prompts);
 
     auto reader = std::make_unique<VirtualReader>(19200);

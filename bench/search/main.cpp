@@ -3,14 +3,14 @@
 //     until its found steps are done, against the protocol floor: the seven 10 ms pauses, one
 //     full 800 ms wait (COM3 at 9600, where the reader stays silent) and the reply's travel.
 // (b) Four silent readers on COM1..COM4: CPU use of the full 40-attempt search.
+#include "BenchPrompts.h"
 #include "VirtualReader.h"
 #include "app/Forms.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
-#include "app/Prompts.h"
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"
 #include "link/Frmmsg1.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-class OkPrompts final : public Prompts
-{
-public:
-    Answer ask(const QString &, const QString &, Buttons, Icon) override { return Answer::Ok; }
-    QString openFileName(const FileRequest &) override { return {}; }
-    QString saveFileName(const FileRequest &) override { return {}; }
-};
 
 double cpuSeconds(int who)
 {
@@ -70,7 +62,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    OkPrompts prompts;
+    BenchPrompts prompts;
     Prompts::install(&prompts);
     Forms::slot<frmMain>() = new frmMain(); // the main window without its start-up
     frmMain &w = *Forms::slot<frmMain>();
