@@ -9,6 +9,7 @@
 #include "reader/CommandText.h"
 #include "reader/Protocol.h"
 #include "reader/SettingsDraft.h"
+#include "serial/ComPortMap.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -53,9 +54,8 @@ int runWatch(const WatchOptions &o)
     const bool adapters = paths.isEmpty();
     if (adapters) {
         for (int n = 1; n <= Protocol::PortCount; ++n) {
-            const QByteArray variable = "QK4710_COM" + QByteArray::number(n);
-            if (qEnvironmentVariableIsSet(variable.constData()))
-                paths << Target{QStringLiteral("COM%1").arg(n), qEnvironmentVariable(variable)};
+            if (ComPortMap::isNamed(n))
+                paths << Target{QStringLiteral("COM%1").arg(n), ComPortMap::namedDevice(n)};
         }
     }
     paths = PortArgs::unique(paths);

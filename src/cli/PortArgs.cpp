@@ -44,13 +44,11 @@ QList<Target> allTargets()
 {
     QList<Target> targets;
     for (int n = 1; n <= Protocol::PortCount; ++n) {
-        const QByteArray variable = "QK4710_COM" + QByteArray::number(n);
         const QString device = ComPortMap::deviceFor(n);
         if (device.isEmpty())
             continue;
         // A mapped path with nothing behind it is like an adapter that is not plugged in.
-        if ((qEnvironmentVariableIsSet(variable.constData()) && QFileInfo::exists(device)) ||
-            isAdapterDevice(device))
+        if ((ComPortMap::isNamed(n) && QFileInfo::exists(device)) || isAdapterDevice(device))
             targets.append({QStringLiteral("COM%1").arg(n), device});
     }
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {

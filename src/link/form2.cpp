@@ -1,11 +1,7 @@
 #include "link/form2.h"
 
-#include "serial/ComPortMap.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
-#include "serial/PortAccess.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
 #include "app/Windows.h"
@@ -13,6 +9,10 @@
 #include "config/frmsetting.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
+#include "serial/ComPortMap.h"
+#include "serial/MSComm.h"
+#include "serial/Module1.h"
+#include "serial/PortAccess.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -69,7 +69,6 @@ QString absentDeviceHint(const form2::PortChoice &choice)
     const QString device = ComPortMap::deviceFor(choice.port);
     if (!device.isEmpty() && PortAccess::exists(device))
         return {};
-    const QString variable = QStringLiteral("QK4710_COM%1").arg(choice.port);
     const QString means =
         device.isEmpty()
             ? QStringLiteral("COM%1 means no serial device on this machine.").arg(choice.port)
@@ -78,7 +77,7 @@ QString absentDeviceHint(const form2::PortChoice &choice)
     return means + QStringLiteral(" Connect the reader, or name its device: start the program "
                                   "with %1=/dev/ttyUSB0 (the reader's device), or type the "
                                   "device into the port box.")
-                       .arg(variable);
+                       .arg(ComPortMap::variableFor(choice.port));
 #endif
 }
 

@@ -56,6 +56,21 @@ bool isAdapterName(const QString &portName)
            portName.startsWith(QLatin1String("ttyACM"));
 }
 
+QString variableFor(int comPort)
+{
+    return QStringLiteral("QK4710_COM%1").arg(comPort);
+}
+
+bool isNamed(int comPort)
+{
+    return qEnvironmentVariableIsSet(qPrintable(variableFor(comPort)));
+}
+
+QString namedDevice(int comPort)
+{
+    return qEnvironmentVariable(qPrintable(variableFor(comPort)));
+}
+
 QString deviceFor(int comPort)
 {
     if (comPort < 1)
@@ -63,9 +78,8 @@ QString deviceFor(int comPort)
 #ifdef Q_OS_WIN
     return QStringLiteral("COM%1").arg(comPort);
 #else
-    const QByteArray variable = "QK4710_COM" + QByteArray::number(comPort);
-    if (qEnvironmentVariableIsSet(variable.constData()))
-        return qEnvironmentVariable(variable.constData());
+    if (isNamed(comPort))
+        return namedDevice(comPort);
     const QList<QSerialPortInfo> ports = orderedPorts();
     if (comPort > ports.size())
         return {};

@@ -11,6 +11,12 @@ namespace ComPortMap {
 // first; the built-in ports are the others.
 bool isAdapterName(const QString &portName);
 
+// The environment variable that names COM number n's device: "QK4710_COM1".
+QString variableFor(int comPort);
+// Whether that variable is set, and the device it names.
+bool isNamed(int comPort);
+QString namedDevice(int comPort);
+
 // The device for COM number n; empty when there is none.
 QString deviceFor(int comPort);
 
