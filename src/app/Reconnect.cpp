@@ -46,6 +46,13 @@ void frmMain::setLinkText(const QString &text)
         setPanelText(1, text);
 }
 
+void frmMain::readerFound(const QString &linkText)
+{
+    // The port is open and the reader answered: "Device lost" would now be untrue.
+    if (!linkLost() && !m_closedByLoss && panelText(1) == LostText)
+        setPanelText(1, linkText);
+}
+
 void frmMain::MSComm1_openAttempted(int, const QString &, int errorNumber)
 {
     // Known now, while it is there: an adapter that comes back under another name is found by

@@ -96,6 +96,8 @@ public:
     bool linkLost() const;
     // Panel 1's connection text: shown now or, while the link is lost, once it is back.
     void setLinkText(const QString &text);
+    // A command of the user's found the reader: panel 1 no longer says the device is lost.
+    void readerFound(const QString &linkText);
     // The port was closed because the device went: say so and wait for it to come back.
     void MSComm1_deviceLost(const QString &description);
     // A search, manual selection or Write of the user's takes the link over: the wait ends.

@@ -268,6 +268,8 @@ void form2::cmdok_Click()
     if (baudPosition >= 0)
         setListIndex(Forms::get<frmsetting>().Combo1, baudPosition);
     Module1::comSetting = portText + QStringLiteral(",") + baudText + QStringLiteral(",8,n,1");
+    if (main)
+        main->readerFound(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
     if (!self) {
         // Gone while the settings window loaded: the result is shown all the same.
         showFoundText(QStringLiteral("QK4710"), QStringLiteral("1.3 Released:2002/1"), portText,

@@ -43,6 +43,7 @@ private slots:
     void userTakesOver();
     void okAfterTakeoverWhileLost_data();
     void okAfterTakeoverWhileLost();
+    void manualTakeoverFindsReader();
     void exitDuringWait(); // last: the program's end stops every event loop from here on
 
 private:
@@ -326,6 +327,38 @@ void TestReconnect::okAfterTakeoverWhileLost()
         Forms::get<Frmmsg1>().Cmd1_Click();
     QVERIFY(!w.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), Lost);
+}
+
+// The user's manual selection, open while the reader went, finds it once it is back: the
+// status says so at once, not only after OK in the result window.
+void TestReconnect::manualTakeoverFindsReader()
+{
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = connectBySearch(prompts);
+    prompts.answer(Prompts::Answer::No); // " Search for all COM ports": select by hand
+    w.mnure_Click();
+    form2 &f = Forms::get<form2>();
+    QVERIFY(f.isVisible());
+    unplug();
+    prompts.asked.clear();
+
+    prompts.answer(Prompts::Answer::Ok); // not on the current port
+    prompts.answer(Prompts::Answer::Ok); // the device is not there
+    f.cmdok_Click();
+    QCOMPARE(prompts.pendingAnswers(), 0);
+    QCOMPARE(prompts.asked.size(), 2);
+    QCOMPARE(w.panelText(1), Lost);
+
+    m_reader = plugIn(9600);
+    Forms::get<form2>().cmdok_Click();
+    QVERIFY(Forms::get<frmmsg>().isVisible());
+    QVERIFY(w.MSComm1->PortOpen());
+    const QString found = QStringLiteral("QK-4710 ON:com1,9600,8,n,1");
+    QCOMPARE(w.panelText(1), found);
+    QCOMPARE(w.panelText(2), Firmware);
+    Forms::get<frmmsg>().Command1_Click();
+    QCOMPARE(w.panelText(1), found);
 }
 
 void TestReconnect::exitDuringWait()
