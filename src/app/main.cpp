@@ -9,6 +9,10 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 void setApplicationNames()
@@ -48,6 +52,25 @@ bool onlyPrints(int argc, char *argv[])
            (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version")));
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// Without a desktop Qt's platform plugin aborts with advice to reinstall; say what is missing
+// instead. A platform the user chose is Qt's to start (offscreen, vnc, ...).
+bool hasNoDesktop(int argc, char *argv[])
+{
+    const auto isSet = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value && *value;
+    };
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
+        return false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return false;
+    }
+    return true;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -60,6 +83,15 @@ int main(int argc, char *argv[])
         parser.process(app); // prints and exits
         return 0;
     }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (hasNoDesktop(argc, argv)) {
+        std::fputs("qk4710-utility needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not "
+                   "set. The command line qk4710 does the same work without one "
+                   "(qk4710 --help).\n",
+                   stderr);
+        return 1;
+    }
+#endif
 
     QApplication app(argc, argv);
     setApplicationNames();
