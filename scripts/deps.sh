@@ -6,7 +6,9 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-serialport-dev libgl-dev libcli11-dev
-          fonts-wqy-microhei "$@")
+          fonts-wqy-microhei
+          desktop-file-utils appstream # the checks of the menu entry and the metainfo
+          "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

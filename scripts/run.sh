@@ -20,6 +20,14 @@ cmake --build "$build" -j"$(nproc)"
 reader_pid=""
 run_dir=""
 cleanup() {
+  # A reader plugged back in by hand records itself in the pid file too (see the README).
+  if [ -n "$run_dir" ] && [ -f "$run_dir/com1.pid" ]; then
+    pid=$(cat "$run_dir/com1.pid" 2>/dev/null || true)
+    if [ "$pid" != "$reader_pid" ] && [ -n "$pid" ] &&
+       grep -qa qk4710-virtual-reader "/proc/$pid/cmdline" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  fi
   if [ -n "$reader_pid" ]; then
     kill "$reader_pid" 2>/dev/null || true
     wait "$reader_pid" 2>/dev/null || true # it removes its link as it ends
@@ -36,6 +44,7 @@ if [ -z "${QK4710_COM1:-}" ]; then
   log="$build/virtual-reader.log"
   "$build/tools/virtual-reader/qk4710-virtual-reader" --link "$link" --tokens 5 >"$log" 2>&1 &
   reader_pid=$!
+  echo "$reader_pid" >"$run_dir/com1.pid"
   for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
   [ -e "$link" ] || { echo "the virtual reader did not start; see $log" >&2; exit 1; }
   export QK4710_COM1="$link"
@@ -46,6 +55,7 @@ if [ -z "${QK4710_COM1:-}" ]; then
     [ -n "${!variable:-}" ] || export "$variable=$run_dir/no-device-com$n"
   done
   echo "Virtual reader on $link (COM1); COM2..COM4 lead nowhere unless set; log: $log"
+  echo "Its process id is in $run_dir/com1.pid (to unplug it: see the README)"
 fi
 status=0
 "$build/src/qk4710-utility" "$@" || status=$?
