@@ -90,6 +90,8 @@ done
 # Double-byte text in the RS232 view needs a font with Chinese glyphs.
 check "depends on a CJK font (fonts-wqy-microhei or another)" \
   grep -Eq "(^|, )fonts-wqy-microhei( |,|\||$)" <<<"$depends"
+# No X server on a Wayland session: Qt's Wayland plugin is a package of its own.
+check "depends on qt6-wayland" grep -Eq "(^|, )qt6-wayland( |,|$)" <<<"$depends"
 check "depends on no development or sanitizer package" \
   bash -c '! grep -Eq "(-dev( |,|$)|libasan|libubsan)" <<<"$1"' _ "$depends"
 check "description lines fit 80 columns" \

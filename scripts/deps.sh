@@ -6,8 +6,9 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-serialport-dev libgl-dev libcli11-dev
-          fonts-wqy-microhei
+          fonts-wqy-microhei qt6-wayland
           desktop-file-utils appstream # the checks of the menu entry and the metainfo
+          weston                       # the windows under a real Wayland compositor
           "$@")
 missing=()
 for p in "${packages[@]}"; do

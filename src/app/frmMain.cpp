@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/BoxFont.h"
+#include "app/FixedSize.h"
 #include "serial/MSComm.h"
 #include "app/Twips.h"
 #include "app/Windows.h"
@@ -40,7 +41,7 @@ frmMain::frmMain()
 
     // 7020 x 4500 twips below the menu bar, which the toolkit adds on top.
     const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(twips(7020), twips(4500) + menuHeight);
+    Windows::setFixedSize(this, QSize(twips(7020), twips(4500) + menuHeight));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
 }

@@ -1,5 +1,6 @@
 #include "config/frmsetting.h"
 
+#include "app/FixedSize.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
 #include "app/Prompts.h"
@@ -41,7 +42,7 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     setWindowTitle(QStringLiteral("FILE SETTING"));
     Windows::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(12));
-    setFixedSize(twips(6030), twips(5280));
+    Windows::setFixedSize(this, QSize(twips(6030), twips(5280)));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));

@@ -1,5 +1,6 @@
 #include "link/form2.h"
 
+#include "app/FixedSize.h"
 #include "app/Forms.h"
 #include "app/ListSelect.h"
 #include "app/Prompts.h"
@@ -110,7 +111,7 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     setWindowTitle(QStringLiteral("User Setting"));
     Windows::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(15.75));
-    setFixedSize(twips(5130), twips(1770));
+    Windows::setFixedSize(this, QSize(twips(5130), twips(1770)));
 
     const auto label = [this](QLabel *&target, const char *name, const char *text) {
         target = new QLabel(QString::fromLatin1(text), this);

@@ -1,5 +1,6 @@
 #include "link/frmmsg.h"
 
+#include "app/FixedSize.h"
 #include "app/Forms.h"
 #include "serial/Module1.h"
 #include "app/Twips.h"
@@ -17,7 +18,7 @@ frmmsg::frmmsg()
     setWindowTitle(QStringLiteral("Search QK-4710"));
     Windows::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(9));
-    setFixedSize(twips(4425), twips(2535));
+    Windows::setFixedSize(this, QSize(twips(4425), twips(2535)));
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
