@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-serialport-dev libgl-dev libcli11-dev
           fonts-wqy-microhei qt6-wayland
           desktop-file-utils appstream # the checks of the menu entry and the metainfo
-          weston                       # the windows under a real Wayland compositor
+          weston qt6-gtk-platformtheme adwaita-qt6 # the windows under Wayland, GNOME's themes
           "$@")
 missing=()
 for p in "${packages[@]}"; do

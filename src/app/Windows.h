@@ -29,13 +29,37 @@ inline int titleBarWidth(const QWidget *window)
     return metrics.horizontalAdvance(window->windowTitle()) + 10 * metrics.height();
 }
 
+// Return or Enter with no modifier but the keypad's.
+inline bool isPlainEnter(const QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 // Return or Enter, unmodified, presses a window's one button while it is shown: a plain window
 // has no default button of its own (only a QDialog does). Returns whether it pressed it.
 inline bool pressOnEnter(const QKeyEvent *event, QPushButton *button)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (!enter || !plain || !button->isVisible() || !button->isEnabled())
+    if (!isPlainEnter(event) || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+// Return or Enter presses the window's focused button, as Space does: Qt does so only in a
+// dialog, the desktop these windows come from in every window. Returns whether it pressed one.
+inline bool pressFocusedOnEnter(const QKeyEvent *event, const QWidget *window)
+{
+    auto *button = qobject_cast<QPushButton *>(window->focusWidget());
+    return isPlainEnter(event) && button && button->window() == window &&
+           pressOnEnter(event, button);
+}
+
+// Escape, unmodified, presses the window's button that leaves it (Abort, Cancel).
+inline bool pressOnEscape(const QKeyEvent *event, QPushButton *button)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier ||
+        !button->isVisible() || !button->isEnabled())
         return false;
     button->click();
     return true;

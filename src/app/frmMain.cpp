@@ -188,6 +188,12 @@ void frmMain::Form_Load()
     AskAndSearch(SearchChoices::startUp());
 }
 
+void frmMain::keyPressEvent(QKeyEvent *event)
+{
+    if (!Windows::pressFocusedOnEnter(event, this))
+        QMainWindow::keyPressEvent(event);
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     if (Form_Unload())

@@ -308,6 +308,12 @@ void frmsetting::Form_Unload()
     }
 }
 
+void frmsetting::keyPressEvent(QKeyEvent *event)
+{
+    if (!Windows::pressFocusedOnEnter(event, this) && !Windows::pressOnEscape(event, Command2))
+        QWidget::keyPressEvent(event);
+}
+
 void frmsetting::closeEvent(QCloseEvent *event)
 {
     Form_Unload();

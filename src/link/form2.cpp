@@ -302,6 +302,12 @@ void form2::Command2_Click()
     main->setPanelText(1, QStringLiteral("QK-4710 ON:No open"));
 }
 
+void form2::keyPressEvent(QKeyEvent *event)
+{
+    if (!Windows::pressFocusedOnEnter(event, this) && !Windows::pressOnEscape(event, Command2))
+        QWidget::keyPressEvent(event);
+}
+
 void form2::closeEvent(QCloseEvent *event)
 {
     if (Forms::slot<form2>() == this)

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -39,6 +40,8 @@ private slots:
     void windowIconIsCompiledIn();
     void returnPressesFoundDeviceOk();
     void returnPressesManualResultOk();
+    void keysPressButtons_data();
+    void keysPressButtons();
     void hiddenBoxesGetTheirFontWhenShown();
 
 private:
@@ -233,6 +236,57 @@ void TestDesktop::returnPressesManualResultOk()
     QVERIFY(result.isVisible());
     QCOMPARE(main.panelText(1), QString());
     Module1::comSetting.clear();
+}
+
+void TestDesktop::keysPressButtons_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focused"); // object name; empty: the window's first field
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed");
+    QTest::newRow("FILE SETTING, Return on OK") << "frmsetting" << "Command1" << int(Qt::Key_Return)
+                                                << "Command1";
+    QTest::newRow("FILE SETTING, Enter on Abort")
+        << "frmsetting" << "Command2" << int(Qt::Key_Enter) << "Command2";
+    QTest::newRow("FILE SETTING, Escape is Abort")
+        << "frmsetting" << "" << int(Qt::Key_Escape) << "Command2";
+    QTest::newRow("User Setting, Return on Cancel")
+        << "form2" << "Command2" << int(Qt::Key_Return) << "Command2";
+    QTest::newRow("User Setting, Escape is Cancel")
+        << "form2" << "" << int(Qt::Key_Escape) << "Command2";
+    QTest::newRow("RS232 view, Return on Exit") << "frmMain" << "Command1" << int(Qt::Key_Return)
+                                                << "Command1";
+}
+
+// Return on a focused button presses it in every window, as Space does; Escape leaves the
+// settings windows as their Abort or Cancel does.
+void TestDesktop::keysPressButtons()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    QWidget *target = &main;
+    if (window == u"frmsetting")
+        target = &Forms::get<frmsetting>();
+    else if (window == u"form2")
+        target = &Forms::get<form2>();
+    else
+        main.mnurs_Click();
+    target->show();
+    target->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(target));
+    auto *button = target->findChild<QPushButton *>(pressed);
+    QVERIFY(button);
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QWidget *focus = focused.isEmpty() ? target->nextInFocusChain()
+                                       : target->findChild<QWidget *>(focused);
+    QVERIFY(focus);
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(clicked.count(), 1);
 }
 
 void TestDesktop::hiddenBoxesGetTheirFontWhenShown()
