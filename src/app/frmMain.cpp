@@ -131,6 +131,9 @@ void frmMain::buildControls()
     placeTwips(Label1, 1800, 120, 4092, 492);
     label(Label2, "Label2", "Keyboard Mode Test");
     placeTwips(Label2, 1440, 120, 4572, 492);
+    // The test views' boxes are named for a screen reader by their headings.
+    Text2->setAccessibleName(Label1->text());
+    Text3->setAccessibleName(Label2->text());
 
     Option3 = new QRadioButton(QStringLiteral("Ascii dispaly"), surface);
     Option3->setObjectName(QStringLiteral("Option3"));

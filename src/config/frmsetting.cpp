@@ -97,6 +97,14 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     label(Label8, "Label8", "Onremove Character:", 240, 3480, 3012, 372);
     field(Text3, "Text3", 3480);
 
+    // A screen reader names each list and field by its label, not by its value.
+    for (auto [label, control] : {std::pair<QLabel *, QWidget *>{Label1, Combo1}, {Label3, Combo3},
+                                  {Label4, Combo4}, {Label5, Combo5}, {Label6, Text1},
+                                  {Label7, Text2}, {Label8, Text3}}) {
+        label->setBuddy(control);
+        control->setAccessibleName(label->text());
+    }
+
     Check1 = new QCheckBox(QStringLiteral("Enable Keyboard Lock"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     placeTwips(Check1, 240, 3840, 5775, 372);

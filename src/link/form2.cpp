@@ -143,6 +143,12 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     cmbBoundary->setToolTip(QStringLiteral("From ComboBox select you want used baud rate"));
     placeTwips(cmbBoundary, 3360, 720, 1212, 330);
 
+    // A screen reader names each list by its label, not by its value.
+    Label1->setBuddy(cmbComport);
+    cmbComport->setAccessibleName(Label1->text());
+    Label2->setBuddy(cmbBoundary);
+    cmbBoundary->setAccessibleName(Label2->text());
+
     cmdok = new QPushButton(QStringLiteral("OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
     cmdok->setFont(simSun(12));

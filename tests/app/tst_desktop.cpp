@@ -14,8 +14,10 @@
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
 
 class TestDesktop : public QObject
 {
@@ -42,6 +45,8 @@ private slots:
     void returnPressesManualResultOk();
     void keysPressButtons_data();
     void keysPressButtons();
+    void fieldsAreNamedByTheirLabels_data();
+    void fieldsAreNamedByTheirLabels();
     void hiddenBoxesGetTheirFontWhenShown();
 
 private:
@@ -287,6 +292,54 @@ void TestDesktop::keysPressButtons()
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(clicked.count(), 1);
+}
+
+void TestDesktop::fieldsAreNamedByTheirLabels_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    const auto row = [](const char *window, const char *control, const char *name) {
+        QTest::addRow("%s %s", window, control) << window << control << name;
+    };
+    row("frmsetting", "Combo1", "Baud Value");
+    row("frmsetting", "Combo3", "Delimiter");
+    row("frmsetting", "Combo4", "Form Character");
+    row("frmsetting", "Combo5", "Number Of Charater");
+    row("frmsetting", "Text1", "Prefix Character:");
+    row("frmsetting", "Text2", "Postfix Character:");
+    row("frmsetting", "Text3", "Onremove Character:");
+    row("form2", "cmbComport", "Port:");
+    row("form2", "cmbBoundary", "Baud:");
+    row("frmMain", "Text2", "RS232 Mode Test");
+    row("frmMain", "Text3", "Keyboard Mode Test");
+}
+
+// What a screen reader reads for a field or list is its label, not nothing or its value. Qt on
+// Linux names a list by its value and tells its label by the labelled-by relation, which
+// screen readers read first; a field or text box is named by its label.
+void TestDesktop::fieldsAreNamedByTheirLabels()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QWidget *target = &mainWindowWithoutStartUp();
+    if (window == u"frmsetting")
+        target = &Forms::get<frmsetting>();
+    else if (window == u"form2")
+        target = &Forms::get<form2>();
+    target->show();
+    auto *widget = target->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    if (qobject_cast<QComboBox *>(widget)) {
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.constFirst().first->text(QAccessible::Name), name);
+    } else {
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
 }
 
 void TestDesktop::hiddenBoxesGetTheirFontWhenShown()
