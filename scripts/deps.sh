@@ -9,6 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config
           fonts-wqy-microhei qt6-wayland
           desktop-file-utils appstream # the checks of the menu entry and the metainfo
           weston qt6-gtk-platformtheme adwaita-qt6 # the windows under Wayland, GNOME's themes
+          at-spi2-core dbus-daemon python3-pyatspi # what a screen reader reads
           "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,28 @@
+// The windows a screen reader meets, shown and left open for an AT-SPI client to read
+// (tests/app/atspi-names.sh): the main window in its RS232 view, FILE SETTING, User Setting.
+#include "app/Forms.h"
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "link/form2.h"
+#include "support/TestForms.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qk4710-a11y-windows"));
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    main.mnurs_Click();
+    Forms::get<frmsetting>().show();
+    Forms::get<form2>().show();
+    QTimer::singleShot(0, [] { std::puts("shown"); std::fflush(stdout); });
+    QTimer::singleShot(60000, &app, &QApplication::quit); // never outlives a lost client
+    const int status = QApplication::exec();
+    resetLink();
+    return status;
+}

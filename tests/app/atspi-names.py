@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+# Reads the windows' controls through AT-SPI, as a screen reader does: every field is named by
+# its label, every list labelled by it.
+import sys
+import time
+
+import pyatspi
+
+EXPECTED = {
+    "FILE SETTING": {
+        "combo box": ["Baud Value", "Delimiter", "Form Character", "Number Of Charater"],
+        "text": ["Prefix Character:", "Postfix Character:", "Onremove Character:"],
+    },
+    "User Setting": {"combo box": ["Port:", "Baud:"]},
+    "QK4710 Utility V1.7 Released:2002/04": {"text": ["RS232 Mode Test", "Keyboard Mode Test"]},
+}
+
+
+def find_app(name, seconds=10):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.2)
+    return None
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def label_of(node):
+    """What a screen reader reads as the label: the labelled-by relation, else the name."""
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            return relation.getTarget(0).name
+    return node.name
+
+
+def main():
+    app = find_app(sys.argv[1])
+    if app is None:
+        print("FAIL: the program is not on the accessibility bus")
+        return 1
+    failures = 0
+    for window in app:
+        expected = EXPECTED.get(window.name)
+        if expected is None:
+            continue
+        for role, labels in expected.items():
+            found = sorted(label_of(n) for n in walk(window) if n.getRoleName() == role)
+            for label in labels:
+                if label in found:
+                    print(f"PASS {window.name}: {role} {label!r}")
+                else:
+                    print(f"FAIL {window.name}: no {role} labelled {label!r}; found {found}")
+                    failures += 1
+        del EXPECTED[window.name]
+    for name in EXPECTED:
+        print(f"FAIL window {name!r} not found")
+        failures += 1
+    return 1 if failures else 0
+
+
+sys.exit(main())
