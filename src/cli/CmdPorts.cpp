@@ -120,12 +120,13 @@ int runPorts(bool json)
                  true);
     for (const Row &row : std::as_const(rows)) {
         QStringList adapter;
+        // The adapter's strings come from the device itself.
         if (!row.description.isEmpty())
-            adapter << row.description;
+            adapter << Console::escaped(row.description);
         if (!row.vid.isEmpty() || !row.pid.isEmpty())
             adapter << QStringLiteral("USB %1:%2").arg(row.vid, row.pid);
         if (!row.serial.isEmpty())
-            adapter << QStringLiteral("serial %1").arg(row.serial);
+            adapter << QStringLiteral("serial %1").arg(Console::escaped(row.serial));
         QString state = PortAccess::stateName(row.state);
         if (row.state == PortAccess::State::Denied)
             adapter << deniedAdvice(row.device);
