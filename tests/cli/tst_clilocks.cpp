@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,6 +205,14 @@ void tst_CliLocks::craftedLocks()
                 : QStringLiteral("%1 is busy: ").arg(reader.devicePath()) + reason;
         QCOMPARE(find.errText(), QStringLiteral("qk4710: no QK-4710 answered (%1)\n").arg(why));
         QCOMPARE(reader.received().size(), 0); // not opened at all
+    }
+    // Qt's own verdict on a regular lock file, without the program's check before it (a free
+    // one Qt met in find already, and removed as stale).
+    if (kind == u"file" && state == u"busy") {
+        QSerialPort bare;
+        bare.setPortName(reader.devicePath());
+        QVERIFY(!bare.open(QIODevice::ReadWrite));
+        QCOMPARE(bare.error(), QSerialPort::PermissionError);
     }
     // Nothing was followed or read through the entry.
     QCOMPARE(other.received().size(), 0);
