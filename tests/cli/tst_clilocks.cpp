@@ -130,6 +130,10 @@ void tst_CliLocks::craftedLocks_data()
     QTest::newRow("another host") << "file" << QByteArray("SLEEPER\nqk4710\nelsewhere\n") << 0
                                   << "busy"
                                   << "held by process SLEEPER";
+    // Qt removes a stale lock under a lock of its own, which it reads as blindly.
+    QTest::newRow("stale, a fifo for its removal lock")
+        << "file, fifo .rmlock" << QByteArray("not a pid\n") << 60 << "busy"
+        << QStringLiteral("the lock file LOCK.rmlock is not a regular file; remove it");
     QTest::newRow("folder") << "folder" << QByteArray() << 0 << "busy" << notRegular;
     QTest::newRow("fifo") << "fifo" << QByteArray() << 0 << "busy" << notRegular;
     QTest::newRow("symlink to /dev/zero")
@@ -163,7 +167,7 @@ void tst_CliLocks::craftedLocks()
     Planted planted;
     planted.paths << lock;
     QVERIFY2(!QFileInfo::exists(lock) && !QFileInfo(lock).isSymLink(), qPrintable(lock));
-    if (kind == u"file") {
+    if (kind.startsWith(u"file")) {
         QFile f(lock);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
         f.close();
@@ -171,6 +175,10 @@ void tst_CliLocks::craftedLocks()
             QVERIFY(f.open(QIODevice::ReadWrite) &&
                     f.setFileTime(QDateTime::currentDateTime().addSecs(-ageS),
                                   QFileDevice::FileModificationTime));
+        if (kind.endsWith(u"fifo .rmlock")) {
+            planted.paths << lock + QStringLiteral(".rmlock");
+            QCOMPARE(::mkfifo(path + ".rmlock", 0644), 0);
+        }
     } else if (kind == u"folder") {
         QVERIFY(QDir().mkdir(lock));
     } else if (kind == u"fifo") {
