@@ -5,6 +5,7 @@
 #include "reader/Protocol.h"
 #include "serial/ComPortMap.h"
 #include "serial/PortAccess.h"
+#include "serial/SerialLock.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,6 +41,25 @@ void describe(Row &row, const QList<QSerialPortInfo> &infos)
         row.serial = info.serialNumber();
         return;
     }
+}
+
+QString deniedAdvice(const QString &device)
+{
+    const QString group = PortAccess::joinableGroup(device);
+    if (group.isEmpty())
+        return QStringLiteral("ask the administrator for access (%1)")
+            .arg(PortAccess::ownerAndMode(device));
+    return QStringLiteral("join the group '%1' to use it").arg(group);
+}
+
+QString busyReason(const QString &device)
+{
+    const SerialLock::State lock = SerialLock::check(device);
+    if (lock.kind == SerialLock::Kind::NotRegular)
+        return QStringLiteral("the lock file %1 is not a regular file; remove it").arg(lock.path);
+    if (lock.pid > 0)
+        return QStringLiteral("held by process %1").arg(lock.pid);
+    return QStringLiteral("held by the lock file %1").arg(lock.path);
 }
 
 QJsonValue orNull(const QString &text)
@@ -100,18 +120,18 @@ int runPorts(bool json)
                  true);
     for (const Row &row : std::as_const(rows)) {
         QStringList adapter;
+        // The adapter's strings come from the device itself.
         if (!row.description.isEmpty())
-            adapter << row.description;
+            adapter << Console::escaped(row.description);
         if (!row.vid.isEmpty() || !row.pid.isEmpty())
             adapter << QStringLiteral("USB %1:%2").arg(row.vid, row.pid);
         if (!row.serial.isEmpty())
-            adapter << QStringLiteral("serial %1").arg(row.serial);
+            adapter << QStringLiteral("serial %1").arg(Console::escaped(row.serial));
         QString state = PortAccess::stateName(row.state);
         if (row.state == PortAccess::State::Denied)
-            adapter << QStringLiteral("join the group '%1' to use it")
-                           .arg(PortAccess::deviceGroup(row.device));
+            adapter << deniedAdvice(row.device);
         else if (row.state == PortAccess::State::Busy)
-            adapter << QStringLiteral("held by process %1").arg(PortAccess::lockHolder(row.device));
+            adapter << busyReason(row.device);
         Console::out(QStringLiteral("%1  %2  %3  %4")
                          .arg(row.com.isEmpty() ? QStringLiteral("-") : row.com, -4)
                          .arg(row.device.isEmpty() ? QStringLiteral("-") : row.device, -width)

@@ -43,5 +43,8 @@ void progress(const QString &line);
 QString timeOfDay();
 // Bytes as hex pairs separated by blanks, "1B 00 0D".
 QString hexPairs(const QByteArray &bytes);
+// Text a device sent, safe to put on a terminal: control characters as "\e", "\r", "\n",
+// "\t" or "\xHH" (C1 controls too), a backslash doubled.
+QString escaped(const QString &text);
 
 } // namespace Console

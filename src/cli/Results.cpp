@@ -1,5 +1,6 @@
 #include "cli/Results.h"
 
+#include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "reader/Protocol.h"
 
@@ -78,7 +79,8 @@ QString findLine(const JobResult &r)
 {
     if (r.status == JobResult::Status::Found)
         return QStringLiteral("%1  %2  %3  found  \"%4\"")
-            .arg(deviceText(r.target), comText(r.target), Protocol::rateText(r.fromCode), r.answer);
+            .arg(deviceText(r.target), comText(r.target), Protocol::rateText(r.fromCode),
+                 Console::escaped(r.answer));
     return QStringLiteral("%1  %2  -  %3  %4")
         .arg(deviceText(r.target), comText(r.target), statusName(r.status), r.message);
 }

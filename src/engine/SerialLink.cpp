@@ -2,6 +2,7 @@
 
 #include "reader/Protocol.h"
 #include "serial/PortAccess.h"
+#include "serial/SerialLock.h"
 
 SerialLink::SerialLink(const QString &device, QObject *parent) : QObject(parent), m_device(device)
 {
@@ -50,6 +51,10 @@ bool SerialLink::open(qint32 baud)
         return fail(Failure::Absent, QStringLiteral("no serial device on this machine"));
     if (!PortAccess::exists(m_device))
         return fail(Failure::Absent, QStringLiteral("%1 does not exist").arg(m_device));
+    // Qt reads the lock file blindly; one that is no regular file could hang the open.
+    const SerialLock::State lock = SerialLock::check(m_device);
+    if (lock.kind != SerialLock::Kind::Free)
+        return fail(Failure::Busy, SerialLock::busyText(m_device, lock));
     m_port.setPortName(m_device);
     m_port.setBaudRate(baud);
     m_port.setDataBits(QSerialPort::Data8);
@@ -91,10 +96,8 @@ bool SerialLink::send(const QByteArray &bytes)
         return false;
     emit traffic(true, bytes);
     if (m_port.write(bytes) != bytes.size()) {
-        const QString why = m_port.errorString();
         vanish();
-        return fail(Failure::Vanished,
-                    QStringLiteral("%1 refused the data (%2)").arg(m_device, why));
+        return fail(Failure::Vanished, QStringLiteral("the reader went away"));
     }
     return true;
 }
@@ -124,8 +127,8 @@ void SerialLink::vanish()
 {
     if (!m_port.isOpen())
         return;
-    const QString why = m_port.errorString();
     close();
-    fail(Failure::Vanished, QStringLiteral("%1 went away (%2)").arg(m_device, why));
+    // The system's words for a hang-up ("Inappropriate ioctl for device") tell a user nothing.
+    fail(Failure::Vanished, QStringLiteral("the reader went away"));
     emit lost(m_failureText);
 }

@@ -2,6 +2,7 @@
 
 #include "serial/ComPortMap.h"
 #include "serial/PortAccess.h"
+#include "serial/SerialLock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -181,6 +182,11 @@ bool MSComm::openPort()
     if (!PortAccess::exists(m_device)) // before Qt takes a lock file named after the device
         return fail(PortInvalid,
                     QStringLiteral("Invalid port number: %1 does not exist").arg(m_device));
+    // Qt reads the lock file blindly; one that is no regular file could hang the open.
+    const SerialLock::State lock = SerialLock::check(m_device);
+    if (lock.kind != SerialLock::Kind::Free)
+        return fail(PortAlreadyOpen,
+                    QStringLiteral("Port already open: ") + SerialLock::busyText(m_device, lock));
     m_port.setPortName(m_device);
     m_port.clearError();
     if (!m_port.open(QIODevice::ReadWrite)) {

@@ -1,16 +1,13 @@
 #include "serial/PortAccess.h"
 
 #include "reader/Protocol.h"
+#include "serial/SerialLock.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QStringList>
 
 #ifndef Q_OS_WIN
-#include <cerrno>
 #include <grp.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -67,80 +64,71 @@ QString loginName()
     return name.isEmpty() ? QStringLiteral("your-login") : name;
 }
 
+QString joinableGroup(const QString &device)
+{
+#ifndef Q_OS_WIN
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0)
+        return {};
+    // Membership of root's group is no advice to give, and one that may not read and write
+    // would not help.
+    if (st.st_gid == 0 || (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return {};
+    if (const struct group *g = ::getgrgid(st.st_gid))
+        return QString::fromLocal8Bit(g->gr_name);
+#else
+    Q_UNUSED(device);
+#endif
+    return {};
+}
+
+QString ownerAndMode(const QString &device)
+{
+#ifndef Q_OS_WIN
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(device).constData(), &st) == 0) {
+        const struct passwd *owner = ::getpwuid(st.st_uid);
+        return QStringLiteral("owner %1, mode %2")
+            .arg(owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(st.st_uid))
+            .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return {};
+}
+
 QString accessHint(const QString &device)
 {
 #ifdef Q_OS_WIN
     return QStringLiteral("Permission denied for %1.").arg(device);
 #else
+    const QString group = joinableGroup(device);
+    if (group.isEmpty())
+        return QStringLiteral("Permission denied for %1. Ask the administrator for access to %1 "
+                              "(%2).")
+            .arg(device, ownerAndMode(device));
     return QStringLiteral("Permission denied for %1. Ask the administrator to add you to the "
                           "group '%2' (sudo adduser %3 %2), then log out and in again.")
-        .arg(device, deviceGroup(device), loginName());
+        .arg(device, group, loginName());
 #endif
 }
-
-#ifndef Q_OS_WIN
-namespace {
-
-// Where Qt's serial port puts its lock files, in its order, and how it names them: the name
-// without "/dev/", every "/" made "_".
-const QStringList &lockFolders()
-{
-    static const QStringList folders = {QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
-                                        QStringLiteral("/var/spool/locks"),
-                                        QStringLiteral("/var/spool/uucp"), QStringLiteral("/tmp")};
-    return folders;
-}
-
-QString lockName(QString device)
-{
-    if (device.startsWith(QLatin1String("/dev/")))
-        device.remove(0, 5);
-    device.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QStringLiteral("LCK..") + device;
-}
-
-qint64 livePid(const QString &lockPath)
-{
-    QFile file(lockPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    bool ok = false;
-    const qint64 pid = file.readLine(64).trimmed().toLongLong(&ok);
-    if (!ok || pid <= 0)
-        return 0;
-    if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
-        return pid;
-    return 0;
-}
-
-} // namespace
-#endif
 
 qint64 lockHolder(const QString &device)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(device);
-    return 0;
-#else
-    QStringList names = {lockName(device)};
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    if (!canonical.isEmpty() && canonical != device)
-        names << lockName(canonical);
-    for (const QString &folder : lockFolders()) {
-        for (const QString &name : names) {
-            if (const qint64 pid = livePid(folder + QLatin1Char('/') + name))
-                return pid;
-        }
-    }
-    return 0;
-#endif
+    const SerialLock::State lock = SerialLock::check(device);
+    return lock.kind == SerialLock::Kind::Held ? lock.pid : 0;
 }
 
 State probe(const QString &device)
 {
     if (device.isEmpty() || !exists(device))
         return State::Absent;
-    if (lockHolder(device) != 0)
+    if (SerialLock::check(device).kind != SerialLock::Kind::Free)
         return State::Busy;
     if (!hasAccess(device))
         return State::Denied;

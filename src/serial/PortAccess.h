@@ -15,18 +15,22 @@ bool hasAccess(const QString &device);
 QString deviceGroup(const QString &device);
 // The login name of the user running the program.
 QString loginName();
+// The group whose members may read and write the device, when joining it is advice to give
+// (not root's group); empty otherwise.
+QString joinableGroup(const QString &device);
+// "owner root, mode 600".
+QString ownerAndMode(const QString &device);
 // One sentence for a user who may not open the device: which group to join and how, with the
-// user's own login name in the command.
+// user's own login name in the command; without such a group, whom to ask for what.
 QString accessHint(const QString &device);
 
-// The pid of the live process holding a serial lock file for the device (the name as given
-// and the real device), or 0. Lock files of processes that are gone do not count.
+// The pid a lock file in force for the device names (see SerialLock), or 0.
 qint64 lockHolder(const QString &device);
 
 enum class State
 {
     Free,
-    Busy,   // another process holds its lock file
+    Busy,   // a lock file in force, or one that is not a regular file
     Denied, // no read/write permission
     Absent, // the path names nothing
 };

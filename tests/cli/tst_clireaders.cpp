@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -215,6 +217,14 @@ void tst_CliReaders::denied()
     if (::geteuid() != 0 || setpriv.isEmpty())
         QSKIP("needs root and setpriv to run the program as another user");
     VirtualReader reader;
+    // A group that may read and write the device, as a serial adapter's: joining it is the
+    // advice (a pty of root's group gets "ask the administrator").
+    const struct group *dialout = ::getgrnam("dialout");
+    if (!dialout)
+        QSKIP("no group dialout on this machine");
+    const QByteArray device = QFile::encodeName(reader.devicePath());
+    QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(device.constData(), 0660), 0);
     const QString group = PortAccess::deviceGroup(reader.devicePath());
     const QStringList asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
                                   QStringLiteral(QK4710_CLI)};

@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +55,14 @@ void TestPermission::deniedDeviceNamesTheFix()
 
     VirtualReader reader;
     QVERIFY(reader.isValid());
+    // A device of a group that may read and write it, as a serial adapter's: joining it is the
+    // advice (a pty of root's group gets "ask the administrator").
+    const struct group *dialout = ::getgrnam("dialout");
+    if (!dialout)
+        QSKIP("no group dialout on this machine");
+    const QByteArray device = QFile::encodeName(reader.devicePath());
+    QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(device.constData(), 0660), 0);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(ChildDevice), reader.devicePath());
