@@ -5,12 +5,21 @@
 #include <QCoreApplication>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 int main(int argc, char *argv[])
 {
 #ifndef Q_OS_WIN
+    // A standard descriptor the caller closed would be the next one opened: the signal pipe
+    // would become standard error, a port standard output. Each gets /dev/null first.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); // the lowest free: fd
+    }
     // A pipe nobody reads any more fails the write (EPIPE), which Console checks; SIGPIPE would
     // end the program in the middle of an exchange, with its ports open.
     ::signal(SIGPIPE, SIG_IGN);
