@@ -206,27 +206,33 @@ void tst_CliOutput::monitorEndsWhenOutputFails()
 void tst_CliOutput::writesFinishSearchesStop_data()
 {
     QTest::addColumn<QString>("sink");
-    QTest::newRow("/dev/full") << "full";
-    QTest::newRow("closed pipe") << "closed";
+    QTest::addColumn<bool>("acknowledges"); // the second reader: late, or not at all
+    QTest::addColumn<QString>("retries");
+    QTest::newRow("late acknowledgement, /dev/full") << "full" << true << "0";
+    QTest::newRow("late acknowledgement, closed pipe") << "closed" << true << "0";
+    QTest::newRow("no acknowledgement, no retry, /dev/full") << "full" << false << "1";
 }
 
 // Three ports at once: the first reader's result line fails while the second waits for its
-// late acknowledgement and the third, silent, is being searched. The write in progress runs to
-// its confirmation; the search starts no further attempt; every port closes.
+// acknowledgement and the third, silent, is being searched. The write in progress runs to its
+// end (confirmed, or not acknowledged and not tried again); the search starts no further
+// attempt; every port closes.
 void tst_CliOutput::writesFinishSearchesStop()
 {
     QFETCH(QString, sink);
+    QFETCH(bool, acknowledges);
+    QFETCH(QString, retries);
     VirtualReader quick;
-    VirtualReader late;
-    late.setBehaviour(Behaviour::LateAck);
-    late.setAckDelayMs(200); // within the 300 ms the program waits
+    VirtualReader second;
+    second.setBehaviour(acknowledges ? Behaviour::LateAck : Behaviour::NoAck);
+    second.setAckDelayMs(200); // within the 300 ms the program waits
     VirtualReader silent;
     silent.setBehaviour(Behaviour::Silent);
 
     QProcess process;
     QVERIFY(startBroken(process,
                         {"write", setFile(), "--port", quick.devicePath(), "--port",
-                         late.devicePath(), "--port", silent.devicePath()},
+                         second.devicePath(), "--port", silent.devicePath(), "--retries", retries},
                         {}, "out", sink));
     const CliRun run = finishCli(process);
     QCOMPARE(run.status, 7);
@@ -234,13 +240,14 @@ void tst_CliOutput::writesFinishSearchesStop()
              run.err);
 
     QCOMPARE(quick.receivedBytes(), Request + command() + Request);
-    // The whole exchange: command, acknowledgement, confirmation at the new rate.
-    QCOMPARE(late.receivedBytes(), Request + command() + Request);
-    QCOMPARE(late.configurationCount(), 1);
-    QCOMPARE(late.baud(), 19200);
+    // The whole exchange: command, acknowledgement, confirmation at the new rate; without the
+    // acknowledgement no search for a retry.
+    QCOMPARE(second.receivedBytes(), Request + command() + (acknowledges ? Request : ""));
+    QCOMPARE(second.configurationCount(), 1);
+    QCOMPARE(second.baud(), acknowledges ? 19200 : 9600);
     // Its first identification request, and none of the other nine rates.
     QCOMPARE(silent.receivedBytes(), Request);
-    for (const VirtualReader *reader : {&quick, &late, &silent}) {
+    for (const VirtualReader *reader : {&quick, &second, &silent}) {
         QVERIFY(!lockFileLeft(reader->devicePath()));
         QCOMPARE(reader->lineSpeed(), 0);
     }
