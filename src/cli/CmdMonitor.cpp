@@ -202,10 +202,10 @@ int runMonitor(const MonitorOptions &o)
                     line += QStringLiteral("  [MISMATCH: %1]").arg(verdict.mid(10));
                 Console::out(line, true);
             }
-            if (o.count && reads >= *o.count)
-                loop.quit();
+            if ((o.count && reads >= *o.count) || Console::outputFailed())
+                loop.quit(); // enough, or nobody can read more
         });
-    if (SignalWatch::instance()->signalNumber() == 0)
+    if (SignalWatch::instance()->signalNumber() == 0 && !Console::outputFailed())
         loop.exec();
     framer.disconnect();
     link->close();

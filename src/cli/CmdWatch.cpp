@@ -89,7 +89,7 @@ int runWatch(const WatchOptions &o)
             else
                 Console::out(Results::writeLine(r), r.status != JobResult::Status::Ok);
             if (r.status != JobResult::Status::Ok && Console::stderrIsTerminal())
-                std::fputs("\a", stderr), std::fflush(stderr); // the bench hears a failure
+                Console::errRaw("\a"); // the bench hears a failure
             Station &station = stations[target.device];
             station.job = nullptr;
             job->deleteLater();

@@ -1,11 +1,15 @@
 #include "cli/Console.h"
 
+#include "cli/ExitStatus.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -21,11 +25,41 @@ namespace {
 
 Level current = Level::Normal;
 bool progressShown = false;
+bool outFailed = false;
+bool errFailed = false;
+std::function<void()> failureHandler;
+
+bool &failedFlag(FILE *stream)
+{
+    return stream == stdout ? outFailed : errFailed;
+}
+
+// A stream that failed once takes nothing more: lines after a gap would read as the whole.
+void fail(FILE *stream, int error)
+{
+    const bool first = !outFailed && !errFailed;
+    failedFlag(stream) = true;
+    if (stream == stdout && !errFailed) {
+        const QByteArray line = QByteArray(progressShown ? "\r\x1b[K" : "") +
+                                "qk4710: standard output could not be written: " +
+                                QByteArray(std::strerror(error ? error : EIO)) + '\n';
+        if (std::fwrite(line.constData(), 1, size_t(line.size()), stderr) != size_t(line.size()) ||
+            std::fflush(stderr) != 0)
+            errFailed = true;
+        progressShown = false;
+    }
+    if (first && failureHandler)
+        failureHandler();
+}
 
 void put(FILE *stream, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (failedFlag(stream))
+        return;
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) ||
+        std::fflush(stream) != 0)
+        fail(stream, errno);
 }
 
 void clearProgress()
@@ -68,6 +102,11 @@ void outJson(const QJsonValue &value)
     else
         text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     put(stdout, text + '\n');
+}
+
+void errRaw(const QByteArray &bytes)
+{
+    put(stderr, bytes);
 }
 
 void error(const QString &line)
@@ -119,6 +158,33 @@ void progress(const QString &line)
     }
     put(stderr, "\r\x1b[K" + line.toUtf8());
     progressShown = true;
+}
+
+bool outputFailed()
+{
+    return outFailed || errFailed;
+}
+
+void onOutputFailed(std::function<void()> handler)
+{
+    failureHandler = std::move(handler);
+    if (failureHandler && outputFailed())
+        failureHandler();
+}
+
+int finish(int status)
+{
+    // Text written past Console (CLI11's help goes through std::cout) may wait in the buffers.
+    for (FILE *stream : {stdout, stderr}) {
+        if (failedFlag(stream))
+            continue;
+        errno = 0;
+        if (std::fflush(stream) != 0 || std::ferror(stream))
+            fail(stream, errno);
+    }
+    if (outputFailed() && status != ExitStatus::Interrupted)
+        return ExitStatus::Output;
+    return status;
 }
 
 QString timeOfDay()

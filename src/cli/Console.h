@@ -4,8 +4,12 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <functional>
+
 // Where the program's words go: results to standard output, errors, progress and the
-// exchange log to standard error, all as UTF-8.
+// exchange log to standard error, all as UTF-8. Every write is checked: the first one that
+// fails (a full device, a pipe nobody reads) is told on standard error when that still works,
+// nothing more goes to that stream, and the program ends with ExitStatus::Output.
 namespace Console {
 
 enum class Level
@@ -24,6 +28,8 @@ void out(const QString &line, bool force = false);
 void outRaw(const QByteArray &bytes);
 // One JSON document on one line.
 void outJson(const QJsonValue &value);
+// Bytes to standard error as they are (the live table, the bell).
+void errRaw(const QByteArray &bytes);
 // "qk4710: <line>" on standard error, shown always.
 void error(const QString &line);
 // A note on standard error (not shown with -q).
@@ -38,6 +44,16 @@ bool stderrIsTerminal();
 // A progress line on a terminal: redrawn in place; nothing when standard error is no terminal
 // or with -q. An empty text clears it.
 void progress(const QString &line);
+
+// True once a write to standard output or standard error has failed.
+bool outputFailed();
+// Called once at the first failed write, or at once when one has failed already; an empty
+// handler takes it away again.
+void onOutputFailed(std::function<void()> handler);
+// The program's exit status once all is said: what the streams still hold (help texts written
+// past Console, too) is flushed and checked, and output that was lost makes the status
+// ExitStatus::Output; an interrupt stays an interrupt.
+int finish(int status);
 
 // Time of day to the millisecond, "14:03:07.125".
 QString timeOfDay();

@@ -6,6 +6,7 @@
 #include "reader/Protocol.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -92,6 +93,20 @@ bool JobRunner::run()
                 loop.quit();
         });
     }
+    // Once the output is lost no search goes on, nor a retry; a write runs to its confirmation.
+    const auto stopSearches = [this] {
+        QTimer::singleShot(0, this, [this] {
+            for (ReaderJob *job : std::as_const(m_jobs))
+                if (job->phase() == ReaderJob::Phase::Searching)
+                    job->cancel();
+        });
+    };
+    Console::onOutputFailed(stopSearches);
+    for (ReaderJob *job : std::as_const(m_jobs))
+        connect(job, &ReaderJob::phaseChanged, &loop, [=](ReaderJob::Phase phase) {
+            if (phase == ReaderJob::Phase::Searching && Console::outputFailed())
+                stopSearches();
+        });
     m_clock.start();
     if (m_table)
         m_table->start();
@@ -99,6 +114,7 @@ bool JobRunner::run()
         job->start();
     if (running > 0)
         loop.exec();
+    Console::onOutputFailed({});
     if (m_table)
         m_table->stop();
     Console::progress({});

@@ -1,5 +1,7 @@
 #include "cli/LiveTable.h"
 
+#include "cli/Console.h"
+
 #include "engine/ReaderJob.h"
 
 #include <QSize>
@@ -27,8 +29,7 @@ QSize terminalSize()
 
 void put(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
+    Console::errRaw(bytes);
 }
 
 } // namespace

@@ -1,0 +1,337 @@
+#include "CliProcess.h"
+#include "VirtualReader.h"
+#include "serial/PortAccess.h"
+#include "support/ComPorts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using Behaviour = VirtualReader::Behaviour;
+
+// Standard output and standard error that cannot be written (a full device, a pipe nobody
+// reads), descriptors closed at the start, and a setting file on a full disk: nothing is lost
+// without a word, and no reader is left between a command and its confirmation.
+class tst_CliOutput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void outputFails_data();
+    void outputFails();
+    void monitorEndsWhenOutputFails_data();
+    void monitorEndsWhenOutputFails();
+    void writesFinishSearchesStop_data();
+    void writesFinishSearchesStop();
+    void closedDescriptors_data();
+    void closedDescriptors();
+    void makeOnAFullDisk();
+
+private:
+    QString setFile();
+
+    MappedPorts m_ports;
+    QTemporaryDir m_dir;
+};
+
+namespace {
+
+// 19200 baud, prefix "Q".
+const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 ff ff ff "
+                            "ff ff ff ff 00 ff ff ff ff ff ff ff\r\n";
+const QByteArray Request("\x1b\x00\x0d", 3);
+
+QByteArray command()
+{
+    return QByteArray::fromHex(Settings.trimmed().replace(' ', ""));
+}
+
+bool lockFileLeft(const QString &device)
+{
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(u'/', u'_');
+    return QFile::exists(QStringLiteral("/run/lock/LCK..") + name) ||
+           PortAccess::lockHolder(device) != 0;
+}
+
+// Where the broken stream goes: a full device, or a pipe whose reading end is closed already.
+int brokenSink(const QString &sink)
+{
+    if (sink == u"full")
+        return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    ::close(fds[0]);
+    return fds[1];
+}
+
+// Starts the program with standard output (stream "out") or standard error ("err") on the sink.
+bool startBroken(QProcess &process, const QStringList &args, const QMap<int, QString> &com,
+                 const QString &stream, const QString &sink)
+{
+    const int fd = brokenSink(sink);
+    if (fd < 0)
+        return false;
+    const int target = stream == u"out" ? STDOUT_FILENO : STDERR_FILENO;
+    process.setChildProcessModifier([fd, target] { ::dup2(fd, target); });
+    startCli(process, args, com);
+    const bool started = process.waitForStarted();
+    ::close(fd);
+    return started;
+}
+
+QString reason(const QString &sink)
+{
+    return QString::fromLocal8Bit(std::strerror(sink == u"full" ? ENOSPC : EPIPE));
+}
+
+} // namespace
+
+QString tst_CliOutput::setFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("reader.set"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Settings) != Settings.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void tst_CliOutput::outputFails_data()
+{
+    QTest::addColumn<QStringList>("args"); // FILE: a setting file, OUT: a file to make
+    QTest::addColumn<bool>("reader");      // a reader on COM1
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<QString>("sink");
+
+    for (const char *sink : {"full", "closed"}) {
+        const QString on = QLatin1String(sink) == "full" ? QStringLiteral(", /dev/full")
+                                                         : QStringLiteral(", closed pipe");
+        QTest::newRow(qPrintable("make" + on)) << QStringList{"make"} << false << "out" << sink;
+        QTest::newRow(qPrintable("show --json" + on))
+            << QStringList{"show", "FILE", "--json"} << false << "out" << sink;
+        QTest::newRow(qPrintable("ports --json" + on))
+            << QStringList{"ports", "--json"} << false << "out" << sink;
+        QTest::newRow(qPrintable("find --json" + on))
+            << QStringList{"find", "--port", "com1", "--json"} << true << "out" << sink;
+        QTest::newRow(qPrintable("write --json" + on))
+            << QStringList{"write", "FILE", "--port", "com1", "--json"} << true << "out" << sink;
+        QTest::newRow(qPrintable("write" + on))
+            << QStringList{"write", "FILE", "--port", "com1"} << true << "out" << sink;
+        QTest::newRow(qPrintable("help" + on))
+            << QStringList{"find", "--help"} << false << "out" << sink;
+        QTest::newRow(qPrintable("make -o, standard error" + on))
+            << QStringList{"make", "-o", "OUT"} << false << "err" << sink;
+        QTest::newRow(qPrintable("find -v, standard error" + on))
+            << QStringList{"find", "--port", "com1", "-v"} << true << "err" << sink;
+    }
+}
+
+void tst_CliOutput::outputFails()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, reader);
+    QFETCH(QString, stream);
+    QFETCH(QString, sink);
+
+    VirtualReader virtualReader;
+    const QString made = m_dir.filePath(QStringLiteral("made.set"));
+    QFile::remove(made);
+    args.replaceInStrings(QStringLiteral("FILE"), setFile());
+    args.replaceInStrings(QStringLiteral("OUT"), made);
+    QMap<int, QString> com;
+    if (reader)
+        com[1] = virtualReader.devicePath();
+
+    QProcess process;
+    QVERIFY(startBroken(process, args, com, stream, sink));
+    const CliRun run = finishCli(process);
+    QCOMPARE(run.status, 7);
+    if (stream == u"out") // told where it can be
+        QVERIFY2(
+            run.errText().contains(
+                QStringLiteral("qk4710: standard output could not be written: ") + reason(sink)),
+            run.err);
+    else
+        QCOMPARE(run.out, QByteArray());
+    if (reader)
+        QVERIFY(!lockFileLeft(virtualReader.devicePath()));
+    if (args.first() == u"write") { // the reader was written and confirmed all the same
+        QCOMPARE(virtualReader.receivedBytes(), Request + command() + Request);
+        QCOMPARE(virtualReader.baud(), 19200);
+    }
+    if (args.contains(made)) { // the work was done; only its note was lost
+        QFile f(made);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("1b 1d 00 10 1d "));
+    }
+}
+
+void tst_CliOutput::monitorEndsWhenOutputFails_data()
+{
+    QTest::addColumn<QString>("sink");
+    QTest::newRow("/dev/full") << "full";
+    QTest::newRow("closed pipe") << "closed";
+}
+
+// Without --count or --duration a monitor runs until Ctrl+C, unless nobody can read it.
+void tst_CliOutput::monitorEndsWhenOutputFails()
+{
+    QFETCH(QString, sink);
+    VirtualReader reader(4800);
+    QProcess process;
+    QVERIFY(startBroken(process, {"monitor", "--port", "com2", "--baud", "4800"},
+                        {{2, reader.devicePath()}}, "out", sink));
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("monitoring"), err));
+    reader.send("AB12\r\n");
+    const CliRun run = finishCli(process, 10000);
+    QCOMPARE(run.status, 7);
+    err += run.err;
+    QVERIFY2(QString::fromUtf8(err).contains(
+                 QStringLiteral("qk4710: standard output could not be written: ") + reason(sink)),
+             err);
+    QVERIFY(!lockFileLeft(reader.devicePath()));
+    QCOMPARE(reader.lineSpeed(), 0);
+}
+
+void tst_CliOutput::writesFinishSearchesStop_data()
+{
+    QTest::addColumn<QString>("sink");
+    QTest::addColumn<bool>("acknowledges"); // the second reader: late, or not at all
+    QTest::addColumn<QString>("retries");
+    QTest::newRow("late acknowledgement, /dev/full") << "full" << true << "0";
+    QTest::newRow("late acknowledgement, closed pipe") << "closed" << true << "0";
+    QTest::newRow("no acknowledgement, no retry, /dev/full") << "full" << false << "1";
+}
+
+// Three ports at once: the first reader's result line fails while the second waits for its
+// acknowledgement and the third, silent, is being searched. The write in progress runs to its
+// end (confirmed, or not acknowledged and not tried again); the search starts no further
+// attempt; every port closes.
+void tst_CliOutput::writesFinishSearchesStop()
+{
+    QFETCH(QString, sink);
+    QFETCH(bool, acknowledges);
+    QFETCH(QString, retries);
+    VirtualReader quick;
+    VirtualReader second;
+    second.setBehaviour(acknowledges ? Behaviour::LateAck : Behaviour::NoAck);
+    second.setAckDelayMs(200); // within the 300 ms the program waits
+    VirtualReader silent;
+    silent.setBehaviour(Behaviour::Silent);
+
+    QProcess process;
+    QVERIFY(startBroken(process,
+                        {"write", setFile(), "--port", quick.devicePath(), "--port",
+                         second.devicePath(), "--port", silent.devicePath(), "--retries", retries},
+                        {}, "out", sink));
+    const CliRun run = finishCli(process);
+    QCOMPARE(run.status, 7);
+    QVERIFY2(run.errText().contains(QStringLiteral("standard output could not be written")),
+             run.err);
+
+    QCOMPARE(quick.receivedBytes(), Request + command() + Request);
+    // The whole exchange: command, acknowledgement, confirmation at the new rate; without the
+    // acknowledgement no search for a retry.
+    QCOMPARE(second.receivedBytes(), Request + command() + (acknowledges ? Request : ""));
+    QCOMPARE(second.configurationCount(), 1);
+    QCOMPARE(second.baud(), acknowledges ? 19200 : 9600);
+    // Its first identification request, and none of the other nine rates.
+    QCOMPARE(silent.receivedBytes(), Request);
+    for (const VirtualReader *reader : {&quick, &second, &silent}) {
+        QVERIFY(!lockFileLeft(reader->devicePath()));
+        QCOMPARE(reader->lineSpeed(), 0);
+    }
+}
+
+void tst_CliOutput::closedDescriptors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("make -o") << QStringList{"make",  "--prefix", "Q",  "--baud",
+                                            "19200", "-o",       "OUT"};
+    QTest::newRow("write -v") << QStringList{"write", "FILE", "--port", "com3", "-v"};
+    QTest::newRow("find -v") << QStringList{"find", "-v"};
+}
+
+// Closed by the caller, 0, 1 and 2 would be the first descriptors the program opens itself.
+void tst_CliOutput::closedDescriptors()
+{
+    QFETCH(QStringList, args);
+    VirtualReader reader;
+    const QString made = m_dir.filePath(QStringLiteral("closed.set"));
+    QFile::remove(made);
+    args.replaceInStrings(QStringLiteral("FILE"), setFile());
+    args.replaceInStrings(QStringLiteral("OUT"), made);
+
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment({{3, reader.devicePath()}}));
+    process.start(QStringLiteral("sh"),
+                  QStringList{"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", QStringLiteral(QK4710_CLI)} +
+                      args);
+    QVERIFY(process.waitForStarted());
+    const CliRun run = finishCli(process);
+    QCOMPARE(run.status, 0);
+    if (args.first() == u"make") {
+        QFile f(made);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), Settings);
+    } else if (args.first() == u"write") {
+        QCOMPARE(reader.receivedBytes(), Request + command() + Request);
+        QCOMPARE(reader.baud(), 19200);
+    } else {
+        QCOMPARE(reader.identifyCount(), 1);
+    }
+    QVERIFY(!lockFileLeft(reader.devicePath()));
+}
+
+// Depends on SetFile::write keeping the old file when the new one cannot be written whole.
+void tst_CliOutput::makeOnAFullDisk()
+{
+    const QString disk = m_dir.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP(qPrintable(QStringLiteral("a 16 KiB tmpfs cannot be mounted here (%1)")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    struct Unmount
+    {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(disk)};
+
+    const QString path = disk + QStringLiteral("/door.set");
+    QCOMPARE(runCli({"make", "--prefix", "OLD", "-o", path}).status, 0);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+    QVERIFY(before.startsWith("1b 1d 00 10 1d "));
+
+    // Every block taken.
+    QFile filler(disk + QStringLiteral("/filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(1024, '\0');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+
+    const CliRun run = runCli({"make", "--prefix", "NEW", "-o", path});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.errText().contains(QStringLiteral("\"%1\" could not be written").arg(path)) &&
+                 run.errText().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+             run.err);
+    QVERIFY2(!run.errText().contains(QLatin1String("wrote")), run.err);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
+}
+
+QTEST_GUILESS_MAIN(tst_CliOutput)
+#include "tst_clioutput.moc"
