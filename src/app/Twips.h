@@ -23,6 +23,8 @@ inline QFont simSun(qreal pointSize)
                    QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
                    QStringLiteral("Noto Sans CJK SC"), QStringLiteral("AR PL UMing CN"),
                    QStringLiteral("Sans Serif")});
+    // Without any of them fontconfig would take SimSun for a serif face (DejaVu Serif).
+    f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(pointSize);
     return f;
 }

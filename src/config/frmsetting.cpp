@@ -5,6 +5,7 @@
 #include "app/ListSelect.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
+#include "app/TextFit.h"
 #include "app/Windows.h"
 #include "app/frmMain.h"
 #include "reader/Protocol.h"
@@ -131,6 +132,7 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     connect(Command1, &QPushButton::clicked, this, &frmsetting::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmsetting::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmsetting::Command3_Click);
+    Windows::fitTexts(this); // last: every text is in place
 }
 
 void frmsetting::Form_Load()

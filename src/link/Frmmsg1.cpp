@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "serial/Module1.h"
 #include "app/Twips.h"
+#include "app/TextFit.h"
 #include "app/Windows.h"
 #include "app/frmMain.h"
 
@@ -93,6 +94,7 @@ Frmmsg1::Frmmsg1()
     timer(Timer3, "Timer3", 2000, &Frmmsg1::Timer3_Timer);
     timer(Timer4, "Timer4", 3000, &Frmmsg1::Timer4_Timer);
     timer(Timer5, "Timer5", 4000, &Frmmsg1::Timer5_Timer);
+    Windows::fitTexts(this); // last: every text is in place
 }
 
 void Frmmsg1::Form_Load() {}

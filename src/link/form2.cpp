@@ -5,6 +5,7 @@
 #include "app/ListSelect.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
+#include "app/TextFit.h"
 #include "app/Windows.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
@@ -162,6 +163,7 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     connect(Command2, &QPushButton::clicked, this, &form2::Command2_Click);
 
     Windows::centre(this, nullptr);
+    Windows::fitTexts(this); // last: every text is in place
 }
 
 void form2::Form_Load()

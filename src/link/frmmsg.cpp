@@ -4,6 +4,7 @@
 #include "app/Forms.h"
 #include "serial/Module1.h"
 #include "app/Twips.h"
+#include "app/TextFit.h"
 #include "app/Windows.h"
 #include "app/frmMain.h"
 
@@ -32,6 +33,7 @@ frmmsg::frmmsg()
     placeTwips(Command1, 1680, 2040, 975, 375);
     Command1->setDefault(true); // drawn as the default; keyPressEvent makes Return press it
     connect(Command1, &QPushButton::clicked, this, &frmmsg::Command1_Click);
+    Windows::fitTexts(this); // last: every text is in place
 }
 
 void frmmsg::Form_Load()

@@ -1,0 +1,151 @@
+#include "app/TextFit.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace Windows {
+
+namespace {
+
+constexpr qreal SmallestPoints = 6;
+constexpr qreal Step = 0.5;
+
+// Where a control draws its text, how it aligns it there, and the text.
+struct Room
+{
+    QRect rect;
+    int alignment = 0;
+    QString text;
+};
+
+Room roomOf(const QWidget *control)
+{
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return {label->contentsRect(), int(label->alignment()), label->text()};
+    auto *button = qobject_cast<const QAbstractButton *>(control);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    int alignment = Qt::AlignCenter;
+    if (qobject_cast<const QRadioButton *>(button)) {
+        element = QStyle::SE_RadioButtonContents;
+        alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    } else if (qobject_cast<const QCheckBox *>(button)) {
+        element = QStyle::SE_CheckBoxContents;
+        alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    return {button->style()->subElementRect(element, &option, button), alignment, button->text()};
+}
+
+// The ink of the text laid out in its room: from the first line's highest glyph to the last
+// line's lowest, from the leftmost glyph to the rightmost.
+QRect inkOf(const QFont &font, const Room &room)
+{
+    const QFontMetrics metrics(font);
+    const QRect box = metrics.boundingRect(room.rect, room.alignment | Qt::TextShowMnemonic,
+                                           room.text);
+    QString shown = room.text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.remove(u'&');
+    const QStringList lines = shown.split(u'\n');
+    int left = box.right();
+    int right = box.left();
+    for (const QString &line : lines) {
+        const QRect ink = metrics.tightBoundingRect(line);
+        const int start = box.left() + (box.width() - metrics.horizontalAdvance(line)) *
+                                           ((room.alignment & Qt::AlignHCenter) ? 1 : 0) / 2;
+        left = qMin(left, start + ink.left());
+        right = qMax(right, start + ink.right());
+    }
+    const int top = box.top() + metrics.ascent() +
+                    metrics.tightBoundingRect(lines.constFirst()).top();
+    const int bottom = box.top() + int(lines.size() - 1) * metrics.lineSpacing() +
+                       metrics.ascent() + metrics.tightBoundingRect(lines.constLast()).bottom();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool fits(const QWidget *control, const QFont &font, const Room &room)
+{
+    const QRect ink = inkOf(font, room);
+    if (!room.rect.adjusted(-1, 0, 1, 0).contains(ink)) // a bearing may reach a pixel out
+        return false;
+    const QWidget *window = control->window();
+    const QRect inWindow(control->mapTo(window, ink.topLeft()), ink.size());
+    if (!window->rect().contains(inWindow))
+        return false;
+    if (!qobject_cast<const QLabel *>(control))
+        return true;
+    // A label's text must not lie under a button placed over it.
+    for (const QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->isVisible() &&
+            QRect(button->mapTo(window, QPoint(0, 0)), button->size()).intersects(inWindow))
+            return false;
+    }
+    return true;
+}
+
+class TextFitter : public QObject
+{
+public:
+    TextFitter(QWidget *control) : QObject(control), m_control(control), m_base(control->font())
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_control && event->type() == QEvent::Paint)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const Room room = roomOf(m_control);
+        const QString key = room.text + QString::number(room.rect.width()) + u'x' +
+                            QString::number(room.rect.height());
+        if (key == m_fittedFor)
+            return;
+        m_fittedFor = key;
+        QFont font = m_base;
+        qreal points = m_base.pointSizeF();
+        if (!room.text.trimmed().isEmpty() && points > 0) {
+            while (points > SmallestPoints && !fits(m_control, font, room)) {
+                points -= Step;
+                font.setPointSizeF(points);
+            }
+        }
+        if (font != m_control->font())
+            m_control->setFont(font);
+    }
+
+    QWidget *m_control;
+    QFont m_base;
+    QString m_fittedFor;
+};
+
+} // namespace
+
+void fitTexts(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        controls << label;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        controls << button;
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control->findChild<TextFitter *>(QString(), Qt::FindDirectChildrenOnly))
+            control->installEventFilter(new TextFitter(control));
+    }
+}
+
+} // namespace Windows

@@ -1,0 +1,218 @@
+// Every label's, button's and status panel's text fits its control, uncut and uncovered, with
+// the fonts a machine may have: run once per font setup (see tests/app/CMakeLists.txt).
+#include "app/Forms.h"
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "link/Frmmsg1.h"
+#include "link/form2.h"
+#include "link/frmmsg.h"
+#include "serial/Module1.h"
+#include "support/ComPorts.h"
+#include "support/TestForms.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTest>
+
+class TestFontFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void everyTextFits_data();
+    void everyTextFits();
+    void fallbackFaceIsSans();
+
+private:
+    MappedPorts m_ports;
+};
+
+namespace {
+
+// Where a control's text may go, and how it is aligned there, as the control draws it.
+QRect textRoom(const QWidget *control, int *alignment, QString *text)
+{
+    if (auto *label = qobject_cast<const QLabel *>(control)) {
+        *text = label->text();
+        *alignment = int(label->alignment());
+        return label->contentsRect();
+    }
+    auto *button = qobject_cast<const QAbstractButton *>(control);
+    *text = button->text();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    if (qobject_cast<const QRadioButton *>(button)) {
+        *alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        return button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+    }
+    if (qobject_cast<const QCheckBox *>(button)) {
+        *alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        return button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+    }
+    *alignment = Qt::AlignCenter;
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+}
+
+// The ink of the text as laid out in its room: the lines where Qt puts them, from the first
+// line's highest glyph to the last line's lowest.
+QRect textInk(const QWidget *control, QRect *room, QString *text)
+{
+    int alignment = 0;
+    *room = textRoom(control, &alignment, text);
+    const QFontMetrics metrics(control->font());
+    const QRect box = metrics.boundingRect(*room, alignment | Qt::TextShowMnemonic, *text);
+    QString shown = *text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.remove(u'&');
+    const QStringList lines = shown.split(u'\n');
+    const int firstTop = metrics.tightBoundingRect(lines.constFirst()).top(); // above the baseline
+    const int lastBottom = metrics.tightBoundingRect(lines.constLast()).bottom();
+    const int top = box.top() + metrics.ascent() + firstTop;
+    const int bottom =
+        box.top() + int(lines.size() - 1) * metrics.lineSpacing() + metrics.ascent() + lastBottom;
+    // Across: each line's glyphs, from where the line starts (left or centred in the box).
+    int left = box.right();
+    int right = box.left();
+    for (const QString &line : lines) {
+        const int advance = metrics.horizontalAdvance(line);
+        const int start = (alignment & Qt::AlignHCenter) ? box.left() + (box.width() - advance) / 2
+                                                        : box.left();
+        const QRect glyphs = metrics.tightBoundingRect(line);
+        left = qMin(left, start + glyphs.left());
+        right = qMax(right, start + glyphs.right());
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Cut by its control or the window, or covered by a button: what is wrong, or nothing.
+QString problem(const QWidget *control)
+{
+    QString text;
+    QRect room;
+    const QRect ink = textInk(control, &room, &text);
+    if (text.trimmed().isEmpty())
+        return {};
+    const QString name = QStringLiteral("%1 \"%2\"")
+                             .arg(control->objectName(), text.left(20).replace(QLatin1String("\r\n"), QLatin1String("|")));
+    if (!room.adjusted(-1, 0, 1, 0).contains(ink)) // a glyph's bearing may reach one pixel out
+        return QStringLiteral("%1 needs %2x%3 at (%4,%5), has %6x%7")
+            .arg(name)
+            .arg(ink.width())
+            .arg(ink.height())
+            .arg(ink.x())
+            .arg(ink.y())
+            .arg(room.width())
+            .arg(room.height());
+    const QRect inWindow(control->mapTo(control->window(), ink.topLeft()), ink.size());
+    if (!control->window()->rect().contains(inWindow))
+        return name + QStringLiteral(" is cut by the window");
+    for (const QPushButton *button : control->window()->findChildren<QPushButton *>()) {
+        if (button == control || !button->isVisible())
+            continue;
+        const QRect other(button->mapTo(button->window(), QPoint(0, 0)), button->size());
+        if (other.intersects(inWindow))
+            return name + QStringLiteral(" is covered by ") + button->objectName();
+    }
+    return {};
+}
+
+QWidget *showWindow(const QString &name)
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    QWidget *window = &main;
+    if (name == u"frmsetting") {
+        window = &Forms::get<frmsetting>();
+    } else if (name == u"form2") {
+        window = &Forms::get<form2>();
+    } else if (name == u"Frmmsg1") {
+        Frmmsg1 &found = Forms::get<Frmmsg1>();
+        found.Label2->setText(QStringLiteral("      Found Device\r\nModel Name:QK4710\r\nVer:1.3 "
+                                             "Released:2002/1\r\nDevice ON:Com1\r\nDevice Baud "
+                                             "Rate:9600,n,8,1"));
+        found.Cmd1->show();
+        window = &found;
+    } else if (name == u"frmmsg") {
+        frmmsg &found = Forms::get<frmmsg>();
+        found.Label1->setText(QStringLiteral("      Found Device\r\nModel Name:QK4710\r\nVer:1.3 "
+                                             "Released:2002/1\r\nDevice ON:com1\r\nDevice Baud "
+                                             "Rate:115200"));
+        found.Label1->adjustSize();
+        window = &found;
+    } else if (name == u"RS232 view") {
+        main.mnurs_Click();
+    } else if (name == u"status") {
+        main.setPanelText(1, QStringLiteral("QK-4710 ON:Com1,115200,n,8,1"));
+        main.setPanelText(2, QStringLiteral("Doesn't find QK-4710(Device)"));
+    }
+    window->show();
+    return window;
+}
+
+} // namespace
+
+void TestFontFit::initTestCase()
+{
+    const QString face = qEnvironmentVariable("QK4710_EXPECT_FACE");
+    if (!face.isEmpty() && !QFontDatabase::families().contains(face))
+        QSKIP(qPrintable(QStringLiteral("the font %1 is not installed").arg(face)));
+    qInfo("windows' face: %s, desktop font: %s %g pt",
+          qPrintable(QFontInfo(mainWindowWithoutStartUp().Label1->font()).family()),
+          qPrintable(QApplication::font().family()), QApplication::font().pointSizeF());
+}
+
+void TestFontFit::cleanup()
+{
+    resetLink();
+}
+
+void TestFontFit::everyTextFits_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"frmMain", "RS232 view", "status", "frmsetting", "form2",
+                               "Frmmsg1", "frmmsg"})
+        QTest::newRow(window) << window;
+}
+
+void TestFontFit::everyTextFits()
+{
+    QFETCH(QString, window);
+    QWidget *shown = showWindow(window);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QCoreApplication::processEvents();
+    QStringList problems;
+    QList<QWidget *> controls;
+    for (QLabel *label : shown->findChildren<QLabel *>())
+        controls << label;
+    for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
+        controls << button;
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control->isVisible())
+            continue;
+        if (const QString what = problem(control); !what.isEmpty())
+            problems << what;
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+}
+
+// With no Chinese face at all the windows' text is set in a sans face, not a serif one.
+void TestFontFit::fallbackFaceIsSans()
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    const QString family = QFontInfo(main.Label1->font()).family();
+    QVERIFY2(!family.contains(QLatin1String("Serif")) || family.contains(QLatin1String("Sans")),
+             qPrintable(family));
+}
+
+QTEST_MAIN(TestFontFit)
+#include "tst_fontfit.moc"
