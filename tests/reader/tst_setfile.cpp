@@ -1,5 +1,6 @@
 #include "reader/SetFile.h"
 #include "support/ComPorts.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,8 @@ private slots:
     void writeUnwritable_data();
     void writeUnwritable();
     void writeIntoLockedFolder();
+    void writeFullDisk_data();
+    void writeFullDisk();
 
 private:
     void checkWriteIntoLockedFolder(const QString &path);
@@ -478,6 +481,44 @@ void TestSetFile::checkWriteIntoLockedFolder(const QString &path)
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("a.set")});
+}
+
+void TestSetFile::writeFullDisk_data()
+{
+    QTest::addColumn<QByteArray>("old"); // empty: no file yet
+    QTest::newRow("replacing a file") << QByteArray("old settings\r\n");
+    QTest::newRow("replacing a longer file") << QByteArray(300, 'o');
+    QTest::newRow("a new file") << QByteArray();
+}
+
+void TestSetFile::writeFullDisk()
+{
+    // A disk with no room left: the write fails with the reason, and the old file stays byte
+    // for byte, with nothing left beside it.
+    QFETCH(QByteArray, old);
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString path = disk.filePath(QStringLiteral("a.set"));
+    if (!old.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    QVERIFY(disk.fill());
+    const QStringList before = disk.files();
+
+    QString why;
+    QVERIFY(!SetFile::write(path, groups(Example), &why));
+    QCOMPARE(why, QStringLiteral("the disk is full"));
+    QCOMPARE(disk.files(), before);
+    if (old.isEmpty()) {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSetFile)
