@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
+
+#include <cerrno>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,21 +19,23 @@ namespace GuardedFile {
 
 namespace Faults {
 namespace {
-Step armedStep = Step::Create;
-int remaining = 0; // 0: nothing armed
-int armedError = 0;
+struct Armed
+{
+    Step step;
+    int remaining;
+    int error;
+};
+QList<Armed> armed;
 } // namespace
 
 void failAt(Step step, int nth, int error)
 {
-    armedStep = step;
-    remaining = nth;
-    armedError = error;
+    armed.append({step, nth, error});
 }
 
 void clear()
 {
-    remaining = 0;
+    armed.clear();
 }
 } // namespace Faults
 
@@ -42,10 +46,15 @@ using Faults::Step;
 // True when a test made this call fail; errno then holds its error.
 bool injected(Step step)
 {
-    if (Faults::remaining == 0 || step != Faults::armedStep || --Faults::remaining != 0)
-        return false;
-    errno = Faults::armedError;
-    return true;
+    for (qsizetype i = 0; i < Faults::armed.size(); ++i) {
+        Faults::Armed &a = Faults::armed[i];
+        if (a.step == step && --a.remaining == 0) {
+            errno = a.error;
+            Faults::armed.removeAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool refuse(QString *why, const QString &text)

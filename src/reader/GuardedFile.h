@@ -24,6 +24,7 @@ bool writeInto(int fd, const QByteArray &bytes, QString *why = nullptr);
 QString reason(int error);
 
 // For tests: makes the nth call (from 1, counted from this call) of one step fail with error.
+// Several may be armed at once; each fails once.
 namespace Faults {
 enum class Step
 {

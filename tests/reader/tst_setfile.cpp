@@ -1,3 +1,4 @@
+#include "reader/GuardedFile.h"
 #include "reader/SetFile.h"
 #include "support/ComPorts.h"
 #include "support/SmallDisk.h"
@@ -40,6 +41,9 @@ private slots:
     void writeIntoLockedFolder();
     void writeFullDisk_data();
     void writeFullDisk();
+    void writeFaults_data();
+    void writeFaults();
+    void writeInPlace();
 
 private:
     void checkWriteIntoLockedFolder(const QString &path);
@@ -486,9 +490,14 @@ void TestSetFile::checkWriteIntoLockedFolder(const QString &path)
 void TestSetFile::writeFullDisk_data()
 {
     QTest::addColumn<QByteArray>("old"); // empty: no file yet
-    QTest::newRow("replacing a file") << QByteArray("old settings\r\n");
-    QTest::newRow("replacing a longer file") << QByteArray(300, 'o');
-    QTest::newRow("a new file") << QByteArray();
+    QTest::addColumn<bool>("inPlace");       // as in a folder closed to the user
+    QTest::newRow("replacing a file") << QByteArray("old settings\r\n") << false;
+    QTest::newRow("replacing a longer file") << QByteArray(300, 'o') << false;
+    QTest::newRow("a new file") << QByteArray() << false;
+    // In place, the new line would fit in the slack of the old file's last page: old files of
+    // whole pages leave it none.
+    QTest::newRow("in place") << QByteArray(4096, 'o') << true;
+    QTest::newRow("in place, two pages") << QByteArray(8192, 'o') << true;
 }
 
 void TestSetFile::writeFullDisk()
@@ -496,6 +505,7 @@ void TestSetFile::writeFullDisk()
     // A disk with no room left: the write fails with the reason, and the old file stays byte
     // for byte, with nothing left beside it.
     QFETCH(QByteArray, old);
+    QFETCH(bool, inPlace);
     SmallDisk disk;
     if (!disk.isMounted())
         QSKIP(qPrintable(disk.why()));
@@ -508,8 +518,12 @@ void TestSetFile::writeFullDisk()
     QVERIFY(disk.fill());
     const QStringList before = disk.files();
 
+    if (inPlace)
+        GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Create, 1, EACCES);
     QString why;
-    QVERIFY(!SetFile::write(path, groups(Example), &why));
+    const bool written = SetFile::write(path, groups(Example), &why);
+    GuardedFile::Faults::clear();
+    QVERIFY(!written);
     QCOMPARE(why, QStringLiteral("the disk is full"));
     QCOMPARE(disk.files(), before);
     if (old.isEmpty()) {
@@ -518,6 +532,109 @@ void TestSetFile::writeFullDisk()
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), old);
+    }
+}
+
+void TestSetFile::writeFaults_data()
+{
+    // A step of the write fails: the nth call of it, with that error. bytes 0: the setting
+    // line through SetFile::write; else that many bytes through GuardedFile::write, in several
+    // writes.
+    using Step = GuardedFile::Faults::Step;
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("the disk is full");
+    const QString denied = QStringLiteral("you may not write there");
+    const QString io = QStringLiteral("the disk reported an error");
+    QTest::newRow("write") << false << Step::Write << 1 << ENOSPC << 0 << full;
+    QTest::newRow("third write of several") << false << Step::Write << 3 << ENOSPC << 200000
+                                            << full;
+    QTest::newRow("sync") << false << Step::Sync << 1 << EIO << 0 << io;
+    QTest::newRow("close") << false << Step::Close << 1 << EDQUOT << 0 << full;
+    QTest::newRow("rename") << false << Step::Rename << 1 << EACCES << 0 << denied;
+    QTest::newRow("in place: the write past the end") << true << Step::Write << 1 << ENOSPC << 0
+                                                      << full;
+    QTest::newRow("in place: its sync") << true << Step::Sync << 1 << EIO << 0 << io;
+    QTest::newRow("in place: a later write past the end")
+        << true << Step::Write << 2 << ENOSPC << 200000 << full;
+    QTest::newRow("in place: the rewrite at the start") << true << Step::Write << 2 << EIO << 0
+                                                        << io;
+    QTest::newRow("in place: the sync of the rewrite") << true << Step::Sync << 2 << EIO << 0 << io;
+    QTest::newRow("in place: the cut") << true << Step::Truncate << 1 << EIO << 0 << io;
+    QTest::newRow("in place: the last sync") << true << Step::Sync << 3 << EIO << 0 << io;
+}
+
+void TestSetFile::writeFaults()
+{
+    using GuardedFile::Faults::Step;
+    QFETCH(bool, inPlace);
+    QFETCH(Step, step);
+    QFETCH(int, nth);
+    QFETCH(int, error);
+    QFETCH(int, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.set"));
+    const QByteArray old = "old settings\r\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+
+    if (inPlace)
+        GuardedFile::Faults::failAt(Step::Create, 1, EACCES);
+    GuardedFile::Faults::failAt(step, nth, error);
+    QString why;
+    const bool written = bytes == 0 ? SetFile::write(path, groups(Example), &why)
+                                    : GuardedFile::write(path, QByteArray(bytes, 'n'), &why);
+    GuardedFile::Faults::clear();
+    QVERIFY(!written);
+    QCOMPARE(why, reason);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("a.set")});
+}
+
+void TestSetFile::writeInPlace()
+{
+    // With no temporary file allowed beside it, the file itself is rewritten: the same file,
+    // the new content, nothing left over.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.set"));
+    for (const QByteArray &old : {QByteArray("old\r\n"), QByteArray(3000, 'o')}) {
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Create, 1, EACCES);
+        QString why;
+        const bool written = SetFile::write(path, groups(Example), &why);
+        GuardedFile::Faults::clear();
+        QVERIFY2(written, qPrintable(why));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.set")});
     }
 }
 
