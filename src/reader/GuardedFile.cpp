@@ -80,8 +80,8 @@ bool writeAll(int fd, const QByteArray &bytes, off_t offset)
         const size_t part = size_t(qMin<qsizetype>(bytes.size() - done, 64 * 1024));
         const char *data = bytes.constData() + done;
         const ssize_t n = injected(Step::Write) ? -1
-                          : offset < 0         ? ::write(fd, data, part)
-                                               : ::pwrite(fd, data, part, offset + done);
+                          : offset < 0          ? ::write(fd, data, part)
+                                                : ::pwrite(fd, data, part, offset + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -124,10 +124,10 @@ int createBeside(const QString &target, QByteArray *name)
 {
     const QFileInfo info(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                  QStringLiteral(".%1.tmp").arg(
-                                      QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
-                                      QLatin1Char('0')));
+        *name = QFile::encodeName(
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+            QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
+                                          QLatin1Char('0')));
         if (injected(Step::Create))
             return -1;
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -175,11 +175,10 @@ bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, QString *wh
         return fail(why, error);
     }
     // The space is there: the new bytes at the start, then the file cut to their length.
-    if (!writeAll(fd, bytes, 0) || !sync(fd) || !truncateTo(fd, off_t(bytes.size())) ||
-        !sync(fd)) {
+    if (!writeAll(fd, bytes, 0) || !sync(fd) || !truncateTo(fd, off_t(bytes.size())) || !sync(fd)) {
         const int error = errno;
-        const bool restored = writeAll(fd, old, 0) && ::ftruncate(fd, oldSize) == 0 &&
-                              ::fsync(fd) == 0;
+        const bool restored =
+            writeAll(fd, old, 0) && ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
         ::close(fd);
         if (!restored)
             return refuse(why, reason(error) + QStringLiteral(", and the old content could not "
@@ -282,7 +281,8 @@ bool write(const QString &path, const QByteArray &bytes, QString *why)
             error = errno;
         done = false;
     }
-    if (done && (injected(Step::Rename) || ::rename(tempName.constData(), targetName.constData()) != 0)) {
+    if (done &&
+        (injected(Step::Rename) || ::rename(tempName.constData(), targetName.constData()) != 0)) {
         error = errno;
         done = false;
     }

@@ -4,6 +4,7 @@
 #include "reader/GuardedFile.h"
 #include "serial/MSComm.h"
 #include "support/ComPorts.h"
+#include "support/FileDialogTypist.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SmallDisk.h"
 #include "support/TestForms.h"
@@ -42,6 +43,8 @@ private slots:
     void saveFailsKeepsOld_data();
     void saveFailsKeepsOld();
     void saveCancelled();
+    void saveTypedName_data();
+    void saveTypedName();
     void clear();
     void copyAll();
 
@@ -286,6 +289,36 @@ void TestReceiveMenu::saveCancelled()
     QVERIFY(prompts.asked.isEmpty());
     QVERIFY(QDir(dir.path()).isEmpty());
     QCOMPARE(w.Text2->text(), QStringLiteral("x"));
+}
+
+void TestReceiveMenu::saveTypedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("double quotes") << "my \"odd\" name.txt";
+    QTest::newRow("semicolon") << "a;b.txt";
+    QTest::newRow("command substitution") << "$(touch x).txt";
+    QTest::newRow("spaces") << " two  spaces .txt";
+    QTest::newRow("non-ASCII") << QStringLiteral("Ünïcödé 名前.txt");
+}
+
+void TestReceiveMenu::saveTypedName()
+{
+    // Through the real save dialog: the name typed is the one file written.
+    QFETCH(QString, name);
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    frmMain &w = showReceived("AB\r\n");
+    QTRY_COMPARE(w.Text2->textForFile(), QByteArray("AB\r\n"));
+    FileDialogTypist typist(name, dir.path());
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "file-save-as")->trigger();
+
+    QVERIFY(typist.typed);
+    QCOMPARE(typist.messages, QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QFile saved(dir.filePath(name));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("AB\r\n"));
 }
 
 void TestReceiveMenu::clear()

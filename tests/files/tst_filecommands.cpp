@@ -11,6 +11,7 @@
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
 #include "support/ComPorts.h"
+#include "support/FileDialogTypist.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SmallDisk.h"
 #include "support/TestForms.h"
@@ -55,6 +56,8 @@ private slots:
     void saveUnwritable();
     void saveFailsKeepsOld_data();
     void saveFailsKeepsOld();
+    void saveTypedName_data();
+    void saveTypedName();
     void roundTrip();
     void endingForReal();
 
@@ -648,6 +651,39 @@ void TestFileCommands::saveFailsKeepsOld()
     QCOMPARE(fileContent(elsewhere), Example.toLatin1() + "\r\n");
     QCOMPARE(holder(), QString());
     QCOMPARE(FileCommands::lastFolder(), m_dir->path());
+}
+
+void TestFileCommands::saveTypedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("double quotes") << "my \"odd\" name.set"
+                                   << "my \"odd\" name.set";
+    QTest::newRow("quotes, no suffix") << "say \"hi\""
+                                       << "say \"hi\".set";
+    QTest::newRow("semicolon and $()") << "a;$(id).set"
+                                       << "a;$(id).set";
+    QTest::newRow("non-ASCII, spaces")
+        << QStringLiteral(" Réglage 名前 .set") << QStringLiteral(" Réglage 名前 .set");
+}
+
+void TestFileCommands::saveTypedName()
+{
+    // Save as through the real save dialog: the name typed is the one file written.
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    m_prompts.reset(); // Qt's dialogs
+    FileCommands::lastFolder() = m_dir->path();
+    main().show();
+    main().Text1->setPlainText(Example);
+    FileDialogTypist typist(typed);
+    main().mnuclose_Click();
+
+    QVERIFY(typist.typed);
+    QCOMPARE(typist.messages, QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(fileContent(m_dir->filePath(name)), Example.toLatin1() + "\r\n");
+    QCOMPARE(holder(), QString());
 }
 
 void TestFileCommands::roundTrip()

@@ -490,7 +490,7 @@ void TestSetFile::checkWriteIntoLockedFolder(const QString &path)
 void TestSetFile::writeFullDisk_data()
 {
     QTest::addColumn<QByteArray>("old"); // empty: no file yet
-    QTest::addColumn<bool>("inPlace");       // as in a folder closed to the user
+    QTest::addColumn<bool>("inPlace");   // as in a folder closed to the user
     QTest::newRow("replacing a file") << QByteArray("old settings\r\n") << false;
     QTest::newRow("replacing a longer file") << QByteArray(300, 'o') << false;
     QTest::newRow("a new file") << QByteArray() << false;
@@ -551,18 +551,18 @@ void TestSetFile::writeFaults_data()
     const QString denied = QStringLiteral("you may not write there");
     const QString io = QStringLiteral("the disk reported an error");
     QTest::newRow("write") << false << Step::Write << 1 << ENOSPC << 0 << full;
-    QTest::newRow("third write of several") << false << Step::Write << 3 << ENOSPC << 200000
-                                            << full;
+    QTest::newRow("third write of several")
+        << false << Step::Write << 3 << ENOSPC << 200000 << full;
     QTest::newRow("sync") << false << Step::Sync << 1 << EIO << 0 << io;
     QTest::newRow("close") << false << Step::Close << 1 << EDQUOT << 0 << full;
     QTest::newRow("rename") << false << Step::Rename << 1 << EACCES << 0 << denied;
-    QTest::newRow("in place: the write past the end") << true << Step::Write << 1 << ENOSPC << 0
-                                                      << full;
+    QTest::newRow("in place: the write past the end")
+        << true << Step::Write << 1 << ENOSPC << 0 << full;
     QTest::newRow("in place: its sync") << true << Step::Sync << 1 << EIO << 0 << io;
     QTest::newRow("in place: a later write past the end")
         << true << Step::Write << 2 << ENOSPC << 200000 << full;
-    QTest::newRow("in place: the rewrite at the start") << true << Step::Write << 2 << EIO << 0
-                                                        << io;
+    QTest::newRow("in place: the rewrite at the start")
+        << true << Step::Write << 2 << EIO << 0 << io;
     QTest::newRow("in place: the sync of the rewrite") << true << Step::Sync << 2 << EIO << 0 << io;
     QTest::newRow("in place: the cut") << true << Step::Truncate << 1 << EIO << 0 << io;
     QTest::newRow("in place: the last sync") << true << Step::Sync << 3 << EIO << 0 << io;
