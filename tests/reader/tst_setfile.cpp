@@ -38,6 +38,7 @@ private slots:
     void writeReplaces();
     void writeUnwritable_data();
     void writeUnwritable();
+    void writeIntoLockedFolder_data();
     void writeIntoLockedFolder();
     void writeFullDisk_data();
     void writeFullDisk();
@@ -46,7 +47,7 @@ private slots:
     void writeInPlace();
 
 private:
-    void checkWriteIntoLockedFolder(const QString &path);
+    void checkWriteIntoLockedFolder(const QString &path, bool fullDisk);
 
 private:
     MappedPorts m_ports;
@@ -77,6 +78,8 @@ bool runsAsRoot()
 const QString CaseRule = QStringLiteral("the codes are written in uppercase, the opening and "
                                         "fillers in lowercase");
 const char *const ChildPath = "QK4710_TEST_LOCKED_FOLDER_FILE";
+// The old file in the locked folder on a full disk: a whole page, no slack for the new line.
+const QByteArray LockedOld(4096, 'o');
 
 // Should a read or write wait on a named pipe, the other side that comes and goes after a
 // while (flags O_WRONLY or O_RDONLY) releases it, so the check fails instead of hanging.
@@ -428,32 +431,57 @@ void TestSetFile::writeUnwritable()
         QCOMPARE(why, QStringLiteral("it is a named pipe that no program reads from"));
 }
 
+void TestSetFile::writeIntoLockedFolder_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("room") << false;
+    // The new line must not cost the old file: refused, the file byte for byte.
+    QTest::newRow("full disk") << true;
+}
+
 void TestSetFile::writeIntoLockedFolder()
 {
     // A writable file in a folder the user may not write: replaced in place. Run as root, the
     // check runs again as the user nobody, since root writes anywhere.
+    QFETCH(bool, fullDisk);
     if (qEnvironmentVariableIsSet(ChildPath)) {
-        checkWriteIntoLockedFolder(qEnvironmentVariable(ChildPath));
+        checkWriteIntoLockedFolder(qEnvironmentVariable(ChildPath), fullDisk);
         return;
     }
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("locked"));
+    std::unique_ptr<SmallDisk> disk;
+    QString base = dir.path();
+    if (fullDisk) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->why()));
+        base = disk->path();
+    }
+    const QString folder = base + QStringLiteral("/locked");
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + QStringLiteral("/a.set");
-    QVERIFY(SetFile::write(path, groups(Default, false)));
+    if (fullDisk) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(LockedOld), LockedOld.size());
+        file.close();
+        QVERIFY(disk->fill());
+    } else {
+        QVERIFY(SetFile::write(path, groups(Default, false)));
+    }
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
                                             QFile::WriteOther));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther));
     if (!runsAsRoot()) {
-        checkWriteIntoLockedFolder(path);
+        checkWriteIntoLockedFolder(path, fullDisk);
         QVERIFY(
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         return;
     }
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ExeOther));
     const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                   QStringLiteral("--clear-groups")};
     const QString self = QCoreApplication::applicationFilePath();
@@ -467,24 +495,33 @@ void TestSetFile::writeIntoLockedFolder()
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("setpriv"),
-                asNobody + QStringList{self, QStringLiteral("writeIntoLockedFolder")});
+                asNobody + QStringList{self, QStringLiteral("writeIntoLockedFolder:") +
+                                                 QString::fromLatin1(QTest::currentDataTag())});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              output.constData());
 }
 
-void TestSetFile::checkWriteIntoLockedFolder(const QString &path)
+void TestSetFile::checkWriteIntoLockedFolder(const QString &path, bool fullDisk)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QVERIFY2(::access(QFile::encodeName(folder).constData(), W_OK) != 0,
              "the folder should be closed to this user");
     QString why;
-    QVERIFY2(SetFile::write(path, groups(Example), &why), qPrintable(why));
+    const bool written = SetFile::write(path, groups(Example), &why);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("a.set")});
+    if (fullDisk) {
+        QVERIFY(!written);
+        QCOMPARE(why, QStringLiteral("the disk is full"));
+        QCOMPARE(file.readAll(), LockedOld);
+    } else {
+        QVERIFY2(written, qPrintable(why));
+        QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("a.set")});
 }
 
 void TestSetFile::writeFullDisk_data()
