@@ -5,10 +5,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#endif
 
 namespace {
 
@@ -44,6 +51,72 @@ protected:
     {
         QMessageBox::closeEvent(event);
         dismissed = dismissed || event->isAccepted();
+    }
+};
+
+// The save dialog that gives back the name typed, whatever it holds. Qt's own dialog reads
+// double quotes in its name box as marks around several names ("a" "b") and would give the
+// quoted part alone, a file the user never named, and reads "~name" as that user's home even
+// where no such user exists: such names are taken whole here.
+class SaveDialog final : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    // The name typed when the dialog was accepted; empty: chosen another way, or a native
+    // dialog that has no name box of Qt's.
+    QString typed;
+    // Set when the name typed was taken whole here.
+    QString takenWhole;
+
+    // The file the typed name names, with the default suffix as Qt adds it.
+    QString pathOfTyped() const
+    {
+        QString name = typed;
+        if (!defaultSuffix().isEmpty() && !QFileInfo(name).fileName().contains(u'.'))
+            name += u'.' + defaultSuffix();
+        return QDir::cleanPath(directory().absoluteFilePath(name));
+    }
+
+protected:
+    // "~x.txt" where no user x.txt exists: a file name, not a home folder.
+    static bool namesNoHome(const QString &typed)
+    {
+#ifdef Q_OS_UNIX
+        if (!typed.startsWith(u'~') || typed.size() == 1 || typed.at(1) == u'/')
+            return false;
+        const QByteArray user = typed.mid(1).section(u'/', 0, 0).toLocal8Bit();
+        return ::getpwnam(user.constData()) == nullptr;
+#else
+        Q_UNUSED(typed);
+        return false;
+#endif
+    }
+
+    void accept() override
+    {
+        const auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        typed = edit && edit->isVisible() ? edit->text() : QString();
+        if (!typed.contains(u'"') && !namesNoHome(typed)) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString path = pathOfTyped();
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            setDirectory(path);
+            return;
+        }
+        // As Qt's dialog asks before a file is replaced.
+        if (info.exists() && !testOption(DontConfirmOverwrite) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(info.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) != QMessageBox::Yes)
+            return;
+        takenWhole = path;
+        QDialog::accept();
     }
 };
 
@@ -118,15 +191,28 @@ public:
 
     QString saveFileName(const FileRequest &request) override
     {
-        QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory,
-                           request.filter);
+        SaveDialog dialog(QApplication::activeWindow(), request.title, request.directory,
+                          request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         if (!request.defaultSuffix.isEmpty())
             dialog.setDefaultSuffix(request.defaultSuffix);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (dialog.exec() != QDialog::Accepted)
             return {};
-        return dialog.selectedFiles().constFirst();
+        if (!dialog.takenWhole.isEmpty())
+            return dialog.takenWhole;
+        const QString chosen = dialog.selectedFiles().value(0);
+        // Should the dialog give another file than the one typed, nothing is written.
+        const QString typedName = QFileInfo(dialog.pathOfTyped()).fileName();
+        if (!chosen.isEmpty() && !dialog.typed.isEmpty() && !dialog.typed.startsWith(u'~') &&
+            QFileInfo(chosen).fileName() != typedName) {
+            ask(QStringLiteral("The name \"%1\" cannot be used as typed: the dialog gave "
+                               "\"%2\".\nNothing was saved; choose another name.")
+                    .arg(dialog.typed, QDir::toNativeSeparators(chosen)),
+                request.title, Buttons::Ok, Icon::Exclamation);
+            return {};
+        }
+        return chosen;
     }
 };
 

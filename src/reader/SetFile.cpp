@@ -1,10 +1,10 @@
 #include "reader/SetFile.h"
 
+#include "reader/GuardedFile.h"
 #include "reader/Protocol.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -220,7 +220,7 @@ bool openDirect(QFile &file, QString *why)
         };
         if (error == ENXIO && ::stat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
             return refuse(why, QStringLiteral("it is a named pipe that no program reads from"));
-        return refuse(why, qt_error_string(error));
+        return refuse(why, GuardedFile::reason(error));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
@@ -369,27 +369,15 @@ bool write(const QString &path, const QString &text, QString *why)
         QFile file(path);
         if (!openDirect(file, why))
             return false;
+#ifdef Q_OS_WIN
         if (file.write(line) != line.size() || !file.flush())
             return refuse(why, file.errorString());
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            return refuse(why, file.errorString());
         return true;
+#else
+        return GuardedFile::writeInto(file.handle(), line, why);
+#endif
     }
-
-    QSaveFile file(path);
-    // A writable file in a folder we may not write: replaced in place, as nothing else can.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return refuse(why, file.errorString());
-    if (file.write(line) != line.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return refuse(why, reason);
-    }
-    if (!file.commit())
-        return refuse(why, file.errorString());
-    return true;
+    return GuardedFile::write(path, line, why);
 }
 
 } // namespace SetFile

@@ -57,9 +57,9 @@ ReadResult read(const QString &path);
 // The same for a device opened for reading (standard input).
 ReadResult read(QIODevice &device);
 
-// Creates or replaces path with text as one line ending in CR LF. An existing regular file is
-// replaced only once the new content is complete on disk, or, in a folder the user may not
-// write, written in place. False with the reason on failure.
+// Creates or replaces path with text as one line ending in CR LF (GuardedFile::write: the old
+// file stays as it was unless the new one is complete on disk); a pipe or device is written
+// into. False with the reason in words ("the disk is full") on failure.
 bool write(const QString &path, const QString &text, QString *why = nullptr);
 
 } // namespace SetFile

@@ -1,10 +1,15 @@
-// The production prompts on real message boxes: a box closed with Escape or its close button
-// is told apart from one answered with a button.
+// The production prompts on real message boxes and file dialogs: a box closed with Escape or
+// its close button is told apart from one answered with a button; the name typed into the save
+// dialog is the name given back, whatever it holds.
 #include "app/Prompts.h"
+#include "support/FileDialogTypist.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +20,8 @@ private slots:
     void init() { Prompts::install(nullptr); }
     void answers_data();
     void answers();
+    void saveName_data();
+    void saveName();
 };
 
 void TestPrompts::answers_data()
@@ -72,6 +79,73 @@ void TestPrompts::answers()
                                QStringLiteral("Warning"), buttons, Prompts::Icon::None);
     QVERIFY(acted);
     QCOMPARE(given, answer);
+}
+
+void TestPrompts::saveName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name"); // the file name given back
+    QTest::addColumn<bool>("exists");  // replaced, once the dialog asked
+
+    QTest::newRow("plain") << "plain.txt"
+                           << "plain.txt" << false;
+    QTest::newRow("no suffix") << "plain"
+                               << "plain.txt" << false;
+    QTest::newRow("double quotes") << "my \"odd\" name.txt"
+                                   << "my \"odd\" name.txt" << false;
+    QTest::newRow("quoted whole") << "\"quoted\".txt"
+                                  << "\"quoted\".txt" << false;
+    QTest::newRow("quotes, no suffix") << "say \"hi\""
+                                       << "say \"hi\".txt" << false;
+    QTest::newRow("one quote") << "5\" floppy.txt"
+                               << "5\" floppy.txt" << false;
+    QTest::newRow("quotes, replacing") << "my \"odd\" name.txt"
+                                       << "my \"odd\" name.txt" << true;
+    QTest::newRow("semicolon") << "a;b.txt"
+                               << "a;b.txt" << false;
+    QTest::newRow("command substitution") << "$(touch x).txt"
+                                          << "$(touch x).txt" << false;
+    QTest::newRow("backticks") << "`id`.txt"
+                               << "`id`.txt" << false;
+    QTest::newRow("ampersand and bar") << "a & b | c.txt"
+                                       << "a & b | c.txt" << false;
+    QTest::newRow("spaces") << "  two  spaces .txt"
+                            << "  two  spaces .txt" << false;
+    QTest::newRow("wildcards") << "star*what?.txt"
+                               << "star*what?.txt" << false;
+    QTest::newRow("backslash") << "back\\slash.txt"
+                               << "back\\slash.txt" << false;
+    QTest::newRow("tilde first") << "~draft.txt"
+                                 << "~draft.txt" << false;
+    QTest::newRow("percent and hash") << "100% #1.txt"
+                                      << "100% #1.txt" << false;
+    QTest::newRow("non-ASCII") << QStringLiteral("Ünïcödé 名前 ✓.txt")
+                               << QStringLiteral("Ünïcödé 名前 ✓.txt") << false;
+}
+
+void TestPrompts::saveName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (exists) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    FileDialogTypist typist(typed);
+    const QString given = Prompts::current().saveFileName(
+        {QStringLiteral("Save As"), QStringLiteral("Text files (*.txt);;All files (*)"), dir.path(),
+         QStringLiteral("txt")});
+    QVERIFY(typist.typed);
+    QCOMPARE(given, dir.filePath(name));
+    if (exists) {
+        QCOMPARE(typist.messages.size(), 1); // the dialog's question before replacing
+        QVERIFY2(typist.messages[0].contains(name), qPrintable(typist.messages[0]));
+    } else {
+        QCOMPARE(typist.messages, QStringList());
+    }
 }
 
 QTEST_MAIN(TestPrompts)

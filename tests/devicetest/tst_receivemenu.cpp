@@ -1,9 +1,12 @@
 #include "VirtualReader.h"
 #include "app/Forms.h"
 #include "app/frmMain.h"
+#include "reader/GuardedFile.h"
 #include "serial/MSComm.h"
 #include "support/ComPorts.h"
+#include "support/FileDialogTypist.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SmallDisk.h"
 #include "support/TestForms.h"
 
 #include <QAction>
@@ -37,7 +40,11 @@ private slots:
     void saveAs();
     void saveFails_data();
     void saveFails();
+    void saveFailsKeepsOld_data();
+    void saveFailsKeepsOld();
     void saveCancelled();
+    void saveTypedName_data();
+    void saveTypedName();
     void clear();
     void copyAll();
 
@@ -159,7 +166,7 @@ void TestReceiveMenu::saveFails_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
     QTest::newRow("no such folder") << "no-such-folder/received.txt"
-                                    << "No such file or directory";
+                                    << "the folder does not exist";
     // Neither replaced by a file nor opened, which would wait for a program to read it.
     QTest::newRow("named pipe") << "pipe.txt"
                                 << "not a regular file";
@@ -192,6 +199,84 @@ void TestReceiveMenu::saveFails()
     QCOMPARE(w.Text2->text(), QStringLiteral("kept\n"));
 }
 
+void TestReceiveMenu::saveFailsKeepsOld_data()
+{
+    // A save that did not happen, on a real full disk or with one step failing.
+    using Step = GuardedFile::Faults::Step;
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("inPlace"); // as in a folder closed to the user
+    QTest::addColumn<int>("step");     // Step, or -1
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("the disk is full");
+    QTest::newRow("full disk") << true << false << -1 << 0 << 0 << full;
+    QTest::newRow("full disk, in place") << true << true << -1 << 0 << 0 << full;
+    QTest::newRow("second write") << false << false << int(Step::Write) << 2 << ENOSPC << full;
+    QTest::newRow("sync") << false << false << int(Step::Sync) << 1 << EIO
+                          << QStringLiteral("the disk reported an error");
+    QTest::newRow("rename") << false << false << int(Step::Rename) << 1 << EACCES
+                            << QStringLiteral("you may not write there");
+    QTest::newRow("in place, the rewrite") << false << true << int(Step::Write) << 4 << EIO
+                                           << QStringLiteral("the disk reported an error");
+}
+
+void TestReceiveMenu::saveFailsKeepsOld()
+{
+    using GuardedFile::Faults::Step;
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, inPlace);
+    QFETCH(int, step);
+    QFETCH(int, nth);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    std::unique_ptr<SmallDisk> disk;
+    const QTemporaryDir dir;
+    QString folder = dir.path();
+    if (fullDisk) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->why()));
+        folder = disk->path();
+    }
+    ScriptedPrompts prompts;
+    // More than one write's worth, so that a later write can fail.
+    const QByteArray sent = QByteArray("0123456789ABCDE\r\n").repeated(6000);
+    frmMain &w = showReceived(sent);
+    QTRY_COMPARE(w.Text2->textForFile().size(), sent.size());
+    const QString shown = w.Text2->text();
+
+    const QString path = folder + QStringLiteral("/kept.txt");
+    const QByteArray old(4096, 'o'); // a whole page: no slack for the new text
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    if (disk)
+        QVERIFY(disk->fill());
+    if (inPlace)
+        GuardedFile::Faults::failAt(Step::Create, 1, EACCES);
+    if (step >= 0)
+        GuardedFile::Faults::failAt(Step(step), nth, error);
+    prompts.fileName(path);
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "file-save-as")->trigger();
+    GuardedFile::Faults::clear();
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked[0].text.section(u'\n', 0, 0),
+             QStringLiteral("The received text could not be saved to %1: %2.")
+                 .arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(w.Text2->text(), shown);
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.removeOne(QStringLiteral("filler"));
+    QCOMPARE(files, QStringList{QStringLiteral("kept.txt")});
+}
+
 void TestReceiveMenu::saveCancelled()
 {
     ScriptedPrompts prompts; // no file name: the dialog is cancelled
@@ -204,6 +289,36 @@ void TestReceiveMenu::saveCancelled()
     QVERIFY(prompts.asked.isEmpty());
     QVERIFY(QDir(dir.path()).isEmpty());
     QCOMPARE(w.Text2->text(), QStringLiteral("x"));
+}
+
+void TestReceiveMenu::saveTypedName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("double quotes") << "my \"odd\" name.txt";
+    QTest::newRow("semicolon") << "a;b.txt";
+    QTest::newRow("command substitution") << "$(touch x).txt";
+    QTest::newRow("spaces") << " two  spaces .txt";
+    QTest::newRow("non-ASCII") << QStringLiteral("Ünïcödé 名前.txt");
+}
+
+void TestReceiveMenu::saveTypedName()
+{
+    // Through the real save dialog: the name typed is the one file written.
+    QFETCH(QString, name);
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    frmMain &w = showReceived("AB\r\n");
+    QTRY_COMPARE(w.Text2->textForFile(), QByteArray("AB\r\n"));
+    FileDialogTypist typist(name, dir.path());
+    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    entry(*menu, "file-save-as")->trigger();
+
+    QVERIFY(typist.typed);
+    QCOMPARE(typist.messages, QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QFile saved(dir.filePath(name));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("AB\r\n"));
 }
 
 void TestReceiveMenu::clear()

@@ -5,12 +5,15 @@
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"
+#include "reader/GuardedFile.h"
 #include "reader/SetFile.h"
 #include "reader/SettingsState.h"
 #include "serial/MSComm.h"
 #include "serial/Module1.h"
 #include "support/ComPorts.h"
+#include "support/FileDialogTypist.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SmallDisk.h"
 #include "support/TestForms.h"
 
 #include <QCheckBox>
@@ -51,6 +54,10 @@ private slots:
     void dialogsStartInLastFolder();
     void saveUnwritable_data();
     void saveUnwritable();
+    void saveFailsKeepsOld_data();
+    void saveFailsKeepsOld();
+    void saveTypedName_data();
+    void saveTypedName();
     void roundTrip();
     void endingForReal();
 
@@ -547,6 +554,136 @@ void TestFileCommands::saveUnwritable()
     QVERIFY(!closed);
     QVERIFY(main().isVisible());
     QCOMPARE(FileCommands::lastFolder(), QString());
+}
+
+void TestFileCommands::saveFailsKeepsOld_data()
+{
+    // A write that did not happen, on a real full disk or with one step failing: the old file
+    // stays, the message names it and why, and the settings stay unsaved.
+    using Step = GuardedFile::Faults::Step;
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("inPlace"); // as in a folder closed to the user
+    QTest::addColumn<int>("step");     // Step, or -1: none fails on purpose
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("the disk is full");
+    for (const char *command : {"save", "saveas", "exit", "close"}) {
+        QTest::addRow("%s, full disk", command) << command << true << false << -1 << 0 << full;
+        QTest::addRow("%s, full disk, in place", command)
+            << command << true << true << -1 << 0 << full;
+        QTest::addRow("%s, write fails", command)
+            << command << false << false << int(Step::Write) << ENOSPC << full;
+        QTest::addRow("%s, sync fails", command)
+            << command << false << false << int(Step::Sync) << EIO
+            << QStringLiteral("the disk reported an error");
+        QTest::addRow("%s, rename refused", command)
+            << command << false << false << int(Step::Rename) << EACCES
+            << QStringLiteral("you may not write there");
+        QTest::addRow("%s, in place, write fails", command)
+            << command << false << true << int(Step::Write) << ENOSPC << full;
+    }
+}
+
+void TestFileCommands::saveFailsKeepsOld()
+{
+    using GuardedFile::Faults::Step;
+    QFETCH(QString, command);
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, inPlace);
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+
+    std::unique_ptr<SmallDisk> disk;
+    QString folder = m_dir->path();
+    if (fullDisk) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->why()));
+        folder = disk->path();
+    }
+    const QString path = folder + QStringLiteral("/kept.set");
+    const QByteArray old = Other.toLatin1() + QByteArray(4096 - Other.size(), ' '); // one page
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    if (disk)
+        QVERIFY(disk->fill());
+    if (inPlace)
+        GuardedFile::Faults::failAt(Step::Create, 1, EACCES);
+    if (step >= 0)
+        GuardedFile::Faults::failAt(Step(step), 1, error);
+
+    const bool leaving = command == u"exit" || command == u"close";
+    if (leaving)
+        m_prompts->answer(Prompts::Answer::Ok);
+    m_prompts->answer(Prompts::Answer::Ok); // the failure message
+    m_prompts->fileName(path);
+    main().show();
+    main().Text1->setPlainText(Example);
+    const bool closed = run(command);
+    GuardedFile::Faults::clear();
+
+    QCOMPARE(fileContent(path), old);
+    QCOMPARE(m_prompts->asked.size(), leaving ? 2 : 1);
+    const ScriptedPrompts::Asked &a = m_prompts->asked.last();
+    QCOMPARE(a.text.section(u'\n', 0, 0),
+             QStringLiteral("The settings could not be saved to \"%1\": %2.")
+                 .arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(a.title, QStringLiteral("Save setting file"));
+    QCOMPARE(holder(), Example);
+    QCOMPARE(m_ended, 0);
+    QVERIFY(!closed);
+    QCOMPARE(FileCommands::lastFolder(), QString());
+    if (disk) {
+        QStringList files = disk->files();
+        files.removeOne(QStringLiteral("filler"));
+        QCOMPARE(files, QStringList{QStringLiteral("kept.set")});
+    }
+
+    // Nothing was taken as done: Save as elsewhere saves the same settings.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.set"));
+    m_prompts->fileName(elsewhere);
+    main().mnuclose_Click();
+    QCOMPARE(fileContent(elsewhere), Example.toLatin1() + "\r\n");
+    QCOMPARE(holder(), QString());
+    QCOMPARE(FileCommands::lastFolder(), m_dir->path());
+}
+
+void TestFileCommands::saveTypedName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("double quotes") << "my \"odd\" name.set"
+                                   << "my \"odd\" name.set";
+    QTest::newRow("quotes, no suffix") << "say \"hi\""
+                                       << "say \"hi\".set";
+    QTest::newRow("semicolon and $()") << "a;$(id).set"
+                                       << "a;$(id).set";
+    QTest::newRow("non-ASCII, spaces")
+        << QStringLiteral(" Réglage 名前 .set") << QStringLiteral(" Réglage 名前 .set");
+}
+
+void TestFileCommands::saveTypedName()
+{
+    // Save as through the real save dialog: the name typed is the one file written.
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    m_prompts.reset(); // Qt's dialogs
+    FileCommands::lastFolder() = m_dir->path();
+    main().show();
+    main().Text1->setPlainText(Example);
+    FileDialogTypist typist(typed);
+    main().mnuclose_Click();
+
+    QVERIFY(typist.typed);
+    QCOMPARE(typist.messages, QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+    QCOMPARE(fileContent(m_dir->filePath(name)), Example.toLatin1() + "\r\n");
+    QCOMPARE(holder(), QString());
 }
 
 void TestFileCommands::roundTrip()

@@ -1,5 +1,7 @@
+#include "reader/GuardedFile.h"
 #include "reader/SetFile.h"
 #include "support/ComPorts.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,10 +38,16 @@ private slots:
     void writeReplaces();
     void writeUnwritable_data();
     void writeUnwritable();
+    void writeIntoLockedFolder_data();
     void writeIntoLockedFolder();
+    void writeFullDisk_data();
+    void writeFullDisk();
+    void writeFaults_data();
+    void writeFaults();
+    void writeInPlace();
 
 private:
-    void checkWriteIntoLockedFolder(const QString &path);
+    void checkWriteIntoLockedFolder(const QString &path, bool fullDisk);
 
 private:
     MappedPorts m_ports;
@@ -70,6 +78,8 @@ bool runsAsRoot()
 const QString CaseRule = QStringLiteral("the codes are written in uppercase, the opening and "
                                         "fillers in lowercase");
 const char *const ChildPath = "QK4710_TEST_LOCKED_FOLDER_FILE";
+// The old file in the locked folder on a full disk: a whole page, no slack for the new line.
+const QByteArray LockedOld(4096, 'o');
 
 // Should a read or write wait on a named pipe, the other side that comes and goes after a
 // while (flags O_WRONLY or O_RDONLY) releases it, so the check fails instead of hanging.
@@ -421,32 +431,57 @@ void TestSetFile::writeUnwritable()
         QCOMPARE(why, QStringLiteral("it is a named pipe that no program reads from"));
 }
 
+void TestSetFile::writeIntoLockedFolder_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("room") << false;
+    // The new line must not cost the old file: refused, the file byte for byte.
+    QTest::newRow("full disk") << true;
+}
+
 void TestSetFile::writeIntoLockedFolder()
 {
     // A writable file in a folder the user may not write: replaced in place. Run as root, the
     // check runs again as the user nobody, since root writes anywhere.
+    QFETCH(bool, fullDisk);
     if (qEnvironmentVariableIsSet(ChildPath)) {
-        checkWriteIntoLockedFolder(qEnvironmentVariable(ChildPath));
+        checkWriteIntoLockedFolder(qEnvironmentVariable(ChildPath), fullDisk);
         return;
     }
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("locked"));
+    std::unique_ptr<SmallDisk> disk;
+    QString base = dir.path();
+    if (fullDisk) {
+        disk = std::make_unique<SmallDisk>();
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->why()));
+        base = disk->path();
+    }
+    const QString folder = base + QStringLiteral("/locked");
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + QStringLiteral("/a.set");
-    QVERIFY(SetFile::write(path, groups(Default, false)));
+    if (fullDisk) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(LockedOld), LockedOld.size());
+        file.close();
+        QVERIFY(disk->fill());
+    } else {
+        QVERIFY(SetFile::write(path, groups(Default, false)));
+    }
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
                                             QFile::WriteOther));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther));
     if (!runsAsRoot()) {
-        checkWriteIntoLockedFolder(path);
+        checkWriteIntoLockedFolder(path, fullDisk);
         QVERIFY(
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         return;
     }
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(base, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ExeOther));
     const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                   QStringLiteral("--clear-groups")};
     const QString self = QCoreApplication::applicationFilePath();
@@ -460,24 +495,184 @@ void TestSetFile::writeIntoLockedFolder()
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("setpriv"),
-                asNobody + QStringList{self, QStringLiteral("writeIntoLockedFolder")});
+                asNobody + QStringList{self, QStringLiteral("writeIntoLockedFolder:") +
+                                                 QString::fromLatin1(QTest::currentDataTag())});
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              output.constData());
 }
 
-void TestSetFile::checkWriteIntoLockedFolder(const QString &path)
+void TestSetFile::checkWriteIntoLockedFolder(const QString &path, bool fullDisk)
 {
     const QString folder = QFileInfo(path).absolutePath();
     QVERIFY2(::access(QFile::encodeName(folder).constData(), W_OK) != 0,
              "the folder should be closed to this user");
     QString why;
-    QVERIFY2(SetFile::write(path, groups(Example), &why), qPrintable(why));
+    const bool written = SetFile::write(path, groups(Example), &why);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("a.set")});
+    if (fullDisk) {
+        QVERIFY(!written);
+        QCOMPARE(why, QStringLiteral("the disk is full"));
+        QCOMPARE(file.readAll(), LockedOld);
+    } else {
+        QVERIFY2(written, qPrintable(why));
+        QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("a.set")});
+}
+
+void TestSetFile::writeFullDisk_data()
+{
+    QTest::addColumn<QByteArray>("old"); // empty: no file yet
+    QTest::addColumn<bool>("inPlace");   // as in a folder closed to the user
+    QTest::newRow("replacing a file") << QByteArray("old settings\r\n") << false;
+    QTest::newRow("replacing a longer file") << QByteArray(300, 'o') << false;
+    QTest::newRow("a new file") << QByteArray() << false;
+    // In place, the new line would fit in the slack of the old file's last page: old files of
+    // whole pages leave it none.
+    QTest::newRow("in place") << QByteArray(4096, 'o') << true;
+    QTest::newRow("in place, two pages") << QByteArray(8192, 'o') << true;
+}
+
+void TestSetFile::writeFullDisk()
+{
+    // A disk with no room left: the write fails with the reason, and the old file stays byte
+    // for byte, with nothing left beside it.
+    QFETCH(QByteArray, old);
+    QFETCH(bool, inPlace);
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString path = disk.filePath(QStringLiteral("a.set"));
+    if (!old.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    QVERIFY(disk.fill());
+    const QStringList before = disk.files();
+
+    if (inPlace)
+        GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Create, 1, EACCES);
+    QString why;
+    const bool written = SetFile::write(path, groups(Example), &why);
+    GuardedFile::Faults::clear();
+    QVERIFY(!written);
+    QCOMPARE(why, QStringLiteral("the disk is full"));
+    QCOMPARE(disk.files(), before);
+    if (old.isEmpty()) {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
+}
+
+void TestSetFile::writeFaults_data()
+{
+    // A step of the write fails: the nth call of it, with that error. bytes 0: the setting
+    // line through SetFile::write; else that many bytes through GuardedFile::write, in several
+    // writes.
+    using Step = GuardedFile::Faults::Step;
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QString full = QStringLiteral("the disk is full");
+    const QString denied = QStringLiteral("you may not write there");
+    const QString io = QStringLiteral("the disk reported an error");
+    QTest::newRow("write") << false << Step::Write << 1 << ENOSPC << 0 << full;
+    QTest::newRow("third write of several")
+        << false << Step::Write << 3 << ENOSPC << 200000 << full;
+    QTest::newRow("sync") << false << Step::Sync << 1 << EIO << 0 << io;
+    QTest::newRow("close") << false << Step::Close << 1 << EDQUOT << 0 << full;
+    QTest::newRow("rename") << false << Step::Rename << 1 << EACCES << 0 << denied;
+    QTest::newRow("in place: the write past the end")
+        << true << Step::Write << 1 << ENOSPC << 0 << full;
+    QTest::newRow("in place: its sync") << true << Step::Sync << 1 << EIO << 0 << io;
+    QTest::newRow("in place: a later write past the end")
+        << true << Step::Write << 2 << ENOSPC << 200000 << full;
+    QTest::newRow("in place: the rewrite at the start")
+        << true << Step::Write << 2 << EIO << 0 << io;
+    QTest::newRow("in place: the sync of the rewrite") << true << Step::Sync << 2 << EIO << 0 << io;
+    QTest::newRow("in place: the cut") << true << Step::Truncate << 1 << EIO << 0 << io;
+    QTest::newRow("in place: the last sync") << true << Step::Sync << 3 << EIO << 0 << io;
+}
+
+void TestSetFile::writeFaults()
+{
+    using GuardedFile::Faults::Step;
+    QFETCH(bool, inPlace);
+    QFETCH(Step, step);
+    QFETCH(int, nth);
+    QFETCH(int, error);
+    QFETCH(int, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.set"));
+    const QByteArray old = "old settings\r\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+
+    if (inPlace)
+        GuardedFile::Faults::failAt(Step::Create, 1, EACCES);
+    GuardedFile::Faults::failAt(step, nth, error);
+    QString why;
+    const bool written = bytes == 0 ? SetFile::write(path, groups(Example), &why)
+                                    : GuardedFile::write(path, QByteArray(bytes, 'n'), &why);
+    GuardedFile::Faults::clear();
+    QVERIFY(!written);
+    QCOMPARE(why, reason);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("a.set")});
+}
+
+void TestSetFile::writeInPlace()
+{
+    // With no temporary file allowed beside it, the file itself is rewritten: the same file,
+    // the new content, nothing left over.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.set"));
+    for (const QByteArray &old : {QByteArray("old\r\n"), QByteArray(3000, 'o')}) {
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(old), old.size());
+        }
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Create, 1, EACCES);
+        QString why;
+        const bool written = SetFile::write(path, groups(Example), &why);
+        GuardedFile::Faults::clear();
+        QVERIFY2(written, qPrintable(why));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.set")});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSetFile)

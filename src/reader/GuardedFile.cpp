@@ -1,0 +1,304 @@
+#include "reader/GuardedFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <QSaveFile>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace GuardedFile {
+
+namespace Faults {
+namespace {
+struct Armed
+{
+    Step step;
+    int remaining;
+    int error;
+};
+QList<Armed> armed;
+} // namespace
+
+void failAt(Step step, int nth, int error)
+{
+    armed.append({step, nth, error});
+}
+
+void clear()
+{
+    armed.clear();
+}
+} // namespace Faults
+
+namespace {
+
+using Faults::Step;
+
+// True when a test made this call fail; errno then holds its error.
+bool injected(Step step)
+{
+    for (qsizetype i = 0; i < Faults::armed.size(); ++i) {
+        Faults::Armed &a = Faults::armed[i];
+        if (a.step == step && --a.remaining == 0) {
+            errno = a.error;
+            Faults::armed.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool refuse(QString *why, const QString &text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+bool fail(QString *why, int error)
+{
+    return refuse(why, reason(error));
+}
+
+#ifndef Q_OS_WIN
+
+// Writes all of bytes at offset (-1: where the descriptor stands, for a pipe or device),
+// however the system splits it.
+bool writeAll(int fd, const QByteArray &bytes, off_t offset)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const size_t part = size_t(qMin<qsizetype>(bytes.size() - done, 64 * 1024));
+        const char *data = bytes.constData() + done;
+        const ssize_t n = injected(Step::Write) ? -1
+                          : offset < 0          ? ::write(fd, data, part)
+                                                : ::pwrite(fd, data, part, offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool sync(int fd)
+{
+    return !injected(Step::Sync) && ::fsync(fd) == 0;
+}
+
+bool truncateTo(int fd, off_t size)
+{
+    return !injected(Step::Truncate) && ::ftruncate(fd, size) == 0;
+}
+
+bool readAll(int fd, off_t size, QByteArray *bytes)
+{
+    bytes->resize(qsizetype(size));
+    off_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, bytes->data() + done, size_t(size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The temporary file beside target, created new (never an existing one).
+int createBeside(const QString &target, QByteArray *name)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = QFile::encodeName(
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+            QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
+                                          QLatin1Char('0')));
+        if (injected(Step::Create))
+            return -1;
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// A file in a folder the user may not write: rewritten in place, and only when the new bytes
+// have first been written past its end, so that a disk without room leaves it untouched. The
+// old bytes are kept to put back should a later step fail.
+bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, QString *why)
+{
+    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EACCES && ::access(name.constData(), W_OK) == 0)
+            return refuse(why, QStringLiteral("the folder is closed to you and the file cannot "
+                                              "be read back, so it cannot be replaced safely"));
+        return fail(why, errno);
+    }
+    struct stat st
+    {
+    };
+    QByteArray old;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(why, QStringLiteral("it is not a regular file"));
+    }
+    if (!readAll(fd, st.st_size, &old)) {
+        const int error = errno;
+        ::close(fd);
+        return fail(why, error);
+    }
+    const off_t oldSize = st.st_size;
+
+    // Room first: the new bytes after the old ones.
+    if (!writeAll(fd, bytes, oldSize) || !sync(fd)) {
+        const int error = errno;
+        const bool restored = ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!restored)
+            return refuse(why, reason(error) + QStringLiteral(", and the file could not be cut "
+                                                              "back to its old length"));
+        return fail(why, error);
+    }
+    // The space is there: the new bytes at the start, then the file cut to their length.
+    if (!writeAll(fd, bytes, 0) || !sync(fd) || !truncateTo(fd, off_t(bytes.size())) || !sync(fd)) {
+        const int error = errno;
+        const bool restored =
+            writeAll(fd, old, 0) && ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!restored)
+            return refuse(why, reason(error) + QStringLiteral(", and the old content could not "
+                                                              "be put back"));
+        return fail(why, error);
+    }
+    ::close(fd);
+    return true;
+}
+
+#endif
+
+} // namespace
+
+#ifndef Q_OS_WIN
+bool writeInto(int fd, const QByteArray &bytes, QString *why)
+{
+    if (!writeAll(fd, bytes, -1))
+        return fail(why, errno);
+    return true;
+}
+#endif
+
+QString reason(int error)
+{
+#ifndef Q_OS_WIN
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you may not write there");
+    case EROFS:
+        return QStringLiteral("the disk is read-only");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("the folder does not exist");
+    case EISDIR:
+        return QStringLiteral("it is a folder");
+    case EIO:
+        return QStringLiteral("the disk reported an error");
+    default:
+        break;
+    }
+#endif
+    return qt_error_string(error);
+}
+
+bool write(const QString &path, const QByteArray &bytes, QString *why)
+{
+    QFileInfo info(path);
+    if (info.isSymLink())
+        info.setFile(info.exists() ? info.canonicalFilePath() : info.symLinkTarget());
+    if (info.isDir())
+        return refuse(why, QStringLiteral("it is a folder"));
+    if (info.exists() && !info.isFile())
+        return refuse(why, QStringLiteral("it is not a regular file"));
+    const QString target = info.absoluteFilePath();
+
+#ifdef Q_OS_WIN
+    QSaveFile file(target);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString text = file.errorString();
+        file.cancelWriting();
+        return refuse(why, text);
+    }
+    return file.commit() || refuse(why, file.errorString());
+#else
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old
+    {
+    };
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    // Replaced by a rename, a read-only file would go all the same.
+    if (exists && ::access(targetName.constData(), W_OK) != 0)
+        return fail(why, errno);
+
+    QByteArray tempName;
+    const int fd = createBeside(target, &tempName);
+    if (fd < 0) {
+        const int error = errno;
+        if (exists && (error == EACCES || error == EPERM))
+            return rewriteInPlace(targetName, bytes, why);
+        return fail(why, error);
+    }
+    if (exists) {
+        // The new file as the old one was; a user who may not give it away keeps it.
+        const bool sameOwner = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        const bool sameMode = ::fchmod(fd, old.st_mode & 07777) == 0;
+        Q_UNUSED(sameOwner);
+        Q_UNUSED(sameMode);
+    }
+    bool done = writeAll(fd, bytes, 0) && sync(fd);
+    int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (injected(Step::Close) || !closed) {
+        if (done)
+            error = errno;
+        done = false;
+    }
+    if (done &&
+        (injected(Step::Rename) || ::rename(tempName.constData(), targetName.constData()) != 0)) {
+        error = errno;
+        done = false;
+    }
+    if (!done) {
+        ::unlink(tempName.constData());
+        return fail(why, error);
+    }
+    // The rename itself on disk; a folder that cannot be synced does not undo the save.
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+#endif
+}
+
+} // namespace GuardedFile
