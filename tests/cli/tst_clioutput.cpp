@@ -326,7 +326,7 @@ void tst_CliOutput::makeOnAFullDisk()
     const CliRun run = runCli({"make", "--prefix", "NEW", "-o", path});
     QCOMPARE(run.status, 3);
     QVERIFY2(run.errText().contains(QStringLiteral("\"%1\" could not be written").arg(path)) &&
-                 run.errText().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                 run.errText().contains(QLatin1String("the disk is full")),
              run.err);
     QVERIFY2(!run.errText().contains(QLatin1String("wrote")), run.err);
     QVERIFY(old.open(QIODevice::ReadOnly));
