@@ -226,3 +226,20 @@ check_no_maximize "$user" "User Setting"
 xdotool mousemove --window "$main" 12 300 click 1 sleep 0.5 mousemove 0 0
 check_above "$user" "$main" "User Setting"
 shoot_pair "$main" "$user" "$out/user-setting-above-main.png"
+
+# Under Wayland (Weston, headless; Qt draws the title bars): the main window in its RS232 view,
+# "FILE SETTING" and "User Setting", shown by the test build's window program.
+if [ -x "$build/tests/app/a11y_windows" ]; then
+  "$top/scripts/deps.sh" weston
+  shots="$work/wayland"
+  mkdir -p "$shots"
+  (cd "$shots" && QK4710_WESTON_SCREENSHOTS=1 QK4710_COM1=/nonexistent/ttyQK1 \
+     QK4710_COM2=/nonexistent/ttyQK2 QK4710_COM3=/nonexistent/ttyQK3 \
+     QK4710_COM4=/nonexistent/ttyQK4 "$top/tests/app/under-weston.sh" sh -c \
+     '"$1" >/dev/null 2>&1 & shown=$!; sleep 2; weston-screenshooter; kill $shown' \
+     sh "$build/tests/app/a11y_windows") >"$work/wayland.log" 2>&1 || fail "the Wayland screenshot failed"
+  shot=$(ls "$shots"/wayland-screenshot-*.png 2>/dev/null | head -1)
+  [ -n "$shot" ] || fail "weston-screenshooter wrote no picture"
+  mv "$shot" "$out/wayland-windows.png"
+  echo "ok: $out/wayland-windows.png"
+fi

@@ -2,11 +2,14 @@
 # Runs a command under a Weston of its own (headless, pixman renderer, its own socket and
 # runtime folder), with QT_QPA_PLATFORM=wayland; Weston ends with it.
 #   under-weston.sh COMMAND [ARGUMENT...]
+#   QK4710_WESTON_SCREENSHOTS=1: weston-screenshooter may take pictures (Weston's --debug)
 command -v weston >/dev/null || { echo "skipped: weston is not installed (apt-get install weston)"; exit 77; }
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/qk4710-weston.XXXXXX") || exit 1
 chmod 700 "$runtime"
 socket=qk4710-test
-XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --use-pixman --idle-time=0 \
+debug=""
+[ -n "${QK4710_WESTON_SCREENSHOTS:-}" ] && debug=--debug
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --use-pixman --idle-time=0 $debug \
   --socket=$socket --width=1280 --height=1024 --no-config >"$runtime/weston.log" 2>&1 &
 weston=$!
 for _ in $(seq 100); do [ -S "$runtime/$socket" ] && break; sleep 0.05; done
