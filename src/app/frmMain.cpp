@@ -5,6 +5,7 @@
 #include "app/FixedSize.h"
 #include "serial/MSComm.h"
 #include "app/Twips.h"
+#include "app/StyleRoom.h"
 #include "app/TextFit.h"
 #include "app/Windows.h"
 #include "link/AutoSearch.h"
@@ -45,6 +46,7 @@ frmMain::frmMain()
     Windows::setFixedSize(this, QSize(twips(7020), twips(4500) + menuHeight));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    Windows::keepMarksVisible(this);
     Windows::fitTexts(this); // last: every text is in place
 }
 

@@ -5,6 +5,7 @@
 #include "app/ListSelect.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
+#include "app/StyleRoom.h"
 #include "app/TextFit.h"
 #include "app/Windows.h"
 #include "app/frmMain.h"
@@ -132,6 +133,7 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     connect(Command1, &QPushButton::clicked, this, &frmsetting::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmsetting::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmsetting::Command3_Click);
+    Windows::keepMarksVisible(this);
     Windows::fitTexts(this); // last: every text is in place
 }
 

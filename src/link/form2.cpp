@@ -5,6 +5,7 @@
 #include "app/ListSelect.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
+#include "app/StyleRoom.h"
 #include "app/TextFit.h"
 #include "app/Windows.h"
 #include "app/frmMain.h"
@@ -163,6 +164,7 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     connect(Command2, &QPushButton::clicked, this, &form2::Command2_Click);
 
     Windows::centre(this, nullptr);
+    Windows::keepMarksVisible(this);
     Windows::fitTexts(this); // last: every text is in place
 }
 
