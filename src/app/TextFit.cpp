@@ -95,8 +95,11 @@ bool fits(const QWidget *control, const QFont &font, const Room &room)
 class TextFitter : public QObject
 {
 public:
+    static constexpr char Name[] = "qk4710-text-fitter";
+
     TextFitter(QWidget *control) : QObject(control), m_control(control), m_base(control->font())
     {
+        setObjectName(QLatin1String(Name));
     }
 
 protected:
@@ -143,7 +146,9 @@ void fitTexts(QWidget *window)
     for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
         controls << button;
     for (QWidget *control : std::as_const(controls)) {
-        if (!control->findChild<TextFitter *>(QString(), Qt::FindDirectChildrenOnly))
+        // By name: without a meta-object of its own, any helper object would pass for one.
+        if (!control->findChild<QObject *>(QLatin1String(TextFitter::Name),
+                                           Qt::FindDirectChildrenOnly))
             control->installEventFilter(new TextFitter(control));
     }
 }
