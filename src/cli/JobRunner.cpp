@@ -44,7 +44,9 @@ JobRunner::JobRunner(const PortArgs::Selection &selection, const std::optional<Q
             m_jobs << new ReaderJob(options, this);
         }
     } else {
+        // One reader over the ports (monitor over the ports given): those are named.
         options.targets = selection.targets;
+        options.named = !portTexts.isEmpty();
         m_jobs << new ReaderJob(options, this);
     }
     for (ReaderJob *job : std::as_const(m_jobs)) {
