@@ -162,8 +162,7 @@ int main(int argc, char *argv[])
     const double travelWritten = Bench::travelMs(written.devicePath(), 19200, Request, '0');
     std::vector<double> ackWritten;
     for (int i = 0; i < 11; ++i)
-        ackWritten.push_back(
-            Bench::travelMs(written.devicePath(), 19200, command, char(0xAA), 1));
+        ackWritten.push_back(Bench::travelMs(written.devicePath(), 19200, command, char(0xAA), 1));
     const double rewriteFloor =
         (10 + 800) + (10 + travelWritten) + Bench::median(ackWritten) + (10 + travelWritten);
     std::vector<double> rewrite;

@@ -5,13 +5,13 @@
 namespace ExitStatus {
 
 inline constexpr int Ok = 0;
-inline constexpr int NotFound = 1;    // nothing done: no reader answered
-inline constexpr int Usage = 2;       // bad subcommand, option or value
-inline constexpr int BadFile = 3;     // the setting file cannot be read or is not one
-inline constexpr int NotWritten = 4;  // nothing done: not acknowledged, not confirmed, mismatch
-inline constexpr int SerialError = 5; // nothing done: a port could not be used
-inline constexpr int SomeFailed = 6;  // some ports done, some failed
-inline constexpr int Output = 7;      // the output could not be written
+inline constexpr int NotFound = 1;      // nothing done: no reader answered
+inline constexpr int Usage = 2;         // bad subcommand, option or value
+inline constexpr int BadFile = 3;       // the setting file cannot be read or is not one
+inline constexpr int NotWritten = 4;    // nothing done: not acknowledged, not confirmed, mismatch
+inline constexpr int SerialError = 5;   // nothing done: a port could not be used
+inline constexpr int SomeFailed = 6;    // some ports done, some failed
+inline constexpr int Output = 7;        // the output could not be written
 inline constexpr int Interrupted = 130; // Ctrl+C (SIGINT) before the work was done
 
 // When signal stopped the work before it was done.

@@ -552,11 +552,10 @@ void ReaderJob::confirmed(const QByteArray &input)
                        : QStringLiteral("no acknowledgement, but it answers at its new rate"));
         return;
     }
-    const QString there =
-        input.contains(Id.marker)
-            ? QStringLiteral("answers %1 at %2 baud, not %3")
-                  .arg(shown(heard), rate, shown(m_result.answer))
-            : QStringLiteral("does not answer at %1 baud").arg(rate);
+    const QString there = input.contains(Id.marker)
+                              ? QStringLiteral("answers %1 at %2 baud, not %3")
+                                    .arg(shown(heard), rate, shown(m_result.answer))
+                              : QStringLiteral("does not answer at %1 baud").arg(rate);
     if (m_acked)
         failWrite(JobResult::Status::NotConfirmed,
                   QStringLiteral("the settings were acknowledged, but the reader ") + there);

@@ -94,7 +94,7 @@ QString tst_CliOutcomes::setFile()
 void tst_CliOutcomes::writeOutcome_data()
 {
     QTest::addColumn<Behaviour>("behaviour");
-    QTest::addColumn<qint32>("baud");        // the reader's rate; the file gives 19200
+    QTest::addColumn<qint32>("baud");          // the reader's rate; the file gives 19200
     QTest::addColumn<QByteArray>("newAnswer"); // its identification once it took the settings
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("statusName");
@@ -146,8 +146,9 @@ void tst_CliOutcomes::writeOutcome()
             reader.setIdAnswer(newAnswer);
         });
     }
-    const QStringList args = {"write", setFile(), "--port", reader.devicePath(), "--baud",
-                              QString::number(baud), "--baud", "19200", "--json"};
+    const QStringList args = {
+        "write",  setFile(), "--port", reader.devicePath(), "--baud", QString::number(baud),
+        "--baud", "19200",   "--json"};
     const CliRun run = runCli(args);
     if (change.joinable())
         change.join();
@@ -226,14 +227,11 @@ void tst_CliOutcomes::exitStatus_data()
     QTest::newRow("write, one reader") << "write" << QStringList{"ok"} << false << 0 << "";
     QTest::newRow("write, no reader") << "write" << QStringList{"silent"} << false << 1 << "";
     QTest::newRow("write, absent") << "write" << QStringList{"absent"} << false << 5 << "";
-    QTest::newRow("write, not acknowledged") << "write" << QStringList{"noack"} << false << 4
-                                             << "";
+    QTest::newRow("write, not acknowledged") << "write" << QStringList{"noack"} << false << 4 << "";
     QTest::newRow("write, a reader and a named port without one")
-        << "write" << QStringList{"ok", "silent"} << false << 6
-        << "1 of 2 readers configured";
+        << "write" << QStringList{"ok", "silent"} << false << 6 << "1 of 2 readers configured";
     QTest::newRow("write, not acknowledged and no reader")
-        << "write" << QStringList{"noack", "silent"} << false << 4
-        << "0 of 2 readers configured";
+        << "write" << QStringList{"noack", "silent"} << false << 4 << "0 of 2 readers configured";
     QTest::newRow("write, not acknowledged and busy")
         << "write" << QStringList{"noack", "busy"} << false << 5 << "0 of 2 readers configured";
     QTest::newRow("write --all, an empty port does not count")
@@ -281,7 +279,8 @@ void tst_CliOutcomes::exitStatus()
         if (!all)
             args << "--port" << device;
     }
-    args << (all ? QStringList{"--all"} : QStringList()) << "--baud" << "9600";
+    args << (all ? QStringList{"--all"} : QStringList()) << "--baud"
+         << "9600";
     const CliRun run = runCli(args, all ? com : QMap<int, QString>());
     QCOMPARE(run.status, status);
     if (!summary.isEmpty())

@@ -18,8 +18,8 @@
 #include <csignal>
 #include <memory>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using Behaviour = VirtualReader::Behaviour;
 using Rates = QMap<int, qint32>; // COM number -> a reader's rate
@@ -219,14 +219,11 @@ void tst_CliReaders::find()
 void tst_CliReaders::findFirstInOrder_data()
 {
     QTest::addColumn<Rates>("readers");
-    QTest::addColumn<int>("com");                   // the one the utility finds first
-    QTest::addColumn<int>("attempts");              // its place in the utility's order
-    QTest::newRow("9600 on COM4 before 1200 on COM2")
-        << Rates{{2, 1200}, {4, 9600}} << 4 << 4;
-    QTest::newRow("1200 on COM3 before 19200 on COM1")
-        << Rates{{1, 19200}, {3, 1200}} << 3 << 7;
-    QTest::newRow("COM1 before COM4 at the same rate")
-        << Rates{{1, 9600}, {4, 9600}} << 1 << 1;
+    QTest::addColumn<int>("com");      // the one the utility finds first
+    QTest::addColumn<int>("attempts"); // its place in the utility's order
+    QTest::newRow("9600 on COM4 before 1200 on COM2") << Rates{{2, 1200}, {4, 9600}} << 4 << 4;
+    QTest::newRow("1200 on COM3 before 19200 on COM1") << Rates{{1, 19200}, {3, 1200}} << 3 << 7;
+    QTest::newRow("COM1 before COM4 at the same rate") << Rates{{1, 9600}, {4, 9600}} << 1 << 1;
 }
 
 // Every port searched at once, and the reader the utility would have found first is the one.
@@ -512,7 +509,7 @@ void tst_CliReaders::writeFromStandardInput()
 
 void tst_CliReaders::writeOrder_data()
 {
-    QTest::addColumn<qint32>("baud");   // the reader's; the file gives 19200
+    QTest::addColumn<qint32>("baud");  // the reader's; the file gives 19200
     QTest::addColumn<int>("requests"); // identification requests it hears before the command
     QTest::newRow("new: 9600") << qint32(9600) << 1;
     QTest::newRow("written before with this file") << qint32(19200) << 2;

@@ -225,8 +225,8 @@ void tst_CliStation::retries()
     QCOMPARE(reader.configurationCount(), 2);
     // Found again before the second command: nothing is written before an answer (the first
     // command's confirmation at 19200 heard nothing).
-    QCOMPARE(reader.receivedBytes(), Request.repeated(3) + command() + Request.repeated(4) +
-                                         command() + Request);
+    QCOMPARE(reader.receivedBytes(),
+             Request.repeated(3) + command() + Request.repeated(4) + command() + Request);
 }
 
 void tst_CliStation::watch()
