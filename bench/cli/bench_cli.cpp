@@ -1,10 +1,16 @@
 // The command line against its floors, each run as a user runs it (a process, start to exit):
-// (a) find, a reader at 1200 on COM3 only: 7 x 10 ms + 800 ms + the reply's travel;
+// (a) find, a reader at 1200 on COM3 only (the other numbers lead nowhere): COM3's attempt at
+//     9600 (10 + 800 ms), its pause at 1200 and the reply's travel;
 // (b) write with --port and --baud (9600 -> 19200): the identification, the 34 bytes' line time
 //     at 9600, the acknowledgement's travel, and the identification at 19200 (a pause and a
 //     travel each);
 // (c) qk4710 --version against a bare Qt Core program;
-// (d) processor use while monitor waits and nothing arrives.
+// (d) processor use while monitor waits and nothing arrives;
+// (e) find, silent readers on COM1 and COM3, a reader at 19200 on COM2: every port searched at
+//     once, the answer told once COM1 has made its three attempts (3 x (10 + 800) ms);
+// (f) write again with the same file, a reader at 19200 on COM1: two attempts (9600, silent,
+//     and 19200), the acknowledgement's travel and the identification at 19200 (a pty does not
+//     pace the 34 bytes, so no line time).
 #include "BenchSupport.h"
 #include "VirtualReader.h"
 
@@ -41,7 +47,7 @@ int main(int argc, char *argv[])
     const double travel1200 = Bench::travelMs(com3.devicePath(), 1200, Request, '0');
     if (travel1200 < 0)
         return fail("the reader at 1200 does not answer");
-    const double findFloor = 7 * 10 + 800 + travel1200;
+    const double findFloor = 2 * 10 + 800 + travel1200;
     std::vector<double> find;
     for (int i = 0; i <= Runs; ++i) {
         const Bench::Timed t = Bench::run(Cli, {"find", "-q"}, {{}, {}, com3.devicePath(), {}});
@@ -52,7 +58,7 @@ int main(int argc, char *argv[])
     }
     const double findMs = Bench::median(find);
     std::printf("find, COM3 at 1200 (attempt 7), %d runs: median %.1f ms; floor %.1f ms "
-                "(7 x 10 + 800 + travel %.2f ms)\n",
+                "(2 x 10 + 800 + travel %.2f ms)\n",
                 Runs, findMs, findFloor, travel1200);
 
     // (b)
@@ -131,9 +137,54 @@ int main(int argc, char *argv[])
     monitor.waitForFinished(5000);
     std::printf("monitor waiting 10 s with nothing arriving: %.3f %% of a core\n", idle);
 
+    // (e)
+    VirtualReader silent1(9600), reader2(19200), silent3(9600);
+    silent1.setBehaviour(VirtualReader::Behaviour::Silent);
+    silent3.setBehaviour(VirtualReader::Behaviour::Silent);
+    const double parallelFloor = 3 * (10 + 800);
+    std::vector<double> parallel;
+    for (int i = 0; i <= Runs; ++i) {
+        const Bench::Timed t =
+            Bench::run(Cli, {"find", "-q"},
+                       {silent1.devicePath(), reader2.devicePath(), silent3.devicePath(), {}});
+        if (t.status != 0)
+            return fail("find did not find the reader on COM2");
+        if (i > 0)
+            parallel.push_back(t.ms);
+    }
+    const double parallelMs = Bench::median(parallel);
+    std::printf("find, silent COM1 and COM3, COM2 at 19200 (attempt 10), %d runs: median %.1f ms; "
+                "floor %.1f ms (COM1's three attempts, 3 x (10 + 800))\n",
+                Runs, parallelMs, parallelFloor);
+
+    // (f)
+    VirtualReader written(19200);
+    const double travelWritten = Bench::travelMs(written.devicePath(), 19200, Request, '0');
+    std::vector<double> ackWritten;
+    for (int i = 0; i < 11; ++i)
+        ackWritten.push_back(Bench::travelMs(written.devicePath(), 19200, command, char(0xAA), 1));
+    const double rewriteFloor =
+        (10 + 800) + (10 + travelWritten) + Bench::median(ackWritten) + (10 + travelWritten);
+    std::vector<double> rewrite;
+    for (int i = 0; i <= Runs; ++i) {
+        const Bench::Timed t = Bench::run(Cli, {"write", file, "-q"}, {written.devicePath()});
+        if (t.status != 0)
+            return fail("the second write did not succeed");
+        if (i > 0)
+            rewrite.push_back(t.ms);
+    }
+    const double rewriteMs = Bench::median(rewrite);
+    std::printf("write again, COM1 at 19200 written with the same file, %d runs: median %.1f ms; "
+                "floor %.1f ms (10 + 800 at 9600, 10 + %.2f identify, %.2f ack, 10 + %.2f "
+                "identify)\n",
+                Runs, rewriteMs, rewriteFloor, travelWritten, Bench::median(ackWritten),
+                travelWritten);
+
     std::printf("cli: find %.3fx the floor (target <= 1.02x); write %.3fx (target <= 1.1x); "
                 "--version %.3fx a bare program (target <= 1.2x); monitor idle %.3f %% of a core "
-                "(target <= 0.2 %%)\n",
-                findMs / findFloor, writeMs / writeFloor, versionMs / bareMs, idle);
+                "(target <= 0.2 %%); find at once %.3fx COM1's three attempts (target <= "
+                "1.05x); write again %.3fx two attempts and the write (target <= 1.05x)\n",
+                findMs / findFloor, writeMs / writeFloor, versionMs / bareMs, idle,
+                parallelMs / parallelFloor, rewriteMs / rewriteFloor);
     return 0;
 }

@@ -98,10 +98,8 @@ int runCli(int argc, char *argv[])
     app.set_version_flag("--version", std::string("qk4710 ") + QK4710_VERSION);
     app.require_subcommand(1);
     app.fallthrough(false);
-    app.footer("Exit status: 0 done, 1 no reader found, 2 bad usage, 3 bad setting file, "
-               "4 written but not acknowledged or confirmed (or a monitor mismatch), "
-               "5 serial failure, 6 some ports failed, 130 interrupted.\n"
-               "COM1..COM4 are the devices named by QK4710_COM1..QK4710_COM4 when set.\n");
+    app.footer(std::string(ExitStatus::RuleText) +
+               "\nCOM1..COM4 are the devices named by QK4710_COM1..QK4710_COM4 when set.\n");
 
     Verbosity verbosity;
     std::vector<std::string> ports;

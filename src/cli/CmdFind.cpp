@@ -20,45 +20,37 @@ int runFind(const PortOptions &options)
         return ExitStatus::NotFound;
     }
     const bool many = selection.targets.size() > 1 && selection.named;
-    JobRunner runner(selection, std::nullopt);
+    JobRunner runner(selection, std::nullopt, 0, options.ports);
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();
         if (options.json)
             return;
         const JobResult &r = job.result();
-        if (r.status == JobResult::Status::Found)
-            Console::out(Results::findLine(r));
-        else if (many)
+        if (r.status == JobResult::Status::Found || many)
             Console::out(Results::findLine(r));
     });
     if (!runner.run()) {
         Console::error(QStringLiteral("interrupted; every port is closed"));
-        return ExitStatus::Interrupted;
+        return runner.interruptedStatus();
     }
 
-    int attempts = 0;
     int found = 0;
+    int counted = 0;
     QJsonArray foundJson;
     QJsonArray resultsJson;
     for (const JobResult &r : std::as_const(results)) {
-        attempts += r.attempts;
+        counted += Results::counts(r) ? 1 : 0;
         if (r.status == JobResult::Status::Found) {
             ++found;
             foundJson.append(Results::findJson(r));
         }
-        QJsonObject o = Results::findJson(r);
-        o[QStringLiteral("status")] = Results::statusName(r.status);
-        o[QStringLiteral("message")] = r.message;
-        o[QStringLiteral("elapsed_ms")] = r.elapsedMs;
-        resultsJson.append(o);
+        resultsJson.append(Results::findResultJson(r));
     }
     if (options.json) {
         QJsonObject o;
         o[QStringLiteral("found")] = foundJson;
-        if (many)
-            o[QStringLiteral("results")] = resultsJson;
-        o[QStringLiteral("attempts")] = attempts;
+        o[QStringLiteral("results")] = resultsJson;
         o[QStringLiteral("elapsed_ms")] = runner.elapsedMs();
         Console::outJson(o);
     }
@@ -67,10 +59,7 @@ int runFind(const PortOptions &options)
     if (many && !options.json)
         Console::note(QStringLiteral("%1 of %2 ports answered in %3 s")
                           .arg(found)
-                          .arg(results.size())
+                          .arg(counted)
                           .arg(double(runner.elapsedMs()) / 1000.0, 0, 'f', 1));
-    const int status = Results::exitStatus(results);
-    return status == ExitStatus::SerialError || status == ExitStatus::NotWritten
-               ? ExitStatus::NotFound
-               : status;
+    return Results::exitStatus(results);
 }

@@ -37,7 +37,7 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
     const QByteArray command = CommandBytes(draft.confirm());
 
     const bool many = selection.named && (selection.targets.size() > 1 || options.all);
-    JobRunner runner(selection, command, retries);
+    JobRunner runner(selection, command, retries, options.ports);
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();
@@ -49,7 +49,7 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
     });
     if (!runner.run()) {
         Console::error(QStringLiteral("interrupted; every port is closed"));
-        return ExitStatus::Interrupted;
+        return runner.interruptedStatus();
     }
 
     if (!many && !results.isEmpty() && results.first().status != JobResult::Status::Ok) {
@@ -59,31 +59,31 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
                                 Results::statusName(r.status), r.message));
     }
     if (options.json) {
-        if (many) {
-            QJsonArray array;
-            for (const JobResult &r : std::as_const(results))
-                array.append(Results::writeJson(r));
-            QJsonObject o;
-            o[QStringLiteral("results")] = array;
-            o[QStringLiteral("elapsed_ms")] = runner.elapsedMs();
-            Console::outJson(o);
-        } else {
-            Console::outJson(Results::writeJson(results.value(0)));
-        }
+        QJsonArray array;
+        for (const JobResult &r : std::as_const(results))
+            array.append(Results::writeJson(r));
+        QJsonObject o;
+        o[QStringLiteral("results")] = array;
+        o[QStringLiteral("elapsed_ms")] = runner.elapsedMs();
+        Console::outJson(o);
     }
     if (many && !options.json) {
         int ok = 0;
+        int counted = 0;
         QStringList failed;
         for (const JobResult &r : std::as_const(results)) {
+            if (!Results::counts(r))
+                continue;
+            ++counted;
             if (r.status == JobResult::Status::Ok)
                 ++ok;
-            else if (r.status != JobResult::Status::NotFound)
+            else
                 failed << QStringLiteral("%1 (%2)").arg(r.target.device,
                                                         Results::statusName(r.status));
         }
         QString summary = QStringLiteral("%1 of %2 readers configured in %3 s")
                               .arg(ok)
-                              .arg(ok + failed.size())
+                              .arg(counted)
                               .arg(double(runner.elapsedMs()) / 1000.0, 0, 'f', 1);
         if (!failed.isEmpty())
             summary += QStringLiteral("; failed: ") + failed.join(QStringLiteral(", "));

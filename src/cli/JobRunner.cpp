@@ -1,6 +1,7 @@
 #include "cli/JobRunner.h"
 
 #include "cli/Console.h"
+#include "cli/ExitStatus.h"
 #include "cli/LiveTable.h"
 #include "cli/SignalWatch.h"
 #include "reader/Protocol.h"
@@ -15,25 +16,38 @@ QString where(const Target &target)
     return target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
 }
 
+QString identityOf(const Target &target)
+{
+    return target.device.isEmpty() ? target.port : PortArgs::identity(target.device);
+}
+
 } // namespace
 
 JobRunner::JobRunner(const PortArgs::Selection &selection, const std::optional<QByteArray> &command,
-                     int retries, QObject *parent)
+                     int retries, const QStringList &portTexts, QObject *parent)
     : QObject(parent)
 {
     ReaderJob::Options options;
     options.rates = selection.rates;
     options.command = command;
     options.retries = retries;
-    options.named = selection.named;
     if (selection.named) {
+        QStringList named;
+        for (const QString &text : portTexts) {
+            QString why;
+            if (const std::optional<Target> target = PortArgs::parsePort(text, &why))
+                named << identityOf(*target);
+        }
         options.giveUpUnavailable = true;
         for (const Target &target : selection.targets) {
             options.targets = {target};
+            options.named = named.contains(identityOf(target));
             m_jobs << new ReaderJob(options, this);
         }
     } else {
+        // One reader over the ports (monitor over the ports given): those are named.
         options.targets = selection.targets;
+        options.named = !portTexts.isEmpty();
         m_jobs << new ReaderJob(options, this);
     }
     for (ReaderJob *job : std::as_const(m_jobs)) {
@@ -53,6 +67,11 @@ JobRunner::JobRunner(const PortArgs::Selection &selection, const std::optional<Q
 }
 
 JobRunner::~JobRunner() = default;
+
+int JobRunner::interruptedStatus() const
+{
+    return m_signal ? ExitStatus::signalled(m_signal) : ExitStatus::Interrupted;
+}
 
 void JobRunner::showProgress(ReaderJob &job, int attempt, int total)
 {

@@ -14,14 +14,16 @@
 class LiveTable;
 
 // Runs the jobs of one command on the event loop: one job over COM1..COM4 in the utility's
-// order, or one job per named port, all at once. Shows progress on a terminal, the exchanges
-// with -v, and stops everything at Ctrl+C or SIGTERM.
+// order, or one job per port given, all at once. Shows progress on a terminal, the exchanges
+// with -v, and stops everything at Ctrl+C, SIGTERM or SIGHUP.
 class JobRunner : public QObject
 {
     Q_OBJECT
 public:
+    // portTexts: the --port values; a port among them is named, and having no reader there is
+    // its failure (the others only --all found).
     JobRunner(const PortArgs::Selection &selection, const std::optional<QByteArray> &command,
-              int retries = 0, QObject *parent = nullptr);
+              int retries = 0, const QStringList &portTexts = {}, QObject *parent = nullptr);
     ~JobRunner() override;
 
     // Called as each job finishes, in the order they finish.
@@ -32,6 +34,8 @@ public:
     const QList<ReaderJob *> &jobs() const { return m_jobs; }
     qint64 elapsedMs() const { return m_clock.elapsed(); }
     int interruptSignal() const { return m_signal; }
+    // The exit status after an interruption: 128 + the signal.
+    int interruptedStatus() const;
 
 private:
     void showProgress(ReaderJob &job, int attempt, int total);

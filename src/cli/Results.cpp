@@ -25,11 +25,6 @@ QJsonValue baudJson(int code)
     return code >= 0 ? QJsonValue(Protocol::rateText(code).toInt()) : QJsonValue(QJsonValue::Null);
 }
 
-bool succeeded(JobResult::Status s)
-{
-    return s == JobResult::Status::Found || s == JobResult::Status::Ok;
-}
-
 } // namespace
 
 QString statusName(JobResult::Status status)
@@ -70,6 +65,8 @@ QString writeLine(const JobResult &r)
     QString line = QStringLiteral("%1  %2  %3 -> %4  %5  %6")
                        .arg(deviceText(r.target), comText(r.target), from, to, statusName(r.status),
                             seconds(r.elapsedMs));
+    if (r.attempts > 1)
+        line += QStringLiteral("  after %1 attempts").arg(r.attempts);
     if (!r.message.isEmpty())
         line += QStringLiteral("  ") + r.message;
     return line;
@@ -93,9 +90,12 @@ QJsonObject writeJson(const JobResult &r)
     o[QStringLiteral("from_baud")] = baudJson(r.fromCode);
     o[QStringLiteral("to_baud")] = baudJson(r.toCode);
     o[QStringLiteral("status")] = statusName(r.status);
-    o[QStringLiteral("message")] =
-        r.status == JobResult::Status::Ok ? QStringLiteral("written and confirmed") : r.message;
+    o[QStringLiteral("message")] = r.status == JobResult::Status::Ok && r.message.isEmpty()
+                                       ? QStringLiteral("written and confirmed")
+                                       : r.message;
     o[QStringLiteral("elapsed_ms")] = r.elapsedMs;
+    o[QStringLiteral("attempts")] = r.attempts;
+    o[QStringLiteral("search_attempts")] = r.searchAttempts;
     return o;
 }
 
@@ -109,27 +109,49 @@ QJsonObject findJson(const JobResult &r)
     return o;
 }
 
+QJsonObject findResultJson(const JobResult &r)
+{
+    QJsonObject o = findJson(r);
+    o[QStringLiteral("status")] = statusName(r.status);
+    o[QStringLiteral("message")] = r.message;
+    o[QStringLiteral("elapsed_ms")] = r.elapsedMs;
+    o[QStringLiteral("attempts")] = r.attempts;
+    o[QStringLiteral("search_attempts")] = r.searchAttempts;
+    return o;
+}
+
+bool counts(const JobResult &r)
+{
+    if (r.status == JobResult::Status::Cancelled)
+        return false;
+    return r.named || r.status != JobResult::Status::NotFound;
+}
+
+ExitStatus::Outcome outcome(const JobResult &r)
+{
+    switch (r.status) {
+    case JobResult::Status::Found:
+    case JobResult::Status::Ok:
+        return ExitStatus::Outcome::Done;
+    case JobResult::Status::NoAck:
+    case JobResult::Status::NotConfirmed:
+        return ExitStatus::Outcome::NotWritten;
+    case JobResult::Status::SerialError:
+    case JobResult::Status::Cancelled:
+        return ExitStatus::Outcome::Unusable;
+    case JobResult::Status::NotFound:
+        break;
+    }
+    return ExitStatus::Outcome::NoReader;
+}
+
 int exitStatus(const QList<JobResult> &results)
 {
-    int good = 0;
-    int notWritten = 0;
-    int serial = 0;
-    for (const JobResult &r : results) {
-        if (succeeded(r.status))
-            ++good;
-        else if (r.status == JobResult::Status::NoAck ||
-                 r.status == JobResult::Status::NotConfirmed)
-            ++notWritten;
-        else if (r.status == JobResult::Status::SerialError)
-            ++serial;
-    }
-    if (good > 0)
-        return notWritten + serial > 0 ? ExitStatus::SomeFailed : ExitStatus::Ok;
-    if (notWritten > 0)
-        return ExitStatus::NotWritten;
-    if (serial > 0)
-        return ExitStatus::SerialError;
-    return ExitStatus::NotFound;
+    ExitStatus::Tally tally;
+    for (const JobResult &r : results)
+        if (counts(r))
+            tally.add(outcome(r));
+    return tally.status();
 }
 
 } // namespace Results

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ExitStatus.h"
 #include "engine/ReaderJob.h"
 
 #include <QJsonObject>
@@ -10,18 +11,24 @@
 namespace Results {
 
 QString statusName(JobResult::Status status); // "ok", "not-found", "no-ack", ...
-// "/dev/ttyUSB3  COM-  1200 -> 19200  ok  2.41 s", with the reason after a failure.
+// "/dev/ttyUSB3  COM-  1200 -> 19200  ok  2.41 s", then "after 2 attempts" when it took more
+// than one, and the reason or how it was confirmed.
 QString writeLine(const JobResult &result);
 // "/dev/pts/4  COM3  1200  found  "QK4710 V1.3"", or the reason none answered.
 QString findLine(const JobResult &result);
+// A write's result; find's, with its status, and the reader found (found is that part alone).
 QJsonObject writeJson(const JobResult &result);
+QJsonObject findResultJson(const JobResult &result);
 QJsonObject findJson(const JobResult &result);
 // The device for a line: its path, or "-" for a COM number that maps to none.
 QString deviceText(const Target &target);
 // A port's value for JSON: its COM name or null.
 QJsonValue portJson(const Target &target);
-// Exit status over the ports: success (Found or Ok) on all that have a reader -> 0, no reader
-// anywhere -> 1, mixed -> 6, none succeeded -> 4 (not written) or 5 (serial).
+// Whether a result counts in "N of M" and in the exit status: a port the user named always
+// does; one that --all or watch only looked at not when it held no reader.
+bool counts(const JobResult &result);
+ExitStatus::Outcome outcome(const JobResult &result);
+// The exit status over the results that count (ExitStatus::Tally).
 int exitStatus(const QList<JobResult> &results);
 
 } // namespace Results

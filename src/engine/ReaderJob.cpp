@@ -3,6 +3,7 @@
 #include "reader/Protocol.h"
 #include "reader/SearchOrder.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -22,27 +23,51 @@ int lineTimeMs(qsizetype count, qint32 baud)
     return baud > 0 ? int((count * 10 * 1000 + baud - 1) / baud) : 0;
 }
 
+// An answer as a message shows it: control and other bytes as \xHH.
+QString shown(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'\\')
+            out += c;
+        else
+            out += QStringLiteral("\\x") +
+                   QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper();
+    }
+    return out + QLatin1Char('"');
+}
+
+QString nameOf(const Target &target)
+{
+    return target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
+}
+
 } // namespace
 
 ReaderJob::ReaderJob(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_retriesLeft(options.retries)
 {
+    if (m_options.command)
+        m_options.rates = writeOrder(m_options.rates, *m_options.command);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ReaderJob::onTimer);
     for (int i = 0; i < m_options.targets.size(); ++i) {
+        auto probe = std::make_unique<Probe>();
         auto *link = new SerialLink(m_options.targets[i].device, this);
+        probe->link = link;
+        probe->timer.setSingleShot(true);
+        probe->timer.setTimerType(Qt::PreciseTimer);
+        connect(&probe->timer, &QTimer::timeout, this, [this, i] { onProbeTimer(i); });
         connect(link, &SerialLink::received, this,
                 [this, i](const QByteArray &bytes) { onReceived(i, bytes); });
         connect(link, &SerialLink::lost, this, [this, i](const QString &why) { onLost(i, why); });
         connect(link, &SerialLink::traffic, this, [this, i, link](bool sent, const QByteArray &b) {
             emit traffic(m_options.targets[i], link->baud(), sent, b);
         });
-        m_links.append(link);
+        m_probes.push_back(std::move(probe));
     }
-    m_reasons.resize(m_links.size());
-    m_opened.fill(false, m_links.size());
-    m_dropped.fill(false, m_links.size());
+    m_result.named = m_options.named;
     if (!m_options.targets.isEmpty())
         m_result.target = m_options.targets.first();
 }
@@ -60,9 +85,24 @@ QList<int> ReaderJob::searchRates()
     return rates;
 }
 
+QList<int> ReaderJob::writeOrder(const QList<int> &rates, const QByteArray &command)
+{
+    const int fileCode =
+        command.size() > Protocol::BaudCodeByte ? quint8(command.at(Protocol::BaudCodeByte)) : -1;
+    QList<int> order;
+    for (int code : {Protocol::rateCode(9600), fileCode})
+        if (rates.contains(code) && !order.contains(code))
+            order << code;
+    for (int code : rates)
+        if (!order.contains(code))
+            order << code;
+    return order;
+}
+
 void ReaderJob::start()
 {
     m_clock.start();
+    m_result.attempts = 0;
     beginSearch();
 }
 
@@ -76,7 +116,9 @@ void ReaderJob::cancel()
 
 Target ReaderJob::currentTarget() const
 {
-    return m_current >= 0 ? m_options.targets[m_current] : m_result.target;
+    if (m_current >= 0)
+        return m_options.targets[m_current];
+    return m_latest >= 0 ? m_options.targets[m_latest] : m_result.target;
 }
 
 qint64 ReaderJob::elapsedMs() const
@@ -88,7 +130,8 @@ SerialLink *ReaderJob::foundLink() const
 {
     if (m_result.status != JobResult::Status::Found || m_current < 0)
         return nullptr;
-    return m_links[m_current]->isOpen() ? m_links[m_current] : nullptr;
+    SerialLink *link = m_probes[m_current]->link;
+    return link->isOpen() ? link : nullptr;
 }
 
 QString ReaderJob::phaseText() const
@@ -124,182 +167,322 @@ void ReaderJob::setPhase(Phase phase)
 void ReaderJob::closeAll()
 {
     m_timer.stop();
-    for (SerialLink *link : std::as_const(m_links))
-        link->close();
+    m_step = Step::None;
+    for (const auto &probe : m_probes) {
+        probe->timer.stop();
+        probe->step = Probe::Step::None;
+        probe->link->close();
+    }
+}
+
+int ReaderJob::orderOf(int t, int rateIndex) const
+{
+    return rateIndex * int(m_probes.size()) + t;
 }
 
 void ReaderJob::beginSearch()
 {
-    m_attempts.clear();
-    for (int rate : std::as_const(m_options.rates))
-        for (int t = 0; t < m_links.size(); ++t)
-            m_attempts.append({t, rate});
-    m_next = 0;
-    m_result.attempts = 0;
+    ++m_result.attempts;
+    m_current = -1;
+    m_result.fromCode = -1;
+    m_result.toCode = -1;
+    m_result.answer.clear();
+    QStringList seen;
+    for (int t = 0; t < int(m_probes.size()); ++t) {
+        Probe &p = *m_probes[t];
+        p.timer.stop();
+        p.link->close();
+        p.step = Probe::Step::None;
+        p.answer = {};
+        p.rate = -1;
+        p.started = 0;
+        p.done = false;
+        p.answered = false;
+        p.opened = false;
+        p.dropped = false;
+        p.silent.clear();
+        p.reason.clear();
+        p.heard.clear();
+        // Two numbers for one device: the first answers wherever the second would, earlier in
+        // the order, and both at once would only stand in each other's way.
+        const QString device = m_options.targets[t].device;
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        const QString id = canonical.isEmpty() ? device : canonical;
+        const qsizetype same = id.isEmpty() ? -1 : seen.indexOf(id);
+        seen << id;
+        if (same >= 0) {
+            p.dropped = true;
+            p.reason = QStringLiteral("the same device as %1").arg(nameOf(m_options.targets[same]));
+        }
+    }
     // The table shows the rate from the first redraw on.
-    if (!m_attempts.isEmpty())
-        m_rate = m_attempts.first().rate;
+    m_rate = m_options.rates.value(0, -1);
     setPhase(Phase::Searching);
-    nextAttempt();
+    for (int t = 0; t < int(m_probes.size()) && m_phase == Phase::Searching; ++t)
+        startAttempt(t);
+    if (m_probes.empty())
+        settle();
 }
 
-void ReaderJob::nextAttempt()
+void ReaderJob::startAttempt(int t)
 {
-    while (m_next < m_attempts.size() && m_dropped[m_attempts[m_next].target])
-        ++m_next;
-    if (m_next >= m_attempts.size()) {
-        const QString why = searchFailure();
-        // No target ever opened: a named or present device that could not be used is a fault.
-        const bool serial =
-            !m_opened.contains(true) &&
-            std::any_of(m_links.begin(), m_links.end(), [this](const SerialLink *link) {
-                return m_options.named || link->failure() != SerialLink::Failure::Absent;
-            });
-        finish(serial ? JobResult::Status::SerialError : JobResult::Status::NotFound, why);
+    Probe &p = *m_probes[t];
+    int best = -1;
+    for (int u = 0; u < int(m_probes.size()); ++u)
+        if (m_probes[u]->answered && (best < 0 || orderOf(u, m_probes[u]->rate) < best))
+            best = orderOf(u, m_probes[u]->rate);
+    if (p.dropped || p.started >= m_options.rates.size() ||
+        (best >= 0 && orderOf(t, p.started) > best)) {
+        p.done = true;
+        p.step = Probe::Step::None;
+        p.link->close();
+        settle();
         return;
     }
-    const Attempt attempt = m_attempts[m_next++];
-    // One port at a time, as the utility has one: close what the last attempt opened.
-    closeAll();
-    m_current = attempt.target;
-    m_rate = attempt.rate;
-    ++m_result.attempts;
-    int total = m_result.attempts;
-    for (qsizetype i = m_next; i < m_attempts.size(); ++i)
-        total += m_dropped[m_attempts[i].target] ? 0 : 1;
-    emit attemptStarted(m_options.targets[m_current], m_rate, m_result.attempts, total);
+    p.rate = p.started++;
+    // As the utility: the port is closed before its settings change.
+    p.link->close();
+    m_latest = t;
+    m_rate = m_options.rates[p.rate];
+    emit attemptStarted(m_options.targets[t], m_rate, orderOf(t, p.rate) + 1,
+                        int(m_options.rates.size() * m_probes.size()));
     emit phaseChanged(m_phase);
-    m_step = Step::Pause;
-    m_timer.start(Id.pauseMs);
+    p.step = Probe::Step::Pause;
+    p.timer.start(Id.pauseMs);
 }
 
-void ReaderJob::openAndAsk()
+void ReaderJob::endAttempt(int t)
 {
-    SerialLink *link = m_links[m_current];
-    if (!link->open(rateValue(m_rate))) {
-        m_reasons[m_current] = link->failureText();
+    Probe &p = *m_probes[t];
+    p.timer.stop();
+    p.step = Probe::Step::None;
+    startAttempt(t);
+}
+
+void ReaderJob::onProbeTimer(int t)
+{
+    Probe &p = *m_probes[t];
+    switch (p.step) {
+    case Probe::Step::Pause:
+        openAndAsk(t);
+        return;
+    case Probe::Step::Reply:
+        if (p.answer.settling) {
+            answerDone(t);
+            return;
+        }
+        p.silent << m_options.rates[p.rate];
+        endAttempt(t);
+        return;
+    case Probe::Step::None:
+        return;
+    }
+}
+
+void ReaderJob::openAndAsk(int t)
+{
+    Probe &p = *m_probes[t];
+    SerialLink *link = p.link;
+    if (!link->open(rateValue(m_options.rates[p.rate]))) {
+        p.reason = link->failureText();
         const SerialLink::Failure f = link->failure();
         if (m_options.giveUpUnavailable &&
             (f == SerialLink::Failure::Absent || f == SerialLink::Failure::Busy ||
              f == SerialLink::Failure::Denied))
-            m_dropped[m_current] = true;
-        nextAttempt();
+            p.dropped = true;
+        endAttempt(t);
         return;
     }
-    m_opened[m_current] = true;
-    m_reasons[m_current].clear();
-    m_input.clear();
-    m_step = Step::Reply;
+    p.opened = true;
+    p.reason.clear();
+    p.answer = {};
+    p.step = Probe::Step::Reply;
     if (!link->send(Id.request.toByteArray())) {
-        m_reasons[m_current] = link->failureText();
-        nextAttempt();
+        p.reason = link->failureText();
+        endAttempt(t);
         return;
     }
-    m_timer.start(Id.timeoutMs);
+    p.answer.deadline.setRemainingTime(Id.timeoutMs, Qt::PreciseTimer);
+    p.timer.start(Id.timeoutMs);
 }
 
-void ReaderJob::onTimer()
+bool ReaderJob::take(Answer &answer, const QByteArray &bytes, QTimer &timer, qint32 baud) const
 {
-    switch (m_step) {
-    case Step::Pause:
-        openAndAsk();
+    // As WaitReply: collect until the marker shows; then the rest of the answer, so that the
+    // whole of it can be compared and none of it is taken for what follows.
+    answer.input += bytes;
+    if (!answer.input.contains(Id.marker))
+        return false;
+    const qint64 left = answer.deadline.remainingTime();
+    if (answer.input.endsWith('\n') || left == 0) {
+        timer.stop();
+        return true;
+    }
+    answer.settling = true;
+    const qint64 quiet = QuietMs + lineTimeMs(3, baud);
+    timer.start(int(left < 0 ? quiet : std::min(quiet, left)));
+    return false;
+}
+
+void ReaderJob::answerDone(int t)
+{
+    Probe &p = *m_probes[t];
+    p.timer.stop();
+    p.step = Probe::Step::None;
+    // Shorter than three characters counts as no answer, as in the utility.
+    if (p.answer.input.size() < 3) {
+        p.silent << m_options.rates[p.rate];
+        endAttempt(t);
         return;
-    case Step::Reply:
-        m_step = Step::None;
-        nextAttempt();
+    }
+    p.heard = QString::fromLatin1(p.answer.input).trimmed();
+    p.answered = true;
+    p.done = true;
+    settle();
+}
+
+void ReaderJob::settle()
+{
+    if (m_phase != Phase::Searching)
         return;
-    case Step::Ack:
-        m_step = Step::None;
-        failWrite(JobResult::Status::NoAck,
-                  QStringLiteral("the reader did not acknowledge the settings (no AA within "
-                                 "%1 ms)")
-                      .arg(Protocol::AckTimeoutMs));
-        return;
-    case Step::ConfirmPause:
-        m_input.clear();
-        m_step = Step::ConfirmReply;
-        if (!m_links[m_current]->send(Id.request.toByteArray())) {
-            failWrite(JobResult::Status::SerialError, m_links[m_current]->failureText());
-            return;
+    int winner = -1;
+    int best = -1;
+    for (int t = 0; t < int(m_probes.size()); ++t) {
+        const Probe &p = *m_probes[t];
+        if (p.answered && (best < 0 || orderOf(t, p.rate) < best)) {
+            best = orderOf(t, p.rate);
+            winner = t;
         }
-        m_timer.start(Id.timeoutMs);
+    }
+    bool ended = true; // every attempt before the best in the order
+    for (int t = 0; t < int(m_probes.size()); ++t) {
+        Probe &p = *m_probes[t];
+        if (t == winner)
+            continue;
+        if (p.answered) { // later in the order than the winner
+            p.link->close();
+            continue;
+        }
+        if (p.done)
+            continue;
+        if (winner >= 0 && orderOf(t, p.rate) > best) {
+            p.timer.stop();
+            p.step = Probe::Step::None;
+            p.link->close();
+            p.done = true;
+            continue;
+        }
+        ended = false;
+    }
+    if (!ended)
+        return;
+    if (winner >= 0) {
+        found(winner);
+        return;
+    }
+
+    int started = 0;
+    bool opened = false;
+    bool unusable = false;
+    for (const auto &p : m_probes) {
+        started += p->started;
+        opened = opened || p->opened;
+        // No target ever opened: a named or present device that could not be used is a fault.
+        unusable = unusable || m_options.named ||
+                   (p->link->failure() != SerialLink::Failure::Absent &&
+                    p->link->failure() != SerialLink::Failure::None);
+    }
+    if (m_reached) {
+        // A later try that found nothing does not undo what happened when one reached it.
+        const JobResult reached = *m_reached;
+        m_result.target = reached.target;
+        m_result.fromCode = reached.fromCode;
+        m_result.toCode = reached.toCode;
+        m_result.answer = reached.answer;
+        m_result.searchAttempts = reached.searchAttempts;
+        finish(reached.status, reached.message);
+        return;
+    }
+    m_result.searchAttempts = started;
+    if (m_latest >= 0)
+        m_result.target = m_options.targets[m_latest];
+    finish(!opened && unusable ? JobResult::Status::SerialError : JobResult::Status::NotFound,
+           searchFailure());
+}
+
+void ReaderJob::onReceived(int t, const QByteArray &bytes)
+{
+    if (isFinished())
+        return;
+    if (m_phase == Phase::Searching) {
+        Probe &p = *m_probes[t];
+        if (p.step == Probe::Step::Reply && take(p.answer, bytes, p.timer, p.link->baud()))
+            answerDone(t);
+        return;
+    }
+    if (t != m_current)
+        return;
+    switch (m_step) {
+    case Step::Ack:
+        m_timer.stop();
+        m_step = Step::None;
+        // The acknowledgement is the first byte after the command, and nothing else.
+        if (bytes.at(0) == Protocol::AckByte) {
+            m_acked = true;
+            reopenAndConfirm();
+        } else {
+            ackMissing(QStringLiteral("%1 came first, not AA")
+                           .arg(quint8(bytes.at(0)), 2, 16, QLatin1Char('0'))
+                           .toUpper());
+        }
         return;
     case Step::ConfirmReply:
-        m_step = Step::None;
-        failWrite(JobResult::Status::NotConfirmed,
-                  QStringLiteral("the settings were acknowledged, but the reader does not "
-                                 "answer at %1 baud")
-                      .arg(Protocol::rateText(m_result.toCode)));
-        return;
-    case Step::None:
-        return;
-    }
-}
-
-void ReaderJob::onReceived(int target, const QByteArray &bytes)
-{
-    if (target != m_current)
-        return;
-    switch (m_step) {
-    case Step::Reply:
-    case Step::ConfirmReply: {
-        // As WaitReply: collect until the marker shows; the answer is what came from its
-        // third character on, and shorter than three characters counts as none.
-        m_input += bytes;
-        if (!m_input.contains(Id.marker))
-            return;
-        m_timer.stop();
-        const bool confirming = m_step == Step::ConfirmReply;
-        m_step = Step::None;
-        if (m_input.size() < 3) {
-            if (confirming)
-                failWrite(JobResult::Status::NotConfirmed,
-                          QStringLiteral("the reader's answer at %1 baud was too short")
-                              .arg(Protocol::rateText(m_result.toCode)));
-            else
-                nextAttempt();
-            return;
-        }
-        m_result.answer = QString::fromLatin1(m_input).trimmed();
-        if (confirming)
-            finish(JobResult::Status::Ok);
-        else
-            found();
-        return;
-    }
-    case Step::Ack:
-        if (bytes.contains(Protocol::AckByte)) {
-            m_timer.stop();
-            m_step = Step::None;
-            reopenAndConfirm();
-        }
+        if (take(m_answer, bytes, m_timer, m_probes[t]->link->baud()))
+            confirmed(m_answer.input);
         return;
     default:
         return;
     }
 }
 
-void ReaderJob::onLost(int target, const QString &why)
+void ReaderJob::onLost(int t, const QString &why)
 {
-    if (target != m_current || isFinished())
+    if (isFinished())
         return;
-    m_reasons[target] = why;
-    const Step step = m_step;
-    m_step = Step::None;
-    m_timer.stop();
-    if (m_phase == Phase::Searching && step != Step::None) {
-        nextAttempt();
+    Probe &p = *m_probes[t];
+    if (m_phase == Phase::Searching) {
+        p.reason = why;
+        if (p.step != Probe::Step::None) {
+            endAttempt(t);
+        } else if (p.answered) { // gone before it could be taken: as if it had not answered
+            p.answered = false;
+            p.done = false;
+            startAttempt(t);
+        }
         return;
     }
-    if (m_phase == Phase::Searching) // found, and not writing: the reader went away
+    if (t != m_current)
         return;
-    failWrite(JobResult::Status::SerialError, why);
+    m_timer.stop();
+    m_step = Step::None;
+    wentAway();
 }
 
-void ReaderJob::found()
+void ReaderJob::found(int t)
 {
-    m_result.target = m_options.targets[m_current];
-    m_result.fromCode = m_rate;
+    m_current = t;
+    const Probe &winner = *m_probes[t];
+    const int best = orderOf(t, winner.rate);
+    m_result.target = m_options.targets[t];
+    m_result.fromCode = m_options.rates[winner.rate];
+    m_result.answer = winner.heard;
+    // The attempts of the order up to this one (those of a dropped target were never made).
+    int attempts = 0;
+    for (int u = 0; u < int(m_probes.size()); ++u)
+        for (int r = 0; r < m_probes[u]->started; ++r)
+            attempts += orderOf(u, r) <= best ? 1 : 0;
+    m_result.searchAttempts = attempts;
+    m_rate = m_result.fromCode;
     if (!m_options.command) {
         finish(JobResult::Status::Found);
         return;
@@ -313,8 +496,10 @@ void ReaderJob::startWrite()
     const int code =
         command.size() > Protocol::BaudCodeByte ? quint8(command.at(Protocol::BaudCodeByte)) : 0xFF;
     m_result.toCode = code < Protocol::RateCount ? code : m_rate;
+    m_acked = false;
+    m_ackMissing.clear();
     setPhase(Phase::Writing);
-    SerialLink *link = m_links[m_current];
+    SerialLink *link = m_probes[m_current]->link;
     if (!link->send(command)) {
         failWrite(JobResult::Status::SerialError, link->failureText());
         return;
@@ -326,27 +511,106 @@ void ReaderJob::startWrite()
     m_timer.start(Protocol::AckTimeoutMs + lineTimeMs(command.size(), link->baud()));
 }
 
+void ReaderJob::ackMissing(const QString &why)
+{
+    m_ackMissing = why;
+    // A reader that took the settings works at the new rate: asking there tells.
+    if (m_result.toCode != m_result.fromCode) {
+        reopenAndConfirm();
+        return;
+    }
+    failWrite(JobResult::Status::NoAck,
+              QStringLiteral("the reader did not acknowledge the settings (%1)").arg(why));
+}
+
 void ReaderJob::reopenAndConfirm()
 {
     m_rate = m_result.toCode;
     setPhase(Phase::Confirming);
-    SerialLink *link = m_links[m_current];
+    SerialLink *link = m_probes[m_current]->link;
     link->close();
     if (!link->open(rateValue(m_result.toCode))) {
-        failWrite(JobResult::Status::SerialError, link->failureText());
+        if (link->failure() == SerialLink::Failure::Absent)
+            wentAway();
+        else
+            failWrite(JobResult::Status::SerialError, link->failureText());
         return;
     }
     m_step = Step::ConfirmPause;
     m_timer.start(Id.pauseMs);
 }
 
+void ReaderJob::confirmed(const QByteArray &input)
+{
+    m_timer.stop();
+    m_step = Step::None;
+    const QString heard = QString::fromLatin1(input).trimmed();
+    const QString rate = Protocol::rateText(m_result.toCode);
+    if (input.contains(Id.marker) && heard == m_result.answer) {
+        finish(JobResult::Status::Ok,
+               m_acked ? QString()
+                       : QStringLiteral("no acknowledgement, but it answers at its new rate"));
+        return;
+    }
+    const QString there = input.contains(Id.marker)
+                              ? QStringLiteral("answers %1 at %2 baud, not %3")
+                                    .arg(shown(heard), rate, shown(m_result.answer))
+                              : QStringLiteral("does not answer at %1 baud").arg(rate);
+    if (m_acked)
+        failWrite(JobResult::Status::NotConfirmed,
+                  QStringLiteral("the settings were acknowledged, but the reader ") + there);
+    else
+        failWrite(JobResult::Status::NoAck,
+                  QStringLiteral("the reader did not acknowledge the settings (%1), and ")
+                          .arg(m_ackMissing) +
+                      there);
+}
+
+void ReaderJob::wentAway()
+{
+    failWrite(JobResult::Status::SerialError,
+              QStringLiteral("%1 went away after the settings were sent")
+                  .arg(m_options.targets[m_current].device));
+}
+
+void ReaderJob::onTimer()
+{
+    switch (m_step) {
+    case Step::Ack:
+        m_step = Step::None;
+        ackMissing(QStringLiteral("no AA within %1 ms").arg(Protocol::AckTimeoutMs));
+        return;
+    case Step::ConfirmPause: {
+        SerialLink *link = m_probes[m_current]->link;
+        m_answer = {};
+        m_step = Step::ConfirmReply;
+        if (!link->send(Id.request.toByteArray())) {
+            m_step = Step::None;
+            wentAway();
+            return;
+        }
+        m_answer.deadline.setRemainingTime(Id.timeoutMs, Qt::PreciseTimer);
+        m_timer.start(Id.timeoutMs);
+        return;
+    }
+    case Step::ConfirmReply:
+        confirmed(m_answer.input);
+        return;
+    case Step::None:
+        return;
+    }
+}
+
 void ReaderJob::failWrite(JobResult::Status status, const QString &message)
 {
+    JobResult reached = m_result;
+    reached.status = status;
+    reached.message = message;
+    m_reached = reached;
     if (m_retriesLeft > 0) {
         --m_retriesLeft;
         // The reader may sit at either rate now: find it again before anything is written.
         closeAll();
-        m_result.toCode = -1;
         beginSearch();
         return;
     }
@@ -355,17 +619,22 @@ void ReaderJob::failWrite(JobResult::Status status, const QString &message)
 
 QString ReaderJob::searchFailure() const
 {
-    if (m_links.size() == 1)
-        return m_reasons[0].isEmpty() ? QStringLiteral("no answer at any rate tried")
-                                      : m_reasons[0];
+    const auto account = [this](const Probe &p) {
+        QStringList rates;
+        for (int code : p.silent)
+            rates << Protocol::rateText(code);
+        QString text;
+        if (!rates.isEmpty())
+            text = QStringLiteral("no answer at %1 baud").arg(rates.join(QStringLiteral(", ")));
+        if (!p.reason.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + p.reason;
+        return text.isEmpty() ? QStringLiteral("no answer") : text;
+    };
+    if (m_probes.size() == 1)
+        return account(*m_probes.front());
     QStringList parts;
-    for (int t = 0; t < m_links.size(); ++t) {
-        const Target &target = m_options.targets[t];
-        const QString name =
-            target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
-        parts << name + QStringLiteral(": ") +
-                     (m_reasons[t].isEmpty() ? QStringLiteral("no answer") : m_reasons[t]);
-    }
+    for (int t = 0; t < int(m_probes.size()); ++t)
+        parts << nameOf(m_options.targets[t]) + QStringLiteral(": ") + account(*m_probes[t]);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -379,8 +648,14 @@ void ReaderJob::finish(JobResult::Status status, const QString &message)
     if (m_current >= 0)
         m_result.target = m_options.targets[m_current];
     const bool good = status == JobResult::Status::Found || status == JobResult::Status::Ok;
-    if (status != JobResult::Status::Found)
-        closeAll();
+    for (int t = 0; t < int(m_probes.size()); ++t) {
+        Probe &p = *m_probes[t];
+        p.timer.stop();
+        p.step = Probe::Step::None;
+        // A found reader stays open for whoever asked for it.
+        if (status != JobResult::Status::Found || t != m_current)
+            p.link->close();
+    }
     setPhase(good ? Phase::Done : Phase::Failed);
     emit finished();
 }

@@ -3,13 +3,16 @@
 #include "engine/SerialLink.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // A serial device to try: its COM name where it has one ("COM3", else empty) and its path.
 struct Target
@@ -25,9 +28,9 @@ struct JobResult
     {
         Found,        // find: the reader answered
         NotFound,     // no attempt was answered
-        Ok,           // write: acknowledged and answering at the new rate
-        NoAck,        // write: no AA
-        NotConfirmed, // write: AA, but no answer at the new rate
+        Ok,           // write: answering as before at the new rate (acknowledged, or not)
+        NoAck,        // write: no AA, and nothing at a new rate shows the settings were taken
+        NotConfirmed, // write: AA, but not the same answer at the new rate
         SerialError,  // the device could not be used, or went away
         Cancelled,
     };
@@ -35,18 +38,21 @@ struct JobResult
     Target target;     // where the reader is (the last device tried when none answered)
     int fromCode = -1; // baud code the reader answered at
     int toCode = -1;   // baud code the command gave it
-    QString answer;    // its identification answer from the third character on
-    QString message;   // why, for anything but Found and Ok
+    QString answer;    // its whole identification answer, trimmed
+    QString message;   // why, for anything but Found and Ok; for Ok, how it was confirmed
     qint64 elapsedMs = 0;
-    int attempts = 0; // identification requests made during the search
+    int searchAttempts = 0; // of the search's order, up to the one answered (all when none was)
+    int attempts = 0;       // searches (each with its write), 1 + the retries used
+    bool named = false;     // the user named the device: no reader there is its failure
 };
 
-// Drives readers through the protocol as a state machine on the event loop: the search's
-// attempts (in the utility's order: every target at a rate, then the next rate; close, pause,
-// open, request, wait for the marker), then, with a command, the write: the bytes, the
-// acknowledgement, reopening at the rate the command carries and the identification there.
-// Never blocks and never polls; every wait is a timer or a signal. One job per reader makes
-// many readers at once the same code.
+// Drives readers through the protocol as a state machine on the event loop. The search: every
+// target at once, each through the rates (close, pause, open, request, wait for the marker);
+// the reader taken is the one the utility's order (every target at a rate, then the next rate)
+// reaches first, as soon as every attempt before it in that order has ended. Then, with a
+// command, the write: the bytes, the acknowledgement, reopening at the rate the command
+// carries and the same identification answer there. Never blocks and never polls; every wait
+// is a timer or a signal. One job per reader makes many readers at once the same code.
 class ReaderJob : public QObject
 {
     Q_OBJECT
@@ -65,7 +71,8 @@ public:
     struct Options
     {
         QList<Target> targets;
-        QList<int> rates;                  // baud codes, in the order to try
+        QList<int> rates;                  // baud codes, in the order to try (with a command,
+                                           // see writeOrder)
         bool giveUpUnavailable = false;    // drop a target that is absent, busy or denied
         bool named = false;                // the user named the targets (an absent one is a fault)
         std::optional<QByteArray> command; // write these 34 bytes once found
@@ -83,7 +90,7 @@ public:
     bool isFinished() const { return m_phase == Phase::Done || m_phase == Phase::Failed; }
     const JobResult &result() const { return m_result; }
     const Options &options() const { return m_options; }
-    // The baud code of the attempt running now (searching) or of the phase's rate.
+    // The baud code of the attempt started last (searching) or of the phase's rate.
     int currentRate() const { return m_rate; }
     Target currentTarget() const;
     qint64 elapsedMs() const;
@@ -94,6 +101,9 @@ public:
 
     // The rate codes of the utility's search order.
     static QList<int> searchRates();
+    // The rates a write tries, of those given: 9600 first (a new reader), then the rate the
+    // command gives (one written before with it), then the rest in their order.
+    static QList<int> writeOrder(const QList<int> &rates, const QByteArray &command);
 
 signals:
     void attemptStarted(const Target &target, int rateCode, int attempt, int total);
@@ -102,50 +112,83 @@ signals:
     void finished();
 
 private:
+    // An identification answer on its way in: complete at a line end after the marker, or
+    // once the line has been quiet for a moment after it, or at the time limit.
+    struct Answer
+    {
+        QByteArray input;
+        QDeadlineTimer deadline;
+        bool settling = false; // the marker came; the timer now waits for quiet
+    };
+    // One target's part of the search.
+    struct Probe
+    {
+        SerialLink *link = nullptr;
+        QTimer timer;
+        enum class Step
+        {
+            None,
+            Pause,
+            Reply,
+        } step = Step::None;
+        Answer answer;
+        int rate = -1;   // index in the rates of the attempt running (or answered)
+        int started = 0; // attempts started in this search
+        bool done = true;
+        bool answered = false;
+        bool opened = false;  // opened at least once in this search
+        bool dropped = false; // absent, busy or denied, and the job gives up on such
+        QList<int> silent;    // rate codes at which it opened and nothing answered
+        QString reason;       // why it could not be used when it last could not
+        QString heard;        // the answer, trimmed
+    };
+    static constexpr int QuietMs = 40; // a line this quiet after the marker: the answer is whole
     enum class Step
     {
         None,
-        Pause,
-        Reply,
         Ack,
         ConfirmPause,
         ConfirmReply,
     };
-    struct Attempt
-    {
-        int target;
-        int rate;
-    };
 
     void beginSearch();
-    void nextAttempt();
-    void onTimer();
-    void openAndAsk();
-    void onReceived(int target, const QByteArray &bytes);
-    void onLost(int target, const QString &why);
-    void found();
+    void startAttempt(int t);
+    void endAttempt(int t);
+    void onProbeTimer(int t);
+    void openAndAsk(int t);
+    void onReceived(int t, const QByteArray &bytes);
+    void onLost(int t, const QString &why);
+    void settle();
+    int orderOf(int t, int rateIndex) const;
+    void found(int t);
     void startWrite();
+    void answerDone(int t);
+    void ackMissing(const QString &why);
     void reopenAndConfirm();
+    void confirmed(const QByteArray &input);
+    void wentAway();
+    void onTimer();
     void finish(JobResult::Status status, const QString &message = {});
     void failWrite(JobResult::Status status, const QString &message);
     void setPhase(Phase phase);
     void closeAll();
     QString searchFailure() const;
+    bool take(Answer &answer, const QByteArray &bytes, QTimer &timer, qint32 baud) const;
 
     Options m_options;
-    QList<SerialLink *> m_links;
-    QList<Attempt> m_attempts;
-    QList<QString> m_reasons; // per target: why it could not be opened (empty: it opened)
-    QList<bool> m_opened;     // per target: opened at least once
-    QList<bool> m_dropped;
-    int m_next = 0;
-    int m_current = -1; // target of the exchange running now
+    std::vector<std::unique_ptr<Probe>> m_probes;
+    int m_current = -1; // the reader taken (writing, confirming, found)
+    int m_latest = -1;  // target of the attempt started last
     int m_rate = -1;
     int m_retriesLeft = 0;
+    bool m_acked = false;
+    QString m_ackMissing; // why there was no acknowledgement
     Step m_step = Step::None;
     Phase m_phase = Phase::Idle;
-    QByteArray m_input;
+    Answer m_answer; // the confirmation's
+    QByteArray m_ackInput;
     QTimer m_timer;
     QElapsedTimer m_clock;
     JobResult m_result;
+    std::optional<JobResult> m_reached; // the failure of a try that reached the reader
 };

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <grp.h>
@@ -20,8 +21,10 @@
 #include <memory>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using Behaviour = VirtualReader::Behaviour;
+using Rates = QMap<int, qint32>; // COM number -> a reader's rate
 
 // The subcommands that talk to readers, run as a process against virtual readers on ptys.
 class tst_CliReaders : public QObject
@@ -31,6 +34,11 @@ private slots:
     void ports();
     void find_data();
     void find();
+    void findFirstInOrder_data();
+    void findFirstInOrder();
+    void findAtOnce();
+    void failureNamesPortsAndRates_data();
+    void failureNamesPortsAndRates();
     void findBusy();
     void denied();
     void write_data();
@@ -38,6 +46,8 @@ private slots:
     void writeQuiet_data();
     void writeQuiet();
     void writeFromStandardInput();
+    void writeOrder_data();
+    void writeOrder();
     void monitor_data();
     void monitor();
     void monitorExpect();
@@ -67,6 +77,15 @@ QJsonObject jsonOf(const CliRun &run)
 {
     return QJsonDocument::fromJson(run.out).object();
 }
+
+// The one result of a run on one port (or of the search over COM1..COM4).
+QJsonObject resultOf(const CliRun &run)
+{
+    const QJsonArray results = jsonOf(run).value("results").toArray();
+    return results.size() == 1 ? results.first().toObject() : QJsonObject();
+}
+
+const QByteArray Request("\x1b\x00\x0d", 3);
 
 bool lockFileLeft(const QString &device)
 {
@@ -169,7 +188,10 @@ void tst_CliReaders::find()
     const CliRun run = runCli(QStringList{"find", "--json"} + args, {{com, reader.devicePath()}});
     QCOMPARE(run.status, status);
     const QJsonObject o = jsonOf(run);
-    QCOMPARE(o.value("attempts").toInt(), attempts);
+    QCOMPARE(o.keys(), (QStringList{"elapsed_ms", "found", "results"}));
+    const QJsonObject result = resultOf(run);
+    QCOMPARE(result.value("search_attempts").toInt(), attempts);
+    QCOMPARE(result.value("status").toString(), status == 0 ? "found" : "not-found");
     QVERIFY(o.value("elapsed_ms").toInt() >= 0);
     const QJsonArray found = o.value("found").toArray();
     QCOMPARE(found.size(), status == 0 ? 1 : 0);
@@ -196,6 +218,96 @@ void tst_CliReaders::find()
                  words.err);
 }
 
+void tst_CliReaders::findFirstInOrder_data()
+{
+    QTest::addColumn<Rates>("readers");
+    QTest::addColumn<int>("com");      // the one the utility finds first
+    QTest::addColumn<int>("attempts"); // its place in the utility's order
+    QTest::newRow("9600 on COM4 before 1200 on COM2") << Rates{{2, 1200}, {4, 9600}} << 4 << 4;
+    QTest::newRow("1200 on COM3 before 19200 on COM1") << Rates{{1, 19200}, {3, 1200}} << 3 << 7;
+    QTest::newRow("COM1 before COM4 at the same rate") << Rates{{1, 9600}, {4, 9600}} << 1 << 1;
+}
+
+// Every port searched at once, and the reader the utility would have found first is the one.
+void tst_CliReaders::findFirstInOrder()
+{
+    QFETCH(Rates, readers);
+    QFETCH(int, com);
+    QFETCH(int, attempts);
+    std::vector<std::unique_ptr<VirtualReader>> on;
+    QMap<int, QString> mapped;
+    for (auto it = readers.cbegin(); it != readers.cend(); ++it) {
+        on.push_back(std::make_unique<VirtualReader>(it.value()));
+        mapped.insert(it.key(), on.back()->devicePath());
+    }
+    const CliRun run = runCli({"find", "--json"}, mapped);
+    QCOMPARE(run.status, 0);
+    const QJsonObject r = resultOf(run);
+    QCOMPARE(r.value("port").toString(), QStringLiteral("COM%1").arg(com));
+    QCOMPARE(r.value("baud").toInt(), readers.value(com));
+    QCOMPARE(r.value("search_attempts").toInt(), attempts);
+    QCOMPARE(jsonOf(run).value("found").toArray().size(), 1);
+}
+
+void tst_CliReaders::findAtOnce()
+{
+    // Silent on COM1 and COM3, a reader at 19200 on COM2: COM1 and COM3 are searched while
+    // COM1's first attempt waits, and COM2 is told only once COM1 has tried 19200.
+    VirtualReader com1, com2(19200), com3;
+    com1.setBehaviour(Behaviour::Silent);
+    com3.setBehaviour(Behaviour::Silent);
+    QProcess process;
+    startCli(process, {"find", "--json"},
+             {{1, com1.devicePath()}, {2, com2.devicePath()}, {3, com3.devicePath()}});
+    QVERIFY(com1.waitForReceived(3, 10000));
+    QElapsedTimer clock;
+    clock.start();
+    bool together = false;
+    while (!together && clock.elapsed() < 700) {
+        together = com1.lineSpeed() == 9600 && com3.lineSpeed() == 9600;
+        QThread::msleep(2);
+    }
+    const CliRun run = finishCli(process);
+    QVERIFY2(together, "COM3 was not searched while COM1 waited for its answer");
+    QCOMPARE(run.status, 0);
+    const QJsonObject r = resultOf(run);
+    QCOMPARE(r.value("port").toString(), QStringLiteral("COM2"));
+    QCOMPARE(r.value("baud").toInt(), 19200);
+    QCOMPARE(r.value("search_attempts").toInt(), 10);
+    QCOMPARE(com1.receivedBytes(), Request.repeated(3)); // 9600, 1200, 19200, then no more
+    QVERIFY(jsonOf(run).value("elapsed_ms").toInt() >= 3 * 800);
+    QCOMPARE(com2.identifyCount(), 1);
+}
+
+void tst_CliReaders::failureNamesPortsAndRates_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("named"); // in the error, DEVICE for the reader's path
+    QTest::newRow("find over COM1..COM4")
+        << QStringList{"find", "--baud", "9600", "--baud", "1200"}
+        << QStringList{"COM1 DEVICE: no answer at 9600, 1200 baud",
+                       "COM2 /nonexistent/ttyQK2: /nonexistent/ttyQK2 does not exist",
+                       "COM4 /nonexistent/ttyQK4"};
+    QTest::newRow("write to one port")
+        << QStringList{"write", "FILE", "--port", "com1", "--baud", "300", "--baud", "2400"}
+        << QStringList{"qk4710: DEVICE: not-found: no answer at 2400, 300 baud"};
+}
+
+void tst_CliReaders::failureNamesPortsAndRates()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, named);
+    VirtualReader reader;
+    reader.setBehaviour(Behaviour::Silent);
+    args.replaceInStrings(QStringLiteral("FILE"), setFile(Settings));
+    const CliRun run = runCli(args, {{1, reader.devicePath()}});
+    QCOMPARE(run.status, 1);
+    for (QString text : std::as_const(named)) {
+        text.replace(QStringLiteral("DEVICE"), reader.devicePath());
+        QVERIFY2(run.errText().contains(text), run.err);
+    }
+}
+
 void tst_CliReaders::findBusy()
 {
     VirtualReader reader;
@@ -203,7 +315,7 @@ void tst_CliReaders::findBusy()
     holder.setPortName(reader.devicePath());
     QVERIFY(holder.open(QIODevice::ReadWrite));
     const CliRun run = runCli({"find", "--port", reader.devicePath()}, {});
-    QCOMPARE(run.status, 1);
+    QCOMPARE(run.status, 5);
     QCOMPARE(run.errText(), QStringLiteral("qk4710: no QK-4710 answered (%1 is in use by another "
                                            "program)\n")
                                 .arg(reader.devicePath()));
@@ -237,14 +349,14 @@ void tst_CliReaders::denied()
         return finishCli(process);
     };
     const CliRun find = run({"find", "--port", "com1", "--baud", "9600"});
-    QCOMPARE(find.status, 1);
+    QCOMPARE(find.status, 5);
     QVERIFY2(find.errText().contains(
                  QStringLiteral("Permission denied for %1").arg(reader.devicePath())) &&
                  find.errText().contains(QStringLiteral("group '%1'").arg(group)),
              find.err);
     const CliRun write = run({"write", "-", "--port", "com1", "--json"});
     QCOMPARE(write.status, 5);
-    QCOMPARE(jsonOf(write).value("status").toString(), QStringLiteral("serial-error"));
+    QCOMPARE(resultOf(write).value("status").toString(), QStringLiteral("serial-error"));
     const CliRun ports = run({"ports", "--json"});
     QCOMPARE(ports.status, 0);
     QCOMPARE(QJsonDocument::fromJson(ports.out).array()[0].toObject().value("state").toString(),
@@ -271,7 +383,7 @@ void tst_CliReaders::write_data()
     QTest::newRow("no such device") << "absent" << 5 << "serial-error"
                                     << "does not exist";
     QTest::newRow("no reader") << "silent" << 1 << "not-found"
-                               << "no answer";
+                               << "no answer at 1200 baud";
 }
 
 void tst_CliReaders::writeQuiet_data()
@@ -345,9 +457,11 @@ void tst_CliReaders::write()
     if (unconfirm.joinable())
         unconfirm.join();
     QCOMPARE(run.status, status);
-    const QJsonObject o = jsonOf(run);
-    QCOMPARE(o.keys(), (QStringList{"device", "elapsed_ms", "from_baud", "message", "port",
-                                    "status", "to_baud"}));
+    QCOMPARE(jsonOf(run).keys(), (QStringList{"elapsed_ms", "results"}));
+    const QJsonObject o = resultOf(run);
+    QCOMPARE(o.keys(), (QStringList{"attempts", "device", "elapsed_ms", "from_baud", "message",
+                                    "port", "search_attempts", "status", "to_baud"}));
+    QCOMPARE(o.value("attempts").toInt(), 1);
     QCOMPARE(o.value("status").toString(), statusName);
     QVERIFY2(o.value("message").toString().contains(message), run.out);
     if (status == 0) {
@@ -367,10 +481,8 @@ void tst_CliReaders::write()
     // Nothing is written before the reader answered; then exactly the 34 bytes.
     const QByteArray request("\x1b\x00\x0d", 3);
     if (reached && fault != u"vanish") {
-        QByteArray expected = request + bytesOf(Settings);
-        if (fault != u"noack")
-            expected += request; // the confirmation
-        QCOMPARE(reader.receivedBytes(), expected);
+        // And the identification at the new rate, also without an acknowledgement.
+        QCOMPARE(reader.receivedBytes(), request + bytesOf(Settings) + request);
     } else if (fault == u"silent") {
         QCOMPARE(reader.receivedBytes(), request);
     } else if (fault == u"busy") {
@@ -397,12 +509,34 @@ void tst_CliReaders::writeFromStandardInput()
     VirtualReader reader(2400);
     const CliRun run = runCli({"write", "-", "--json"}, {{4, reader.devicePath()}}, Settings);
     QCOMPARE(run.status, 0);
-    const QJsonObject o = jsonOf(run);
+    const QJsonObject o = resultOf(run);
     QCOMPARE(o.value("port").toString(), QStringLiteral("COM4"));
     QCOMPARE(o.value("from_baud").toInt(), 2400);
     QCOMPARE(o.value("to_baud").toInt(), 19200);
     QCOMPARE(reader.lastConfiguration(), bytesOf(Settings));
     QCOMPARE(reader.baud(), 19200);
+}
+
+void tst_CliReaders::writeOrder_data()
+{
+    QTest::addColumn<qint32>("baud");  // the reader's; the file gives 19200
+    QTest::addColumn<int>("requests"); // identification requests it hears before the command
+    QTest::newRow("new: 9600") << qint32(9600) << 1;
+    QTest::newRow("written before with this file") << qint32(19200) << 2;
+    QTest::newRow("1200: after the file's rate") << qint32(1200) << 3;
+    QTest::newRow("300: the last") << qint32(300) << 10;
+}
+
+// Write looks at 9600, then at the file's rate, then at the rest in the utility's order.
+void tst_CliReaders::writeOrder()
+{
+    QFETCH(qint32, baud);
+    QFETCH(int, requests);
+    VirtualReader reader(baud);
+    const CliRun run = runCli({"write", setFile(Settings), "--json"}, {{1, reader.devicePath()}});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(reader.receivedBytes(), Request.repeated(requests) + bytesOf(Settings) + Request);
+    QCOMPARE(resultOf(run).value("from_baud").toInt(), baud);
 }
 
 void tst_CliReaders::monitor_data()
@@ -508,7 +642,9 @@ void tst_CliReaders::interrupted_data()
     QTest::newRow("find, Ctrl+C") << QStringList{"find", "-v", "--port", "com1"} << "1B 00 0D"
                                   << SIGINT << 130;
     QTest::newRow("write, SIGTERM")
-        << QStringList{"write", "FILE", "-v"} << "1B 00 0D" << SIGTERM << 130;
+        << QStringList{"write", "FILE", "-v"} << "1B 00 0D" << SIGTERM << 128 + SIGTERM;
+    QTest::newRow("find, SIGHUP") << QStringList{"find", "-v", "--port", "com1"} << "1B 00 0D"
+                                  << SIGHUP << 128 + SIGHUP;
 }
 
 void tst_CliReaders::interrupted()

@@ -46,19 +46,27 @@ namespace {
 const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 ff ff ff "
                             "ff ff ff ff 00 ff ff ff ff ff ff ff\r\n";
 const QByteArray Request("\x1b\x00\x0d", 3);
-// The search order of the rates.
-const QList<qint32> SearchRates = {9600, 1200, 19200, 57600, 115200, 38400, 4800, 2400, 600, 300};
+// The order in which write tries the rates: 9600, the file's, then the rest as the utility.
+const QList<qint32> WriteRates = {9600, 19200, 1200, 57600, 115200, 38400, 4800, 2400, 600, 300};
 
 QByteArray command()
 {
     return QByteArray::fromHex(Settings.trimmed().replace(' ', ""));
 }
 
-// What one write puts on the wire of a reader at baud: a request at every rate of the search up
-// to its own, the command, the request at the new rate.
+// What one write puts on the wire of a reader at baud: a request at every rate tried up to its
+// own, the command, the request at the new rate.
 QByteArray oneWrite(qint32 baud)
 {
-    return Request.repeated(SearchRates.indexOf(baud) + 1) + command() + Request;
+    return Request.repeated(WriteRates.indexOf(baud) + 1) + command() + Request;
+}
+
+int searchAttempts(const QJsonObject &o)
+{
+    int sum = 0;
+    for (const QJsonValue &v : o.value("results").toArray())
+        sum += v.toObject().value("search_attempts").toInt();
+    return sum;
 }
 
 // The next line of the process's standard output within timeoutMs, or empty.
@@ -177,7 +185,7 @@ void tst_CliStation::findAll()
     QCOMPARE(found, (QMap<QString, int>{{"COM1", 9600}, {"COM2", 300}, {"COM3", 115200}}));
     // Each port ran its own search over the ten rates: 1 + 10 + 5 attempts, the silent one 10.
     QCOMPARE(b.identifyCount(), 1);
-    QCOMPARE(o.value("attempts").toInt(), 1 + 10 + 5 + 10);
+    QCOMPARE(searchAttempts(o), 1 + 10 + 5 + 10);
 }
 
 void tst_CliStation::allSkipsUnpluggedCom()
@@ -192,7 +200,7 @@ void tst_CliStation::allSkipsUnpluggedCom()
     const QJsonArray found = o.value("found").toArray();
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().toObject().value("device").toString(), reader.devicePath());
-    QCOMPARE(o.value("attempts").toInt(), 2);
+    QCOMPARE(searchAttempts(o), 2);
 }
 
 void tst_CliStation::retries()
@@ -210,12 +218,15 @@ void tst_CliStation::retries()
         runCli({"write", setFile(), "--port", reader.devicePath(), "--retries", "1", "--json"});
     mend.join();
     QCOMPARE(run.status, 0);
-    QCOMPARE(QJsonDocument::fromJson(run.out).object().value("status").toString(),
-             QStringLiteral("ok"));
+    const QJsonObject r =
+        QJsonDocument::fromJson(run.out).object().value("results").toArray().first().toObject();
+    QCOMPARE(r.value("status").toString(), QStringLiteral("ok"));
+    QCOMPARE(r.value("attempts").toInt(), 2);
     QCOMPARE(reader.configurationCount(), 2);
-    // Found again before the second command: nothing is written before an answer.
+    // Found again before the second command: nothing is written before an answer (the first
+    // command's confirmation at 19200 heard nothing).
     QCOMPARE(reader.receivedBytes(),
-             Request.repeated(2) + command() + Request.repeated(2) + command() + Request);
+             Request.repeated(3) + command() + Request.repeated(4) + command() + Request);
 }
 
 void tst_CliStation::watch()
@@ -285,7 +296,7 @@ void tst_CliStation::interrupted()
         QVERIFY(reader->waitForReceived(3, 5000)); // every port open at once
     ::kill(pid_t(process.processId()), SIGTERM);
     const CliRun run = finishCli(process, 5000);
-    QCOMPARE(run.status, 130);
+    QCOMPARE(run.status, 128 + SIGTERM);
     for (const auto &reader : readers) {
         QString name = reader->devicePath().mid(5).replace(u'/', u'_');
         QVERIFY(!QFile::exists(QStringLiteral("/var/lock/LCK..") + name));

@@ -77,6 +77,7 @@ private slots:
     void configurationMovesTheReader();
     void acknowledgement_data();
     void acknowledgement();
+    void noise();
     void framing_data();
     void framing();
     void sendReachesInput();
@@ -201,6 +202,7 @@ void TestVirtualReader::acknowledgement_data()
     QTest::newRow("normal") << Behaviour::Normal << true << true << 38400;
     QTest::newRow("late") << Behaviour::LateAck << true << true << 38400;
     QTest::newRow("no ack") << Behaviour::NoAck << true << false << 9600;
+    QTest::newRow("unacknowledged") << Behaviour::Unacked << true << false << 38400;
     QTest::newRow("silent") << Behaviour::Silent << false << false << 9600;
 }
 
@@ -231,6 +233,24 @@ void TestVirtualReader::acknowledgement()
     const bool answers = behaviour != Behaviour::Silent;
     QCOMPARE(collect(port, 13, answers ? 3000 : 400),
              answers ? QByteArray("QK4710 V1.3\r\n") : QByteArray());
+}
+
+void TestVirtualReader::noise()
+{
+    reader->setBehaviour(Behaviour::Noise);
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QList<QByteArray> answers;
+    for (const QByteArray &request : {IdSearch, IdSearch, configuration(7)}) {
+        QVERIFY(port.Output(request));
+        answers << collect(port, 8, 3000);
+        QCOMPARE(answers.last().size(), 8);
+        QVERIFY(answers.last().contains('0'));
+        QVERIFY(answers.last().indexOf(Ack) > 0); // an AA, never the first byte
+    }
+    QVERIFY(answers[0] != answers[1]);
+    QCOMPARE(reader->configurationCount(), 0);
+    QCOMPARE(reader->baud(), 9600);
 }
 
 void TestVirtualReader::framing_data()

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include <cerrno>
@@ -147,6 +148,8 @@ struct VirtualReader::Private
     Clock::time_point lastWritten;
     qint32 lateAckBaud = 0;
 
+    std::mt19937 random{std::random_device{}()};
+
     int identifyCount = 0;
     int configurationCount = 0;
     QByteArray lastConfiguration;
@@ -253,6 +256,24 @@ struct VirtualReader::Private
         poke();
     }
 
+    // What a device that is no reader answers: eight random bytes, a "0" among them, and an AA
+    // that is never the first.
+    QByteArray noise()
+    {
+        const auto pick = [this](int from, int to) {
+            return std::uniform_int_distribution<int>(from, to)(random);
+        };
+        QByteArray bytes(8, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(pick(0, 255));
+        if (bytes.at(0) == Ack)
+            bytes[0] = char(0x55);
+        const int zero = pick(1, 7);
+        bytes[zero] = '0';
+        bytes[1 + (zero + pick(0, 5)) % 7] = Ack; // any place but the first and the "0"'s
+        return bytes;
+    }
+
     void heard(const QByteArray &bytes);
     void frameInput();
     void takeConfiguration(const QByteArray &config);
@@ -306,6 +327,12 @@ void VirtualReader::Private::frameInput()
                 log(QStringLiteral("identification %1: silent").arg(int(kind)));
                 continue;
             }
+            if (behaviour == Behaviour::Noise) {
+                const QByteArray bytes = noise();
+                queue(bytes);
+                log(QStringLiteral("identification %1: noise %2").arg(int(kind)).arg(hex(bytes)));
+                continue;
+            }
             ++identifyCount;
             queue(idAnswer);
             log(QStringLiteral("identification %1: answered %2")
@@ -334,6 +361,12 @@ void VirtualReader::Private::takeConfiguration(const QByteArray &config)
         log(QStringLiteral("configuration: silent"));
         return;
     }
+    if (behaviour == Behaviour::Noise) {
+        const QByteArray bytes = noise();
+        queue(bytes);
+        log(QStringLiteral("configuration: noise %1").arg(hex(bytes)));
+        return;
+    }
     if (newBaud == 0) {
         log(QStringLiteral("configuration with baud code %1: refused")
                 .arg(code, 2, 16, QChar('0')));
@@ -355,7 +388,12 @@ void VirtualReader::Private::takeConfiguration(const QByteArray &config)
         lateAckBaud = newBaud;
         log(QStringLiteral("configuration taken: AA in %1 ms").arg(ackDelayMs));
         break;
+    case Behaviour::Unacked:
+        log(QStringLiteral("configuration taken: no AA, now %1 baud").arg(newBaud));
+        baud = newBaud;
+        break;
     case Behaviour::Silent:
+    case Behaviour::Noise:
         break;
     }
 }
@@ -689,14 +727,18 @@ QString VirtualReader::behaviourName(Behaviour b)
         return QStringLiteral("noack");
     case Behaviour::LateAck:
         return QStringLiteral("lateack");
+    case Behaviour::Unacked:
+        return QStringLiteral("unacked");
+    case Behaviour::Noise:
+        return QStringLiteral("noise");
     }
     return QString();
 }
 
 bool VirtualReader::parseBehaviour(const QString &name, Behaviour *out)
 {
-    for (Behaviour b :
-         {Behaviour::Normal, Behaviour::Silent, Behaviour::NoAck, Behaviour::LateAck}) {
+    for (Behaviour b : {Behaviour::Normal, Behaviour::Silent, Behaviour::NoAck, Behaviour::LateAck,
+                        Behaviour::Unacked, Behaviour::Noise}) {
         if (name.compare(behaviourName(b), Qt::CaseInsensitive) == 0) {
             if (out)
                 *out = b;

@@ -21,6 +21,9 @@ public:
         Silent,  // hears everything, answers nothing, takes nothing
         NoAck,   // answers identification; takes the configuration but sends no AA (keeps speed)
         LateAck, // like Normal but the AA comes after ackDelayMs (default 500 ms)
+        Unacked, // takes the configuration and moves to its speed, but sends no AA
+        Noise,   // not a reader: answers every request with fresh random bytes that hold a
+                 // "0" and an AA (never first); takes nothing, keeps its speed
     };
     struct Chunk
     {
@@ -91,7 +94,7 @@ public:
     // Baud rate for a configuration baud code 0..9, 0 for any other code.
     static qint32 baudForCode(int code);
     static QString behaviourName(Behaviour b);
-    // "normal", "silent", "noack", "lateack"; false for anything else.
+    // "normal", "silent", "noack", "lateack", "unacked", "noise"; false for anything else.
     static bool parseBehaviour(const QString &name, Behaviour *out);
 
     // One short line per request heard and per answer given (the program's log). Called on

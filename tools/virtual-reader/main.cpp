@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
         QStringLiteral("TEXT"));
     const QCommandLineOption behaviourOption(
         QStringLiteral("behaviour"),
-        QStringLiteral("normal, silent, noack or lateack (default normal)."), QStringLiteral("B"),
+        QStringLiteral("normal, silent, noack, lateack, unacked or noise (default normal)."), QStringLiteral("B"),
         QStringLiteral("normal"));
     const QCommandLineOption ackDelayOption(
         QStringLiteral("ack-delay"),
@@ -95,7 +95,7 @@ int main(int argc, char *argv[])
     }
     VirtualReader::Behaviour behaviour{};
     if (!VirtualReader::parseBehaviour(parser.value(behaviourOption), &behaviour)) {
-        printError(QStringLiteral("--behaviour must be normal, silent, noack or lateack"));
+        printError(QStringLiteral("--behaviour must be normal, silent, noack, lateack, unacked or noise"));
         return 2;
     }
     const int ackDelay = parser.value(ackDelayOption).toInt(&ok);
