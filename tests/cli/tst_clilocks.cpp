@@ -205,7 +205,7 @@ void tst_CliLocks::craftedLocks()
     QCOMPARE(reader.lineSpeed(), 0);
 
     const CliRun find = runCli({"find", "--port", "com1", "--baud", "9600"}, com, {}, 5000);
-    QCOMPARE(find.status, state == u"free" ? 0 : 1);
+    QCOMPARE(find.status, state == u"free" ? 0 : 5); // a named port that cannot be used
     if (state == u"busy") {
         const QString why =
             kind == u"file"

@@ -240,9 +240,9 @@ void tst_CliOutput::writesFinishSearchesStop()
              run.err);
 
     QCOMPARE(quick.receivedBytes(), Request + command() + Request);
-    // The whole exchange: command, acknowledgement, confirmation at the new rate; without the
-    // acknowledgement no search for a retry.
-    QCOMPARE(second.receivedBytes(), Request + command() + (acknowledges ? Request : ""));
+    // The whole exchange: command, acknowledgement, confirmation at the new rate (asked also
+    // without the acknowledgement, as the file's rate differs); then no search for a retry.
+    QCOMPARE(second.receivedBytes(), Request + command() + Request);
     QCOMPARE(second.configurationCount(), 1);
     QCOMPARE(second.baud(), acknowledges ? 19200 : 9600);
     // Its first identification request, and none of the other nine rates.
