@@ -267,7 +267,7 @@ void tst_CliLocks::interrupted()
     QTest::qWait(200);
     ::kill(pid_t(process.processId()), signal);
     const CliRun run = finishCli(process, 1000);
-    QCOMPARE(run.status, 130);
+    QCOMPARE(run.status, 128 + signal);
     QCOMPARE(fifoLocked.received().size(), 0);
 }
 
@@ -324,10 +324,15 @@ void tst_CliLocks::vanishedInWords()
         runCli({"write", file, "--port", reader.devicePath(), "--baud", "1200", "--json"});
     unplug.join();
     QCOMPARE(run.status, 5);
-    const QJsonObject o = QJsonDocument::fromJson(run.out).object();
-    QCOMPARE(o.value("message").toString(), QStringLiteral("the reader went away"));
-    QCOMPARE(run.errText(), QStringLiteral("qk4710: %1: serial-error: the reader went away\n")
-                                .arg(reader.devicePath()));
+    const QJsonObject o =
+        QJsonDocument::fromJson(run.out).object().value("results").toArray().first().toObject();
+    // In words, not the system's "Inappropriate ioctl for device".
+    QCOMPARE(o.value("message").toString(),
+             reader.devicePath() + QStringLiteral(" went away after the settings were sent"));
+    QVERIFY2(run.errText().contains(QStringLiteral("serial-error: ")) &&
+                 run.errText().contains(QStringLiteral("went away")) &&
+                 !run.errText().contains(QStringLiteral("ioctl")),
+             run.err);
 }
 
 QTEST_GUILESS_MAIN(tst_CliLocks)
