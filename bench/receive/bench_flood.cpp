@@ -30,7 +30,7 @@ namespace {
 constexpr double LineRate = 11520.0; // bytes per second at 115200 baud, 8n1
 constexpr int ReadsPerSecond = 1000;
 constexpr int Seconds = 60;
-constexpr double CpuTarget = 0.10;            // of one core
+constexpr double CpuTarget = 0.10;             // of one core
 constexpr double RssTarget = 20.0 * (1 << 20); // bytes over the minute
 constexpr qsizetype Kept = 1'000'000;          // the display keeps at least this much
 
@@ -89,8 +89,7 @@ void sendPaced(VirtualReader &reader, const QByteArray &data, qsizetype from, qs
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &tick, nullptr);
         ++ticks;
-        const qsizetype due =
-            qMin(to, from + qsizetype(double(ticks) * LineRate / ReadsPerSecond));
+        const qsizetype due = qMin(to, from + qsizetype(double(ticks) * LineRate / ReadsPerSecond));
         if (due > at) {
             reader.send(data.mid(at, due - at));
             at = due;
