@@ -213,10 +213,12 @@ void TestReceiveTextBox::receivedTextCoalesced()
     QCOMPARE(box.text(), QStringLiteral("AB\nC"));
     QCOMPARE(updates, 1);
     QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
-    // Emptying the box drops what waits as well.
-    box.showReceived(QStringLiteral("D"));
-    box.clear();
-    QVERIFY(box.isUpToDate());
+    // Emptying the box drops what waits as well, also when it shows nothing yet.
+    for (int round = 0; round < 2; ++round) {
+        box.showReceived(QStringLiteral("D"));
+        box.clear();
+        QVERIFY(box.isUpToDate());
+    }
     box.showReceived(QStringLiteral("E"));
     QTRY_COMPARE(box.text(), QStringLiteral("E"));
 }
@@ -255,6 +257,8 @@ void TestReceiveTextBox::oldTextDropped()
     QCOMPARE(all.at(all.size() - shown.size() - 1), hex ? QLatin1Char(' ') : QLatin1Char('\n'));
     QCOMPARE(box.toolTip(), QStringLiteral("Older text was dropped: the display keeps at least "
                                            "the last 1,000,000 characters."));
+    // Save As writes what the box holds.
+    QCOMPARE(box.textForFile(), QString(shown).replace(QLatin1Char('\n'), "\r\n").toUtf8());
     box.clear();
     QVERIFY(box.toolTip().isEmpty());
 }
