@@ -3,6 +3,7 @@
 // bytes in hex mode for the second (the display then passes the text it keeps). Prints the
 // processor time of the window's thread as a share of a core, the growth of the resident set,
 // the display updates a second, and whether the text shown is the end of the text sent.
+//   bench-receive-flood [seconds]     (60 unless given; the targets are for the minute)
 #include "BenchPrompts.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
@@ -22,6 +23,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -29,7 +31,7 @@ namespace {
 
 constexpr double LineRate = 11520.0; // bytes per second at 115200 baud, 8n1
 constexpr int ReadsPerSecond = 1000;
-constexpr int Seconds = 60;
+constexpr int DefaultSeconds = 60;
 constexpr double CpuTarget = 0.10;             // of one core
 constexpr double RssTarget = 20.0 * (1 << 20); // bytes over the minute
 constexpr qsizetype Kept = 1'000'000;          // the display keeps at least this much
@@ -121,7 +123,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const qsizetype total = qsizetype(LineRate * Seconds);
+    const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : DefaultSeconds;
+    const qsizetype total = qsizetype(LineRate * seconds);
     QString textShown;
     const QByteArray textPart = lines(total / 2, &textShown); // ends with a whole line
     const QByteArray hexPart = textPart.left(total - textPart.size());
@@ -151,6 +154,17 @@ int main(int argc, char **argv)
     bool inHex = false;
     std::atomic<bool> textSent = false;
     std::atomic<bool> allSent = false;
+    // The resident set every ten seconds, taken here so that the window's thread does nothing
+    // for it.
+    std::vector<double> rssSamples;
+    std::thread sampler([&] {
+        while (!allSent) {
+            for (int i = 0; i < 100 && !allSent; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!allSent)
+                rssSamples.push_back(rssBytes());
+        }
+    });
     std::thread sender([&] {
         timespec tick{};
         clock_gettime(CLOCK_MONOTONIC, &tick);
@@ -186,11 +200,15 @@ int main(int argc, char **argv)
     QEventLoop settle;
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
-    const double seconds = double(wall.nsecsElapsed()) / 1e9;
-    const double cpu = double(threadCpuNs() - cpuBefore) / 1e9 / seconds;
-    const double processCpu = double(processCpuNs() - processBefore) / 1e9 / seconds;
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double cpu = double(threadCpuNs() - cpuBefore) / 1e9 / elapsed;
+    const double processCpu = double(processCpuNs() - processBefore) / 1e9 / elapsed;
     const double rssGrowth = rssBytes() - rssBefore;
     sender.join();
+    sampler.join();
+    QString samples;
+    for (const double rss : rssSamples)
+        samples += QStringLiteral(" %1").arg((rss - rssBefore) / (1 << 20), 0, 'f', 1);
 
     const QString shown = w.Text2->text();
     const bool whole = shown.size() >= qMin(expected.size(), Kept) && expected.endsWith(shown);
@@ -198,14 +216,15 @@ int main(int argc, char **argv)
     const double rssRatio = rssGrowth / RssTarget;
     const bool met = cpuRatio <= 1 && rssRatio <= 1 && whole && prompts.asked == 0;
     std::printf("%lld bytes in %lld reads over %.1f s (%.0f reads/s), %lld display updates "
-                "(%.1f/s); shown %lld of %lld characters; process %.1f %% of a core\n",
-                qlonglong(read), qlonglong(reads), seconds, double(reads) / seconds,
-                qlonglong(updates), double(updates) / seconds, qlonglong(shown.size()),
-                qlonglong(expected.size()), processCpu * 100);
+                "(%.1f/s); shown %lld of %lld characters; process %.1f %% of a core; rss growth "
+                "every 10 s (MB):%s\n",
+                qlonglong(read), qlonglong(reads), elapsed, double(reads) / elapsed,
+                qlonglong(updates), double(updates) / elapsed, qlonglong(shown.size()),
+                qlonglong(expected.size()), processCpu * 100, qPrintable(samples));
     std::printf("receive flood 115200 baud, %d reads/s, %d s: window thread %.1f %% of a core, "
                 "cpu/target %.2f; rss growth %.1f MB, rss-growth/target %.2f; shown = sent: "
                 "%s; %s\n",
-                ReadsPerSecond, Seconds, cpu * 100, cpuRatio, rssGrowth / (1 << 20), rssRatio,
+                ReadsPerSecond, seconds, cpu * 100, cpuRatio, rssGrowth / (1 << 20), rssRatio,
                 whole ? "yes" : "NO", met ? "met" : "NOT met");
     return met ? 0 : 1;
 }
