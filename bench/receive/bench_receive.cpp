@@ -1,8 +1,8 @@
 // The receive display under load: the virtual reader streams in bursts while the RS232 view
 // is open, in text mode (ASCII and GBK) and in hex mode (one ever-growing line), until Text2
-// holds 10 million characters. Prints the bytes shown per second, the ratio to the line rate
-// of 115200 baud, the cost ratio of the last 10 % of receive events to the first 10 % and the
-// longest event (the time the window was blocked).
+// has shown 10 million characters (it keeps the last million or so). Prints the bytes shown per
+// second, the ratio to the line rate of 115200 baud, the cost ratio of the last 10 % of receive
+// events to the first 10 % and the longest event (the time the window was blocked).
 #include "BenchPrompts.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr qint64 DisplayTarget = 10'000'000; // characters in Text2 at the end
+constexpr qint64 DisplayTarget = 10'000'000; // characters shown in Text2 by the end
 constexpr qsizetype Chunk = 1 << 20;         // the reader sends 1 MB at a time ...
 constexpr qsizetype Burst = 8192;            // ... in bursts of 8 kB
 constexpr double LineRate = 11520.0;         // bytes per second at 115200 baud, 8n1
@@ -99,10 +99,14 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
         }
     });
 
+    qint64 shown = 0;
+    const QMetaObject::Connection showing =
+        QObject::connect(w.Text2->document(), &QTextDocument::contentsChange, &w,
+                         [&](int, int, int added) { shown += added; });
     QElapsedTimer total;
     total.start();
     qint64 sent = 0;
-    while (w.Text2->document()->characterCount() < DisplayTarget) {
+    while (shown < DisplayTarget) {
         for (qsizetype at = 0; at < data.size(); at += Burst)
             reader.send(data.mid(at, Burst));
         sent += data.size();
@@ -113,12 +117,13 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
     const double seconds = double(total.nsecsElapsed()) / 1e9;
 
     QObject::disconnect(timing);
+    QObject::disconnect(showing);
     QObject::connect(w.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
 
     Result r;
     r.bytes = sent;
     r.events = qsizetype(events.size());
-    r.shown = w.Text2->document()->characterCount();
+    r.shown = shown;
     r.bytesPerSecond = double(sent) / seconds;
     const size_t tenth = std::max<size_t>(1, events.size() / 10);
     const auto sum = [&](size_t from, size_t to) {
@@ -149,7 +154,7 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
     for (const Event &e : events)
         r.maxEventMs = std::max(r.maxEventMs, double(e.ns) / 1e6);
     std::printf(
-        "%s: %lld bytes in %lld events, Text2 %lld characters, %.1f s; first 10 %% "
+        "%s: %lld bytes in %lld events, %lld characters shown, %.1f s; first 10 %% "
         "%.3f us/byte (median; %.0f bytes/event), last 10 %% %.3f us/byte (%.0f bytes/event); "
         "ratio of the tenths' totals %.2f\n",
         hex ? "hex " : "text", qlonglong(sent), qlonglong(r.events), qlonglong(r.shown), seconds,

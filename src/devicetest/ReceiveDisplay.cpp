@@ -24,14 +24,15 @@ void frmMain::MSComm1_OnComm()
         const QByteArray bytes = MSComm1->Input().toByteArray();
         receiveDecoder.decode(bytes, ifhex, inData);
         // A receive event served here adds its text after ours: inData is shared and is
-        // emptied only once it is in Text2, so the bytes keep their order.
+        // emptied only once Text2 has it, so the bytes keep their order.
         const QPointer<frmMain> self(this);
         QCoreApplication::processEvents();
         if (!self)
             return;
-        Text2->insertAtCaret(inData);
+        // Text2 shows it at its next update (a few a second, however many reads come), at
+        // the caret, and then places the caret at the end.
+        Text2->showReceived(inData);
         inData.clear();
-        Text2->moveCaretToEnd();
         break;
     }
     case MSComm::EvRxOver:

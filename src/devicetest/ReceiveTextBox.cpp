@@ -6,11 +6,19 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace {
 
 constexpr int SoftBreakProperty = QTextFormat::UserProperty + 0x4710;
 // A run that never offers a blank is cut here anyway.
 constexpr int HardLimit = ReceiveTextBox::BlockChars + 256;
+// Document positions that hold KeptChars characters: soft breaks are positions that the text
+// leaves out, at most one per BlockChars.
+constexpr int KeptPositions =
+    ReceiveTextBox::KeptChars + ReceiveTextBox::KeptChars / ReceiveTextBox::BlockChars + 1;
+// Old text goes in pieces at least this large, so that dropping it is rare.
+constexpr int DropChars = 64 * 1024;
 
 bool isLineBreak(QChar ch)
 {
@@ -24,9 +32,45 @@ ReceiveTextBox::ReceiveTextBox(QWidget *parent) : QPlainTextEdit(parent)
     // Read-only text that grows for hours: no undo history to keep.
     document()->setUndoRedoEnabled(false);
     connect(document(), &QTextDocument::contentsChange, this, [this] {
-        if (!m_inserting)
-            m_afterTrailingCr = -1;
+        if (m_inserting)
+            return;
+        m_afterTrailingCr = -1;
+        if (document()->isEmpty()) {
+            // Emptied (Clear, entering the view): what was received before goes as well.
+            m_pending.clear();
+            m_updateTimer.stop();
+            if (m_dropped) {
+                m_dropped = false;
+                setToolTip({});
+            }
+        }
     });
+    m_updateTimer.setSingleShot(true);
+    m_updateTimer.setTimerType(Qt::PreciseTimer); // a coarse one may fire early
+    m_updateTimer.setInterval((1000 + UpdatesPerSecond - 1) / UpdatesPerSecond);
+    connect(&m_updateTimer, &QTimer::timeout, this, &ReceiveTextBox::updateNow);
+}
+
+void ReceiveTextBox::showReceived(const QString &text)
+{
+    if (text.isEmpty()) {
+        if (m_pending.isEmpty())
+            moveCaretToEnd();
+        return;
+    }
+    // Layout and painting cost per update, not per character: one update for all the reads
+    // of an interval.
+    m_pending.append(text);
+    if (!m_updateTimer.isActive())
+        m_updateTimer.start();
+}
+
+void ReceiveTextBox::updateNow()
+{
+    m_updateTimer.stop();
+    const QString text = std::exchange(m_pending, QString());
+    insertAtCaret(text);
+    moveCaretToEnd();
 }
 
 bool ReceiveTextBox::isSoftBreak(const QTextBlock &block)
@@ -96,10 +140,48 @@ void ReceiveTextBox::insertAtCaret(const QString &text)
         afterBlank = ch == QLatin1Char(' ');
     }
     flush();
+    cursor.endEditBlock();
+    dropOldText();
+    // The cursor has followed the text that went from the top.
     if (trailingCr)
         m_afterTrailingCr = cursor.position();
-    cursor.endEditBlock();
     m_inserting = false;
+}
+
+void ReceiveTextBox::dropOldText()
+{
+    QTextDocument *doc = document();
+    const int length = doc->characterCount() - 1;
+    if (length <= KeptPositions + DropChars)
+        return;
+    // The text from here on stays; the cut goes at the last line start before it, else (a line
+    // that long) at the soft break that begins its block, after a blank.
+    const int limit = length - KeptPositions;
+    const QTextBlock atLimit = doc->findBlock(limit);
+    int cut = atLimit.position();
+    for (QTextBlock b = atLimit; b.isValid(); b = b.previous()) {
+        const qsizetype within = b == atLimit ? limit - b.position() : b.length();
+        const qsizetype separator =
+            QStringView(b.text()).left(within).lastIndexOf(QChar::LineSeparator);
+        if (separator >= 0) {
+            cut = b.position() + int(separator) + 1;
+            break;
+        }
+        if (!isSoftBreak(b) && b.position() > 0) {
+            cut = b.position();
+            break;
+        }
+    }
+    if (cut <= 0)
+        return;
+    QTextCursor top(doc);
+    top.setPosition(cut, QTextCursor::KeepAnchor);
+    top.removeSelectedText();
+    if (!m_dropped) {
+        m_dropped = true;
+        setToolTip(QStringLiteral("Older text was dropped: the display keeps at least the last "
+                                  "1,000,000 characters."));
+    }
 }
 
 void ReceiveTextBox::moveCaretToEnd()

@@ -25,6 +25,9 @@ private slots:
     void bytesAppear_data();
     void bytesAppear();
     void longStreamArrivesWhole();
+    void cutAtEveryByte_data();
+    void cutAtEveryByte();
+    void updatesCoalesced();
     void modeSwitchKeepsText();
     void nestedEventsKeepOrder();
     void caretRule_data();
@@ -33,6 +36,8 @@ private slots:
 
 private:
     frmMain &openWindow();
+    // Sends bytes that the receive handler then takes in one read.
+    void readAsOne(frmMain &w, const QByteArray &bytes);
 
     std::unique_ptr<VirtualReader> m_reader;
     MappedPorts m_ports;
@@ -61,6 +66,16 @@ frmMain &TestReceiveDisplay::openWindow()
     if (!w.MSComm1->setPortOpen(true))
         qFatal("cannot open the virtual reader: %s", qPrintable(w.MSComm1->errorDescription()));
     return w;
+}
+
+void TestReceiveDisplay::readAsOne(frmMain &w, const QByteArray &bytes)
+{
+    m_reader->send(bytes);
+    // A blocking wait gathers them without a receive event; when it ends, the port raises one.
+    while (w.MSComm1->InBufferCount() < bytes.size())
+        QVERIFY(w.MSComm1->waitForInput(5000));
+    QCOMPARE(w.MSComm1->InBufferCount(), bytes.size());
+    QTRY_COMPARE(w.MSComm1->InBufferCount(), 0);
 }
 
 void TestReceiveDisplay::bytesAppear_data()
@@ -119,6 +134,71 @@ void TestReceiveDisplay::longStreamArrivesWhole()
     QVERIFY(!w.Text2->text().contains(QLatin1Char('\n')));
 }
 
+void TestReceiveDisplay::cutAtEveryByte_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("token lines, CR LF")
+        << false << QByteArray("01C3A24B\r\n0200FF17\r\n03A0B1C2\r\n");
+    QTest::newRow("GBK and every line end")
+        << false << QByteArray::fromHex("d6d00d0a41b0a10d0d0a0a42c4e30dd6d0");
+    QTest::newRow("hex") << true << QByteArray::fromHex("300d0a1bffd6d00d");
+}
+
+void TestReceiveDisplay::cutAtEveryByte()
+{
+    // A stream shows the same text however the reads cut it, a display update between reads.
+    QFETCH(bool, hex);
+    QFETCH(QByteArray, bytes);
+    frmMain &w = openWindow();
+    (hex ? w.Option4 : w.Option3)->click();
+    readAsOne(w, bytes);
+    QTRY_VERIFY(w.Text2->isUpToDate());
+    const QString whole = w.Text2->text();
+    QVERIFY(!whole.isEmpty());
+    QVERIFY(!w.receiveDecoder.leadWaiting);
+    for (int cut = 1; cut < bytes.size(); ++cut) {
+        w.Text2->clear();
+        readAsOne(w, bytes.left(cut));
+        w.Text2->updateNow(); // the first part is shown before the second comes
+        readAsOne(w, bytes.mid(cut));
+        w.Text2->updateNow();
+        QCOMPARE(w.Text2->text(), whole);
+    }
+    // Every byte a read of its own.
+    w.Text2->clear();
+    for (const char byte : bytes)
+        readAsOne(w, QByteArray(1, byte));
+    QTRY_COMPARE(w.Text2->text(), whole);
+}
+
+void TestReceiveDisplay::updatesCoalesced()
+{
+    // Many small reads, about one a millisecond: the display is brought up to date at most
+    // about 30 times a second, and shows every byte in order.
+    frmMain &w = openWindow();
+    int reads = 0;
+    connect(w.MSComm1, &MSComm::OnComm, this, [&] { ++reads; });
+    int updates = 0;
+    connect(w.Text2->document(), &QTextDocument::contentsChange, this,
+            [&](int, int, int added) { updates += added > 0; });
+    QByteArray sent;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray piece = QByteArray::number(i) + (i % 2 ? "\r\n" : " ");
+        m_reader->send(piece);
+        sent += piece;
+        QTest::qWait(1);
+    }
+    const QString expected = QString::fromLatin1(sent).replace(QLatin1String("\r\n"), "\n");
+    QTRY_COMPARE(w.Text2->text(), expected);
+    const double seconds = double(clock.elapsed()) / 1000;
+    QVERIFY2(reads >= 200, qPrintable(QStringLiteral("only %1 reads").arg(reads)));
+    QVERIFY2(updates <= 30 * seconds + 2,
+             qPrintable(QStringLiteral("%1 updates in %2 s").arg(updates).arg(seconds)));
+}
+
 void TestReceiveDisplay::modeSwitchKeepsText()
 {
     frmMain &w = openWindow();
@@ -134,6 +214,15 @@ void TestReceiveDisplay::modeSwitchKeepsText()
     QCOMPARE(w.Text2->text(), QStringLiteral("AB41 D "));
     m_reader->send("B");
     QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB41 D B"));
+
+    // Reads that wait for the same update across switches: each in the mode it came in.
+    w.Text2->clear();
+    readAsOne(w, "C\r");
+    w.Option4->click();
+    readAsOne(w, "\nD");
+    w.Option3->click();
+    readAsOne(w, "\nE");
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("C\nA 44 \nE"));
 }
 
 void TestReceiveDisplay::nestedEventsKeepOrder()
@@ -171,8 +260,10 @@ void TestReceiveDisplay::nestedEventsKeepOrder()
     w.MSComm1_OnComm();
     --depth;
     QCOMPARE(innerDepth, 1);
-    QCOMPARE(w.Text2->text(), QStringLiteral("AB"));
-    // The inner event put both texts, in arrival order; the outer one then added nothing.
+    QVERIFY(w.inData.isEmpty());
+    // The inner event handed both texts to the display, in arrival order; the outer one then
+    // added nothing. The display shows them in one update.
+    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB"));
     QCOMPARE(insertions, QStringList{QStringLiteral("AB")});
     QCOMPARE(w.Text2->textCursor().position(), 2);
 }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include <utility>
 
@@ -23,6 +24,9 @@ private slots:
     void insertionInsideSoftBrokenLine();
     void copyLeavesSoftBreaksOut();
     void copyAcrossLineSeparators();
+    void receivedTextCoalesced();
+    void oldTextDropped_data();
+    void oldTextDropped();
 
 private:
     MappedPorts m_ports;
@@ -191,6 +195,72 @@ void TestReceiveTextBox::copyAcrossLineSeparators()
     box.selectAll();
     box.copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+}
+
+void TestReceiveTextBox::receivedTextCoalesced()
+{
+    ReceiveTextBox box;
+    int updates = 0;
+    connect(box.document(), &QTextDocument::contentsChange, this,
+            [&](int, int, int added) { updates += added > 0; });
+    // What comes between two updates waits, in order, and is shown in one.
+    box.showReceived(QStringLiteral("AB\r"));
+    box.showReceived(QStringLiteral("\nC"));
+    box.showReceived(QString());
+    QVERIFY(box.text().isEmpty());
+    QVERIFY(!box.isUpToDate());
+    QTRY_VERIFY(box.isUpToDate());
+    QCOMPARE(box.text(), QStringLiteral("AB\nC"));
+    QCOMPARE(updates, 1);
+    QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
+    // Emptying the box drops what waits as well, also when it shows nothing yet.
+    for (int round = 0; round < 2; ++round) {
+        box.showReceived(QStringLiteral("D"));
+        box.clear();
+        QVERIFY(box.isUpToDate());
+    }
+    box.showReceived(QStringLiteral("E"));
+    QTRY_COMPARE(box.text(), QStringLiteral("E"));
+}
+
+void TestReceiveTextBox::oldTextDropped_data()
+{
+    QTest::addColumn<bool>("hex");
+    QTest::newRow("token lines, CR LF split between insertions") << false;
+    QTest::newRow("one hex line") << true;
+}
+
+void TestReceiveTextBox::oldTextDropped()
+{
+    QFETCH(bool, hex);
+    QString sent;
+    while (sent.size() < 1'300'000)
+        sent += hex ? QStringLiteral("3F A 1B ")
+                    : QStringLiteral("0123456789ABCDEF %1\r\n").arg(sent.size());
+    ReceiveTextBox box;
+    QVERIFY(box.toolTip().isEmpty());
+    // Text lines come in pieces that end with a CR, so old text also goes between a CR and its
+    // LF; the hex line comes in pieces of 3000 characters.
+    for (qsizetype at = 0; at < sent.size();) {
+        const qsizetype cr = hex ? -1 : sent.indexOf(QLatin1Char('\r'), at + 400);
+        const qsizetype end = cr < 0 ? qMin(sent.size(), at + 3000) : cr + 1;
+        box.insertAtCaret(sent.mid(at, end - at));
+        box.moveCaretToEnd();
+        at = end;
+    }
+    const QString all = withLf(sent);
+    const QString shown = box.text();
+    QVERIFY(shown.size() >= 1'000'000);
+    QVERIFY2(shown.size() < 1'100'000, qPrintable(QString::number(shown.size())));
+    QVERIFY(all.endsWith(shown));
+    // Dropped in whole lines; the one hex line between two values.
+    QCOMPARE(all.at(all.size() - shown.size() - 1), hex ? QLatin1Char(' ') : QLatin1Char('\n'));
+    QCOMPARE(box.toolTip(), QStringLiteral("Older text was dropped: the display keeps at least "
+                                           "the last 1,000,000 characters."));
+    // Save As writes what the box holds.
+    QCOMPARE(box.textForFile(), QString(shown).replace(QLatin1Char('\n'), "\r\n").toUtf8());
+    box.clear();
+    QVERIFY(box.toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestReceiveTextBox)
