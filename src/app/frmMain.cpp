@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/BoxFont.h"
 #include "app/FixedSize.h"
+#include "app/MenuAccess.h"
 #include "serial/MSComm.h"
 #include "app/Twips.h"
 #include "app/StyleRoom.h"
@@ -37,6 +38,7 @@ frmMain::frmMain()
     connect(DeviceWatch1, &DeviceWatch::deviceReturned, this,
             &frmMain::DeviceWatch1_deviceReturned);
 
+    Windows::nameMenuEntriesAsShown();
     buildMenus();
     buildControls();
     buildStatusBar();

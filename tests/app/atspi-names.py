@@ -60,6 +60,14 @@ def main():
                 else:
                     print(f"FAIL {window.name}: no {role} labelled {label!r}; found {found}")
                     failures += 1
+        if window.name.startswith("QK4710 Utility"):
+            entries = [n.name for n in walk(window) if n.getRoleName() in ("menu item", "menu")]
+            wrong = [e for e in entries if "&" in e]
+            if "Search Device(SD)" in entries and not wrong:
+                print(f"PASS {window.name}: menu entries read as shown")
+            else:
+                print(f"FAIL {window.name}: menu entries {entries}")
+                failures += 1
         del EXPECTED[window.name]
     for name in EXPECTED:
         print(f"FAIL window {name!r} not found")

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 
 class TestDesktop : public QObject
@@ -47,6 +50,7 @@ private slots:
     void keysPressButtons();
     void fieldsAreNamedByTheirLabels_data();
     void fieldsAreNamedByTheirLabels();
+    void menuEntriesAreNamedAsShown();
     void hiddenBoxesGetTheirFontWhenShown();
 
 private:
@@ -340,6 +344,35 @@ void TestDesktop::fieldsAreNamedByTheirLabels()
     } else {
         QCOMPARE(accessible->text(QAccessible::Name), name);
     }
+}
+
+// A menu entry is read as it is drawn: "Search Device(&S&D)" shows S and D underlined.
+void TestDesktop::menuEntriesAreNamedAsShown()
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(main.menuBar());
+    QVERIFY(bar);
+    QStringList names;
+    const std::function<void(QAccessibleInterface *)> collect = [&](QAccessibleInterface *item) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            QAccessibleInterface *child = item->child(i);
+            QVERIFY(child);
+            QCOMPARE(child->parent()->object(), item->object());
+            if (child->role() == QAccessible::MenuItem)
+                names << child->text(QAccessible::Name);
+            collect(child);
+        }
+    };
+    collect(bar);
+    QCOMPARE(names, QStringList({"File(F)", "New(N)", "Open(O)...", "Save(S)", "Save as(A)",
+                                 "Search Device(SD)", "Exit(E)", "Setting(S)", "Test(Device info)",
+                                 "RS232(R)", "Keyboard(K)"}));
+    // Still an entry that can be pressed, as Qt's own.
+    QAccessibleInterface *file = bar->child(0);
+    QVERIFY(file->actionInterface());
+    QCOMPARE(file->actionInterface()->actionNames(),
+             QStringList{QAccessibleActionInterface::showMenuAction()});
 }
 
 void TestDesktop::hiddenBoxesGetTheirFontWhenShown()
