@@ -17,6 +17,9 @@ if [ ! -S "$runtime/$socket" ]; then
   echo "weston did not start:"; cat "$runtime/weston.log"
   kill $weston 2>/dev/null; rm -rf "$runtime"; exit 1
 fi
+# Under AddressSanitizer: libwayland and Qt's Wayland plugin keep allocations to the end of the
+# program; those are not ours to find (the offscreen tests look for our leaks).
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland "$@"
 status=$?
 kill $weston 2>/dev/null
