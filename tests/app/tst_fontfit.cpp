@@ -202,6 +202,12 @@ void TestFontFit::everyTextFits()
         if (const QString what = problem(control); !what.isEmpty())
             problems << what;
     }
+    // scripts/screenshots.sh keeps a picture of each window under each font setup.
+    const QString pictures = qEnvironmentVariable("QK4710_SCREENSHOT_DIR");
+    if (!pictures.isEmpty())
+        shown->grab().save(QStringLiteral("%1/fonts-%2-%3.png")
+                               .arg(pictures, qEnvironmentVariable("QK4710_FONT_SETUP"),
+                                    QString(window).replace(u' ', u'-')));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
