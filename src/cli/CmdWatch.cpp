@@ -14,18 +14,49 @@
 #include <QEventLoop>
 #include <QHash>
 
-#include <cstdio>
 #include <functional>
 
 namespace {
 
-// One watched device: its job while one runs, and whether it came back meanwhile.
+// One watched device (one device node, whatever paths lead to it): its job while one runs, and
+// whether it came back meanwhile.
 struct Station
 {
+    Target target; // the path it came under last
     ReaderJob *job = nullptr;
     bool present = false;
     bool again = false; // unplugged and plugged in while its job ran
 };
+
+// One device's failures over the session: told once, with a count, however often it failed.
+struct Failures
+{
+    QStringList paths;
+    int count = 0;
+    JobResult last;
+    bool sameReason = true;
+};
+
+const QString CutAfterSending =
+    QStringLiteral("interrupted after the settings were sent: they may have been taken");
+
+// The settings have gone to the reader (whether it took them is not known yet).
+bool commandSent(ReaderJob::Phase phase)
+{
+    return phase == ReaderJob::Phase::Writing || phase == ReaderJob::Phase::AwaitingAck ||
+           phase == ReaderJob::Phase::Confirming;
+}
+
+QString failuresText(const Failures &f)
+{
+    QString text = QStringLiteral("%1 (%2%3: %4)")
+                       .arg(f.paths.join(QStringLiteral(", ")),
+                            f.sameReason ? QString() : QStringLiteral("last "),
+                            Results::statusName(f.last.status), f.last.message);
+    if (f.count > 1)
+        text += QStringLiteral(" %1 times").arg(f.count);
+    return text;
+}
 
 } // namespace
 
@@ -39,7 +70,9 @@ int runWatch(const WatchOptions &o)
             Console::error(why);
             return ExitStatus::Usage;
         }
-        paths << *target;
+        // Named twice is watched once; two names of one device are known as one at each look.
+        if (!paths.contains(*target))
+            paths << *target;
     }
     const std::optional<LoadedSettings> loaded = loadSettingFile(o.file, &why);
     if (!loaded) {
@@ -58,7 +91,6 @@ int runWatch(const WatchOptions &o)
                 paths << Target{QStringLiteral("COM%1").arg(n), ComPortMap::namedDevice(n)};
         }
     }
-    paths = PortArgs::unique(paths);
 
     ReaderJob::Options options;
     options.rates = ReaderJob::searchRates();
@@ -67,50 +99,72 @@ int runWatch(const WatchOptions &o)
     options.named = true;
 
     QEventLoop loop;
-    QHash<QString, Station> stations;
+    QHash<QString, Station> stations; // by device node
     QList<JobResult> results;
-    std::function<void(const Target &)> startJob = [&](const Target &target) {
-        Station &station = stations[target.device];
-        options.targets = {target};
+    QStringList failedNodes; // in the order they first failed
+    QHash<QString, Failures> failures;
+    std::function<void(const QString &)> startJob = [&](const QString &node) {
+        Station &station = stations[node];
+        const Target target = station.target;
+        // The node the path leads to now, opened at every attempt: a link made to lead
+        // elsewhere meanwhile cannot bring this job to another device.
+        options.targets = {Target{target.port, PortArgs::identity(target.device)}};
         station.job = new ReaderJob(options, &loop);
         station.again = false;
         ReaderJob *job = station.job;
         QObject::connect(job, &ReaderJob::traffic, &loop,
-                         [](const Target &t, qint32 baud, bool sent, const QByteArray &bytes) {
-                             Console::exchange(t.device, baud, sent, bytes);
+                         [target](const Target &, qint32 baud, bool sent, const QByteArray &bytes) {
+                             Console::exchange(target.device, baud, sent, bytes);
                          });
-        QObject::connect(job, &ReaderJob::finished, &loop, [&, job, target] {
-            const JobResult &r = job->result();
+        QObject::connect(job, &ReaderJob::finished, &loop, [&, job, target, node] {
+            JobResult r = job->result();
             if (r.status == JobResult::Status::Cancelled)
                 return;
+            r.target = target; // as watched
             results << r;
             if (o.json)
                 Console::outJson(Results::writeJson(r));
             else
                 Console::out(Results::writeLine(r), r.status != JobResult::Status::Ok);
-            if (r.status != JobResult::Status::Ok && Console::stderrIsTerminal())
-                Console::errRaw("\a"); // the bench hears a failure
-            Station &station = stations[target.device];
+            if (r.status != JobResult::Status::Ok) {
+                if (Console::stderrIsTerminal())
+                    Console::errRaw("\a"); // the bench hears a failure
+                if (!failures.contains(node))
+                    failedNodes << node;
+                Failures &f = failures[node];
+                if (!f.paths.contains(target.device))
+                    f.paths << target.device;
+                if (f.count > 0 && (f.last.status != r.status || f.last.message != r.message))
+                    f.sameReason = false;
+                ++f.count;
+                f.last = r;
+            }
+            Station &station = stations[node];
             station.job = nullptr;
             job->deleteLater();
             if (station.again && station.present)
                 QMetaObject::invokeMethod(
-                    &loop, [&, target] { startJob(target); }, Qt::QueuedConnection);
+                    &loop, [&, node] { startJob(node); }, Qt::QueuedConnection);
         });
         job->start();
     };
 
     StationWatch watch(paths, adapters);
-    QObject::connect(&watch, &StationWatch::appeared, &loop, [&](const Target &target) {
-        Station &station = stations[target.device];
-        station.present = true;
-        if (station.job)
-            station.again = true; // configured once its job has ended
-        else
-            startJob(target);
-    });
+    QStringList nodes; // every device seen, in the order it came
+    QObject::connect(&watch, &StationWatch::appeared, &loop,
+                     [&](const Target &target, const QString &node) {
+                         if (!nodes.contains(node))
+                             nodes << node;
+                         Station &station = stations[node];
+                         station.target = target;
+                         station.present = true;
+                         if (station.job)
+                             station.again = true; // configured once its job has ended
+                         else
+                             startJob(node);
+                     });
     QObject::connect(&watch, &StationWatch::vanished, &loop,
-                     [&](const Target &target) { stations[target.device].present = false; });
+                     [&](const QString &node) { stations[node].present = false; });
     QObject::connect(SignalWatch::instance(), &SignalWatch::interrupted, &loop, &QEventLoop::quit);
 
     QStringList names;
@@ -124,26 +178,51 @@ int runWatch(const WatchOptions &o)
     if (SignalWatch::instance()->signalNumber() == 0)
         loop.exec();
     watch.stop();
-    for (Station &station : stations) {
-        if (station.job)
-            station.job->cancel();
+    // Cut: a job whose settings went out may have changed its reader; a search is only stopped.
+    QList<JobResult> cut;
+    int searches = 0;
+    for (const QString &node : std::as_const(nodes)) {
+        ReaderJob *job = stations[node].job;
+        if (!job)
+            continue;
+        const bool sent = commandSent(job->phase());
+        job->cancel();
+        if (!sent) {
+            ++searches;
+            continue;
+        }
+        JobResult r = job->result();
+        r.target = stations[node].target;
+        r.message = CutAfterSending;
+        cut << r;
+        if (o.json)
+            Console::outJson(Results::writeJson(r));
+        else
+            Console::out(Results::writeLine(r), true);
     }
 
     int ok = 0;
+    for (const JobResult &r : std::as_const(results))
+        ok += r.status == JobResult::Status::Ok ? 1 : 0;
     QStringList failed;
-    for (const JobResult &r : std::as_const(results)) {
-        if (r.status == JobResult::Status::Ok)
-            ++ok;
-        else
-            failed << QStringLiteral("%1 (%2: %3)")
-                          .arg(r.target.device, Results::statusName(r.status), r.message);
-    }
-    QString summary =
-        QStringLiteral("session: %1 configured, %2 failed").arg(ok).arg(failed.size());
+    for (const QString &node : std::as_const(failedNodes))
+        failed << failuresText(failures[node]);
+    QString summary = QStringLiteral("session: %1 configured, %2 failed")
+                          .arg(ok)
+                          .arg(results.size() - ok);
     if (!failed.isEmpty())
         summary += QStringLiteral(": ") + failed.join(QStringLiteral("; "));
+    for (const JobResult &r : std::as_const(cut))
+        summary += QStringLiteral("; %1 (%2)").arg(r.target.device, r.message);
+    if (searches > 0)
+        summary += searches == 1 ? QStringLiteral("; 1 search cancelled")
+                                 : QStringLiteral("; %1 searches cancelled").arg(searches);
     Console::note(summary);
-    if (failed.isEmpty())
+    // Work cut short ends as the signal does (128 + its number); Ctrl+C between readers is the
+    // station's normal end.
+    if (!cut.isEmpty() || searches > 0)
+        return ExitStatus::signalled(SignalWatch::instance()->signalNumber());
+    if (ok == results.size())
         return ExitStatus::Ok;
     return ok > 0 ? ExitStatus::SomeFailed : Results::exitStatus(results);
 }

@@ -2,6 +2,7 @@
 
 #include "reader/Protocol.h"
 #include "serial/ComPortMap.h"
+#include "serial/DeviceWatch.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -16,6 +17,14 @@ QString identity(const QString &device)
 }
 
 namespace {
+
+// Which device a path names, for telling two names of one device apart from two devices: its
+// node where it leads to one, else where it leads.
+QString deviceKey(const QString &device)
+{
+    const QString node = DeviceIdentity::nodeOf(device);
+    return node.isEmpty() ? identity(device) : QStringLiteral("node ") + node;
+}
 
 bool isAdapterDevice(const QString &device)
 {
@@ -62,10 +71,10 @@ QString comNameFor(const QString &device)
 {
     if (device.isEmpty())
         return {};
-    const QString id = identity(device);
+    const QString key = deviceKey(device);
     for (int n = 1; n <= Protocol::PortCount; ++n) {
         const QString mapped = ComPortMap::deviceFor(n);
-        if (!mapped.isEmpty() && (mapped == device || identity(mapped) == id))
+        if (!mapped.isEmpty() && (mapped == device || deviceKey(mapped) == key))
             return QStringLiteral("COM%1").arg(n);
     }
     return {};
@@ -105,7 +114,7 @@ QList<Target> unique(const QList<Target> &targets)
     QList<Target> kept;
     QStringList seen;
     for (const Target &target : targets) {
-        const QString id = target.device.isEmpty() ? target.port : identity(target.device);
+        const QString id = target.device.isEmpty() ? target.port : deviceKey(target.device);
         if (seen.contains(id))
             continue;
         seen << id;

@@ -18,13 +18,14 @@ QList<Target> comTargets();
 QList<Target> allTargets();
 // "com1".."com4" (any case) or a device path. std::nullopt with why for anything else.
 std::optional<Target> parsePort(const QString &text, QString *why);
-// The COM name whose mapping is this device ("COM3"), or empty.
+// The COM name whose mapping is this device (the same node) ("COM3"), or empty.
 QString comNameFor(const QString &device);
 // One of the ten rates: its baud code. std::nullopt with why for anything else.
 std::optional<int> parseBaud(const QString &text, QString *why);
 // The device a path leads to (through symlinks); the path itself when it leads nowhere.
 QString identity(const QString &device);
-// Keeps the first of targets that name the same device (also through a symlink).
+// Keeps the first of targets that name the same device: the same device node, whatever path
+// leads to it (a link, another node made for it).
 QList<Target> unique(const QList<Target> &targets);
 
 struct Selection

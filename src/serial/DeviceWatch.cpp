@@ -9,6 +9,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #endif
 
 namespace {
@@ -68,6 +69,21 @@ bool DeviceIdentity::sameAdapter(const DeviceIdentity &other) const
     if (!serialNumber.isEmpty() || !other.serialNumber.isEmpty())
         return serialNumber == other.serialNumber;
     return !usbPort.isEmpty() && usbPort == other.usbPort;
+}
+
+QString DeviceIdentity::nodeOf(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.toUpper();
+#else
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISCHR(st.st_mode))
+        return {};
+    return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+#endif
 }
 
 QString DeviceIdentity::usbPortOf(const QString &sysfsPath)

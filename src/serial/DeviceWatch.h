@@ -24,6 +24,10 @@ struct DeviceIdentity
     // The same adapter: the same VID:PID and serial number; without a serial number, the same
     // VID:PID on the same USB port.
     bool sameAdapter(const DeviceIdentity &other) const;
+    // The device node a path leads to now, by its numbers ("188:0"): every name of one device
+    // (links, another node made for it) gives the same. Empty when the path leads to no
+    // character device. On Windows the port's name.
+    static QString nodeOf(const QString &path);
     // The USB port in a device's sysfs path (".../usb1/1-2/1-2.3/1-2.3:1.0/ttyUSB0" gives
     // "1-2.3"); empty when there is none.
     static QString usbPortOf(const QString &sysfsPath);

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <memory>
 #include <thread>
@@ -29,6 +31,13 @@ private slots:
     void allSkipsUnpluggedCom();
     void retries();
     void watch();
+    void watchInterrupted();
+    void watchOneDeviceTwoPaths_data();
+    void watchOneDeviceTwoPaths();
+    void writeOneDeviceTwoPaths_data();
+    void writeOneDeviceTwoPaths();
+    void watchIgnoresFlapping();
+    void watchSummaryPerDevice();
     void interrupted();
     void onATerminal_data();
     void onATerminal();
@@ -85,6 +94,30 @@ QByteArray nextLine(QProcess &process, QByteArray &pending, int timeoutMs)
     const QByteArray line = pending.left(end);
     pending.remove(0, end + 1);
     return line;
+}
+
+// The session's summary among what watch wrote on standard error.
+QString sessionLine(const QByteArray &err)
+{
+    for (const QString &line : QString::fromUtf8(err).split(u'\n'))
+        if (line.startsWith(QLatin1String("session: ")))
+            return line;
+    return {};
+}
+
+// A second path to a reader: a link to it, or a device node of its own with the same number.
+// Empty when this machine does not let us make one.
+QString secondPath(const QString &kind, const QString &device, const QString &path)
+{
+    if (kind == QLatin1String("link"))
+        return QFile::link(device, path) ? path : QString();
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 ||
+        ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, st.st_rdev) != 0)
+        return {};
+    return path;
 }
 
 } // namespace
@@ -276,6 +309,156 @@ void tst_CliStation::watch()
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 0);
     QVERIFY2((err + run.err).contains("session: 5 configured, 0 failed"), err + run.err);
+}
+
+void tst_CliStation::watchInterrupted()
+{
+    // Ctrl+C while one reader has the settings but has not acknowledged them yet, and another
+    // is still being searched for.
+    VirtualReader late(9600), silent(9600);
+    late.setBehaviour(Behaviour::LateAck);
+    late.setAckDelayMs(10000);
+    silent.setBehaviour(Behaviour::Silent);
+    const QString sent = m_dir.filePath("sent"), searching = m_dir.filePath("searching");
+    QProcess process;
+    startCli(process, {"watch", setFile(), "--json", "--port", sent, "--port", searching});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
+    QVERIFY(QFile::link(silent.devicePath(), searching));
+    QVERIFY(silent.waitForReceived(3, 5000));
+    QVERIFY(QFile::link(late.devicePath(), sent));
+    QVERIFY(late.waitForReceived(3 + 34, 5000)); // the settings are out: no AA for 10 s
+    ::kill(pid_t(process.processId()), SIGINT);
+    const CliRun run = finishCli(process, 5000);
+    QCOMPARE(run.status, 130);
+    QCOMPARE(late.configurationCount(), 1);
+    err += run.err;
+    const QString summary = sessionLine(err);
+    QVERIFY2(summary.contains(sent + QStringLiteral(" (interrupted after the settings were sent: "
+                                                    "they may have been taken)")),
+             err);
+    QVERIFY2(!summary.contains(searching), err); // a search is simply cancelled
+    // The cut job's result on standard output too, for a script that reads the lines.
+    const QJsonObject r = QJsonDocument::fromJson(run.out.trimmed()).object();
+    QCOMPARE(r.value("device").toString(), sent);
+    QCOMPARE(r.value("status").toString(), QStringLiteral("interrupted"));
+}
+
+void tst_CliStation::watchOneDeviceTwoPaths_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("two links") << "link";
+    QTest::newRow("a second device node") << "node";
+}
+
+void tst_CliStation::watchOneDeviceTwoPaths()
+{
+    // One reader coming under two watched names at once, then one name made again while the
+    // reader stays: one plugging in, one write.
+    QFETCH(QString, kind);
+    VirtualReader reader(1200);
+    const QString first = m_dir.filePath("first-" + kind);
+    const QString second = m_dir.filePath("second-" + kind);
+    QProcess process;
+    startCli(process, {"watch", setFile(), "--json", "--port", first, "--port", second});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
+    QVERIFY(QFile::link(reader.devicePath(), first));
+    if (secondPath(kind, reader.devicePath(), second).isEmpty()) {
+        process.kill();
+        process.waitForFinished();
+        QSKIP("cannot make a second device node here");
+    }
+    QByteArray pending;
+    const QJsonObject r = QJsonDocument::fromJson(nextLine(process, pending, 15000)).object();
+    QCOMPARE(r.value("status").toString(), QStringLiteral("ok"));
+    QCOMPARE(r.value("device").toString(), first);
+    QVERIFY(QFile::remove(second));
+    QTest::qWait(600);
+    QCOMPARE(secondPath(kind, reader.devicePath(), second), second);
+    QCOMPARE(nextLine(process, pending, 2000), QByteArray());
+    ::kill(pid_t(process.processId()), SIGINT);
+    const CliRun run = finishCli(process, 5000);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out + pending, QByteArray());
+    QCOMPARE(reader.configurationCount(), 1);
+    QCOMPARE(reader.receivedBytes(), oneWrite(1200)); // never two jobs at once on it
+    QCOMPARE(sessionLine(err + run.err), QStringLiteral("session: 1 configured, 0 failed"));
+}
+
+void tst_CliStation::writeOneDeviceTwoPaths_data()
+{
+    watchOneDeviceTwoPaths_data();
+}
+
+void tst_CliStation::writeOneDeviceTwoPaths()
+{
+    QFETCH(QString, kind);
+    VirtualReader reader(1200);
+    const QString second = secondPath(kind, reader.devicePath(), m_dir.filePath("write-" + kind));
+    if (second.isEmpty())
+        QSKIP("cannot make a second device node here");
+    const CliRun run =
+        runCli({"write", setFile(), "--json", "--port", reader.devicePath(), "--port", second});
+    QFile::remove(second);
+    QCOMPARE(run.status, 0);
+    const QJsonObject o = QJsonDocument::fromJson(run.out).object(); // one port's result
+    QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
+    QCOMPARE(o.value("device").toString(), reader.devicePath());
+    QCOMPARE(reader.configurationCount(), 1);
+    QCOMPARE(reader.receivedBytes(), oneWrite(1200));
+}
+
+void tst_CliStation::watchIgnoresFlapping()
+{
+    // A link that comes and goes faster than a plug can: no job, nothing to tell.
+    VirtualReader reader(9600);
+    const QString link = m_dir.filePath("flapping");
+    QProcess process;
+    startCli(process, {"watch", setFile(), "--port", link});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
+    for (int i = 0; i < 40; ++i) {
+        QVERIFY(QFile::link(reader.devicePath(), link));
+        QTest::qWait(50);
+        QVERIFY(QFile::remove(link));
+        QTest::qWait(50);
+    }
+    QTest::qWait(500);
+    ::kill(pid_t(process.processId()), SIGINT);
+    const CliRun run = finishCli(process, 5000);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(reader.receivedBytes(), QByteArray());
+    QCOMPARE(sessionLine(err + run.err), QStringLiteral("session: 0 configured, 0 failed"));
+}
+
+void tst_CliStation::watchSummaryPerDevice()
+{
+    // A reader that never acknowledges, plugged in three times: three results, and one entry in
+    // the summary with its count.
+    VirtualReader reader(9600);
+    reader.setBehaviour(Behaviour::NoAck);
+    const QString link = m_dir.filePath("noack");
+    QProcess process;
+    startCli(process, {"watch", setFile(), "--port", link});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
+    QByteArray pending;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(QFile::link(reader.devicePath(), link));
+        const QByteArray line = nextLine(process, pending, 15000);
+        QVERIFY2(line.contains("no-ack"), line);
+        QVERIFY(QFile::remove(link));
+        QTest::qWait(400);
+    }
+    ::kill(pid_t(process.processId()), SIGINT);
+    const CliRun run = finishCli(process, 5000);
+    QCOMPARE(run.status, 4);
+    const QString summary = sessionLine(err + run.err);
+    QCOMPARE(summary, QStringLiteral("session: 0 configured, 3 failed: %1 (no-ack: the reader did "
+                                     "not acknowledge the settings (no AA within 300 ms)) 3 times")
+                          .arg(link));
 }
 
 void tst_CliStation::interrupted()

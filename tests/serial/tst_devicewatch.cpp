@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <memory>
 
 // The watch for a vanished device, with virtual readers at a stable link: a reader that goes
@@ -22,6 +25,8 @@ private slots:
     void sameAdapter_data();
     void sameAdapter();
     void ptyIsKnownByItsPath();
+    void nodeOf_data();
+    void nodeOf();
     void canReturn_data();
     void canReturn();
     void returnAtTheSameLink();
@@ -117,6 +122,66 @@ void TestDeviceWatch::ptyIsKnownByItsPath()
     QCOMPARE(id.path, reader.devicePath());
     QVERIFY(!id.hasUsbIds);
     QVERIFY(id.serialNumber.isEmpty());
+}
+
+void TestDeviceWatch::nodeOf_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("node"); // "same" as the reader's pty, "other" device, "none"
+    QTest::newRow("the pty") << "pty" << "same";
+    QTest::newRow("a link") << "link" << "same";
+    QTest::newRow("a link to a link") << "link2" << "same";
+    QTest::newRow("a node of its own") << "mknod" << "same";
+    QTest::newRow("another reader") << "other" << "other";
+    QTest::newRow("a file") << "file" << "none";
+    QTest::newRow("a folder") << "folder" << "none";
+    QTest::newRow("a dangling link") << "dangling" << "none";
+    QTest::newRow("nothing") << "missing" << "none";
+}
+
+void TestDeviceWatch::nodeOf()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, node);
+    QTemporaryDir dir;
+    VirtualReader reader, other;
+    const QString pty = reader.devicePath();
+    QString path = dir.filePath(QStringLiteral("com1"));
+    const QString link = dir.filePath(QStringLiteral("link"));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(pty).constData(), &st) == 0);
+    bool made = true;
+    if (kind == QLatin1String("pty"))
+        path = pty;
+    else if (kind == QLatin1String("link"))
+        made = QFile::link(pty, path);
+    else if (kind == QLatin1String("link2"))
+        made = QFile::link(pty, link) && QFile::link(link, path);
+    else if (kind == QLatin1String("mknod") &&
+             ::mknod(name.constData(), S_IFCHR | 0600, st.st_rdev) != 0)
+        QSKIP("cannot make a device node here");
+    else if (kind == QLatin1String("other"))
+        made = QFile::link(other.devicePath(), path);
+    else if (kind == QLatin1String("file"))
+        made = QFile(path).open(QIODevice::WriteOnly);
+    else if (kind == QLatin1String("folder"))
+        made = QDir().mkpath(path);
+    else if (kind == QLatin1String("dangling"))
+        made = QFile::link(dir.filePath(QStringLiteral("gone")), path);
+    QVERIFY(made);
+
+    const QString own = DeviceIdentity::nodeOf(pty);
+    QCOMPARE(own, QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)));
+    const QString found = DeviceIdentity::nodeOf(path);
+    if (node == QLatin1String("same"))
+        QCOMPARE(found, own);
+    else if (node == QLatin1String("other"))
+        QVERIFY(!found.isEmpty() && found != own);
+    else
+        QCOMPARE(found, QString());
 }
 
 void TestDeviceWatch::canReturn_data()
