@@ -402,7 +402,9 @@ void tst_CliStation::writeOneDeviceTwoPaths()
         runCli({"write", setFile(), "--json", "--port", reader.devicePath(), "--port", second});
     QFile::remove(second);
     QCOMPARE(run.status, 0);
-    const QJsonObject o = QJsonDocument::fromJson(run.out).object(); // one port's result
+    const QJsonArray results = QJsonDocument::fromJson(run.out).object().value("results").toArray();
+    QCOMPARE(results.size(), 1); // one port
+    const QJsonObject o = results.first().toObject();
     QCOMPARE(o.value("status").toString(), QStringLiteral("ok"));
     QCOMPARE(o.value("device").toString(), reader.devicePath());
     QCOMPARE(reader.configurationCount(), 1);
@@ -457,7 +459,8 @@ void tst_CliStation::watchSummaryPerDevice()
     QCOMPARE(run.status, 4);
     const QString summary = sessionLine(err + run.err);
     QCOMPARE(summary, QStringLiteral("session: 0 configured, 3 failed: %1 (no-ack: the reader did "
-                                     "not acknowledge the settings (no AA within 300 ms)) 3 times")
+                                     "not acknowledge the settings (no AA within 300 ms), and does "
+                                     "not answer at 19200 baud) 3 times")
                           .arg(link));
 }
 
