@@ -4,7 +4,30 @@
 
 #include <QFile>
 
+#include <cctype>
 #include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Whether the program was started with a standard input. Looked at before main(): once the
+// event loop exists, one of its own descriptors may have taken the free number 0.
+#ifndef Q_OS_WIN
+const bool StandardInputWasOpen = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+#else
+const bool StandardInputWasOpen = true;
+#endif
+
+bool standardInputIsOpen()
+{
+    return StandardInputWasOpen;
+}
+
+} // namespace
 
 std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
 {
@@ -15,7 +38,9 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
     if (path == QLatin1String("-")) {
         name = QStringLiteral("standard input");
         QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly)) {
+        if (!standardInputIsOpen()) {
+            file.reason = QStringLiteral("standard input is closed");
+        } else if (!in.open(stdin, QIODevice::ReadOnly)) {
             file.reason = in.errorString();
         } else {
             file = SetFile::read(static_cast<QIODevice &>(in));
@@ -60,9 +85,11 @@ std::optional<QString> unescapeField(const QString &text, QString *why)
         } else if (e == u'\\') {
             out += QChar(u'\\');
         } else if (e == u'x') {
-            bool ok = false;
+            // Exactly two hex digits: toInt() alone would take a sign or a blank.
             const QString digits = text.mid(i + 1, 2);
-            const int code = digits.size() == 2 ? digits.toInt(&ok, 16) : -1;
+            const bool ok = digits.size() == 2 && isxdigit(digits.at(0).unicode()) &&
+                            isxdigit(digits.at(1).unicode());
+            const int code = ok ? digits.toInt(nullptr, 16) : -1;
             if (!ok) {
                 *why = QStringLiteral("\"\\x\" wants two hex digits, as in \\x0D");
                 return std::nullopt;
