@@ -3,6 +3,30 @@
 #include "reader/Protocol.h"
 #include "serial/PortAccess.h"
 
+#include <QFile>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// A link that leads back to itself names nothing, but "does not exist" would send the user
+// looking for a missing device.
+bool isLinkLoop(const QString &path)
+{
+#ifndef Q_OS_WIN
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ELOOP;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+} // namespace
+
 SerialLink::SerialLink(const QString &device, QObject *parent) : QObject(parent), m_device(device)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
@@ -48,8 +72,12 @@ bool SerialLink::open(qint32 baud)
     // Before Qt takes a lock file named after a device that is not there.
     if (m_device.isEmpty())
         return fail(Failure::Absent, QStringLiteral("no serial device on this machine"));
-    if (!PortAccess::exists(m_device))
+    if (!PortAccess::exists(m_device)) {
+        if (isLinkLoop(m_device))
+            return fail(Failure::Absent,
+                        QStringLiteral("%1 is a loop of symbolic links").arg(m_device));
         return fail(Failure::Absent, QStringLiteral("%1 does not exist").arg(m_device));
+    }
     m_port.setPortName(m_device);
     m_port.setBaudRate(baud);
     m_port.setDataBits(QSerialPort::Data8);

@@ -30,6 +30,7 @@ private slots:
     void status();
     void reconnect_data();
     void reconnect();
+    void portIsALinkLoop();
 
 private:
     QString setFile();
@@ -274,6 +275,16 @@ void tst_CliMonitor::reconnect()
     const QByteArray all = err + run.err;
     QCOMPARE(count(all, "the reader is gone"), reconnect ? 0 : 1);
     QCOMPARE(count(all, "did not come back"), reconnect && !back ? 1 : 0);
+}
+
+void tst_CliMonitor::portIsALinkLoop()
+{
+    const QString one = m_dir.filePath(QStringLiteral("one"));
+    const QString two = m_dir.filePath(QStringLiteral("two"));
+    QVERIFY(QFile::link(two, one) && QFile::link(one, two));
+    const CliRun run = runCli({"monitor", "--port", "com3", "--baud", "9600"}, {{3, one}});
+    QCOMPARE(run.status, 5);
+    QCOMPARE(run.errText(), QStringLiteral("qk4710: %1 is a loop of symbolic links\n").arg(one));
 }
 
 QTEST_GUILESS_MAIN(tst_CliMonitor)
