@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
+#include "cli/SettingFile.h"
 #include "cli/SignalWatch.h"
 #include "reader/Protocol.h"
 
@@ -465,11 +466,22 @@ int runCli(int argc, char *argv[])
                               sub->get_name());
     }
 
+    // The serial library takes port names as UTF-8 only, and a stand-in path would take another
+    // lock file than other programs take for the device.
+    for (const std::string &port : ports) {
+        const QByteArray raw = QByteArray::fromStdString(port);
+        if (QString::fromUtf8(raw).toUtf8() != raw)
+            return usageError("--port: \"" + port +
+                                  "\" is not a UTF-8 name, which the serial library cannot "
+                                  "open; give a symbolic link to it with a UTF-8 name",
+                              sub->get_name());
+    }
+
     Console::setLevel(verbosity.verbose ? Console::Level::Verbose
                       : verbosity.quiet ? Console::Level::Quiet
                                         : Console::Level::Normal);
     const PortOptions portOptions{qsl(ports), qsl(bauds), all, json};
-    const QString fileName = qs(file);
+    const QString fileName = settingFileArgument(file);
 
     if (portsCmd->parsed())
         return runPorts(json);
@@ -482,7 +494,7 @@ int runCli(int argc, char *argv[])
     if (makeCmd->parsed()) {
         MakeOptions m;
         if (given(makeFrom))
-            m.from = qs(from);
+            m.from = settingFileArgument(from);
         if (given(makeBaud))
             m.baud = qs(baud);
         if (given(lock))
@@ -502,7 +514,7 @@ int runCli(int argc, char *argv[])
         if (given(makeOnRemove))
             m.onRemove = qs(onRemove);
         if (given(makeOutput))
-            m.output = qs(output);
+            m.output = outputFileArgument(output);
         return runMake(m);
     }
     if (monitorCmd->parsed()) {
@@ -512,7 +524,7 @@ int runCli(int argc, char *argv[])
         m.timestamps = timestamps;
         m.reconnect = reconnect;
         if (given(monitorExpect))
-            m.expect = qs(expect);
+            m.expect = settingFileArgument(expect);
         if (given(monitorCount))
             m.count = readCount;
         if (given(monitorDuration))

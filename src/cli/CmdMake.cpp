@@ -113,10 +113,11 @@ int runMake(const MakeOptions &o)
         Console::outRaw(text.toLatin1() + "\r\n");
         return ExitStatus::Ok;
     }
-    if (!SetFile::write(o.output, text, &why)) {
-        Console::error(QStringLiteral("\"%1\" could not be written: %2.").arg(o.output, why));
+    if (!SetFile::write(o.output, text, &why) || !finishOutput(o.output, &why)) {
+        Console::error(QStringLiteral("\"%1\" could not be written: %2.")
+                           .arg(shownFileName(o.output), why));
         return ExitStatus::BadFile;
     }
-    Console::note(QStringLiteral("wrote %1").arg(o.output));
+    Console::note(QStringLiteral("wrote %1").arg(shownFileName(o.output)));
     return ExitStatus::Ok;
 }

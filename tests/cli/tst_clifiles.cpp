@@ -6,10 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 // The subcommands that need no reader: usage, help, show and make, as a user runs them.
 class tst_CliFiles : public QObject
@@ -25,6 +28,8 @@ private slots:
     void makeAndShow_data();
     void makeAndShow();
     void makeFrom();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
     void showReadsStandardInput();
     void interruptedWhileReadingStandardInput_data();
     void interruptedWhileReadingStandardInput();
@@ -292,6 +297,56 @@ void tst_CliFiles::makeFrom()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("1b 1d 00 10 1d 01 FF 02 03 08 01 5A ff ff ff ff ff ff 00 ff ff "
                                  "ff ff ff ff ff 01 58 ff ff ff ff ff ff \r\n"));
+}
+
+void tst_CliFiles::namesNotUtf8_data()
+{
+    // Shell commands with names in Latin-1 ($0 the program, $1 this test's folder).
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("out");
+    const QString latin1 = QStringLiteral("\"$1/$(printf 'caf\\351.set')\"");
+    const QString made = QStringLiteral("\"$1/$(printf 'n\\351w.set')\"");
+    QTest::newRow("show") << "\"$0\" show " + latin1 << 0 << ""
+                          << "Prefix:                \"AB\"";
+    QTest::newRow("make --from") << "\"$0\" make --from " + latin1 << 0 << ""
+                                 << QString::fromLatin1(Example.left(20));
+    QTest::newRow("make -o, then show")
+        << "\"$0\" make --prefix Z -o " + made + " && \"$0\" show " + made << 0
+        << "wrote " << "Prefix:                \"Z\"";
+    QTest::newRow("missing") << "\"$0\" show \"$1/$(printf 'no\\351.set')\"" << 3
+                             << "/no\\xE9.set\" cannot be opened" << "";
+    QTest::newRow("port") << "\"$0\" find --port \"$(printf '/dev/ttyQK\\351')\"" << 2
+                          << "is not a UTF-8 name" << "";
+}
+
+void tst_CliFiles::namesNotUtf8()
+{
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QFETCH(QString, out);
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray latin1 = folder + "/caf\xe9.set";
+    // Qt cannot name these files, so neither can QTemporaryDir remove them.
+    const auto removeThem = qScopeGuard([&] {
+        ::unlink(latin1.constData());
+        ::unlink((folder + "/n\xe9w.set").constData());
+    });
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, Example.constData(), size_t(Example.size())), Example.size());
+    ::close(fd);
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment());
+    process.start(QStringLiteral("sh"), {"-c", script, QStringLiteral(QK4710_CLI), m_dir.path()});
+    const CliRun run = finishCli(process);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.errText().contains(err), qPrintable(run.errText()));
+    QVERIFY2(run.outText().contains(out), qPrintable(run.outText()));
+    if (script.contains(QLatin1String(" -o ")))
+        QVERIFY(::access((folder + "/n\xe9w.set").constData(), F_OK) == 0);
 }
 
 void tst_CliFiles::showReadsStandardInput()
