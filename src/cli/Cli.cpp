@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -404,9 +405,10 @@ int runCli(int argc, char *argv[])
                     return usageError(needsValue(*expected), subName);
             }
             const Expected *expected = argv[i][0] == '-' ? expectationOf(argv[i]) : nullptr;
-            if (expected && !expected->option->get_positional() &&
-                (i + 1 == argc || (argv[i + 1][0] == '-' && argv[i + 1][1] != '\0' &&
-                                   expectationOf(argv[i + 1]))))
+            // Followed by nothing or by another option (a negative number is a value).
+            const bool optionNext = i + 1 < argc && argv[i + 1][0] == '-' &&
+                                    argv[i + 1][1] != '\0' && !std::isdigit(uchar(argv[i + 1][1]));
+            if (expected && !expected->option->get_positional() && (i + 1 == argc || optionNext))
                 return usageError(needsValue(*expected), subName);
         }
         // An unknown option: the nearest one.
@@ -444,12 +446,14 @@ int runCli(int argc, char *argv[])
     }
 
     const CLI::App *sub = app.get_subcommands().front();
-    // An empty value is no value (for all but the field texts).
+    // An empty value is no value (for all but the field texts), and neither is one of the
+    // subcommand's options, which CLI11 takes as the value of an option just before it.
     for (const Expected &e : expectations) {
-        if (e.emptyAllowed || e.option->get_positional() || e.option->count() == 0)
+        if (e.option->get_positional() || e.option->count() == 0)
             continue;
         for (const std::string &value : e.option->results())
-            if (value.empty())
+            if ((value.empty() && !e.emptyAllowed) ||
+                (value.starts_with('-') && sub->get_option_no_throw(value)))
                 return usageError(needsValue(e), sub->get_name());
     }
     if (given(verbosity.verboseOption) && given(verbosity.quietOption))

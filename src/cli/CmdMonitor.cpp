@@ -309,8 +309,11 @@ int runMonitor(const MonitorOptions &o)
         QObject::connect(m.link, &SerialLink::lost, &loop, [&, p](const QString &reason) {
             p->framer->flush();
             if (!o.reconnect || !DeviceWatch::canReturn(p->target.device)) {
-                Console::error(QStringLiteral("%1: the reader is gone (%2)")
-                                   .arg(where(p->target), reason));
+                Console::error(QStringLiteral("%1: the reader is gone (%2)%3")
+                                   .arg(where(p->target), reason,
+                                        o.reconnect ? QStringLiteral("; a pseudo-terminal's own "
+                                                                     "name never comes back")
+                                                    : QString()));
                 p->gone = true;
                 endIfNoneLeft();
                 return;

@@ -104,6 +104,8 @@ void tst_CliFiles::usage_data()
         << "--port needs a value: com1..com4 or a device path (see qk4710 find --help)";
     QTest::newRow("missing value before an option")
         << QStringList{"monitor", "--expect", "--count", "1"} << "--expect needs a value";
+    QTest::newRow("missing value before a flag")
+        << QStringList{"monitor", "--expect", "--json"} << "--expect needs a value";
     QTest::newRow("mistyped subcommand") << QStringList{"fnd"}
                                          << "unknown subcommand \"fnd\"; did you mean \"find\"? "
                                             "(see qk4710 --help)";

@@ -249,7 +249,7 @@ void tst_CliMonitor::reconnect()
     QStringList args{"monitor", "--port", "com2", "--baud", "9600", "--count", "2"};
     if (reconnect)
         args << QStringLiteral("--reconnect") << QStringLiteral("--duration")
-             << QStringLiteral("8");
+             << QStringLiteral("4");
     QProcess process;
     startCli(process, args, {{2, link}});
     QByteArray err;
