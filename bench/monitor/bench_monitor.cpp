@@ -105,10 +105,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const double mb = double(Bytes) / 1e6;
-    const Run monitor = flood(QStringLiteral(QK4710_CLI),
-                              {"monitor", "--port", "DEVICE", "--baud", "9600", "--count",
-                               QString::number(Reads)},
-                              true);
+    const Run monitor = flood(
+        QStringLiteral(QK4710_CLI),
+        {"monitor", "--port", "DEVICE", "--baud", "9600", "--count", QString::number(Reads)}, true);
     if (monitor.status != 0) {
         std::fprintf(stderr, "bench-monitor: monitor ended with %d\n", monitor.status);
         return 1;

@@ -33,8 +33,8 @@ QStringList qsl(const std::vector<std::string> &texts)
     return list;
 }
 
-const char *const Subcommands[] = {"ports", "find", "write", "show", "make", "monitor", "watch",
-                                   "help"};
+const char *const Subcommands[] = {"ports", "find",    "write", "show",
+                                   "make",  "monitor", "watch", "help"};
 
 // Levenshtein distance, for "did you mean".
 int distance(const std::string &a, const std::string &b)
@@ -165,6 +165,13 @@ bool given(const CLI::Option *option)
 
 } // namespace
 
+int usageError(const QString &line, const QString &subcommand)
+{
+    Console::error(line + QStringLiteral(" (see qk4710 %1--help)")
+                              .arg(subcommand.isEmpty() ? QString() : subcommand + u' '));
+    return ExitStatus::Usage;
+}
+
 int runCli(int argc, char *argv[])
 {
     // CLI11 answers --version by throwing, and the first throw of a process costs more than the
@@ -195,10 +202,8 @@ int runCli(int argc, char *argv[])
         }
         wanted = helpFor;
     }
-    const auto usageError = [](const std::string &text, const std::string &sub) {
-        Console::error(qs(text) + QStringLiteral(" (see qk4710 %1--help)")
-                                      .arg(sub.empty() ? QString() : qs(sub) + u' '));
-        return ExitStatus::Usage;
+    const auto usage = [](const std::string &text, const std::string &sub) {
+        return usageError(qs(text), qs(sub));
     };
     const auto unknownSubcommand = [&](const std::string &typed) {
         const std::string guess = nearest(typed, {std::begin(Subcommands), std::end(Subcommands)});
@@ -207,7 +212,7 @@ int runCli(int argc, char *argv[])
             text += "; did you mean \"" + guess + "\"?";
         else
             text += "; the subcommands are ports, find, write, show, make, monitor, watch";
-        return usageError(text, {});
+        return usage(text, {});
     };
 
     CLI::App app{"Find, configure, verify and watch QK-4710 iButton readers.", "qk4710"};
@@ -251,9 +256,10 @@ int runCli(int argc, char *argv[])
     auto *writeCmd = app.add_subcommand("write", "Write a setting file to readers and confirm "
                                                  "that they answer at their new rate");
     if (wanted == "write") {
-        expects(writeCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
-                    ->required(),
-                "a setting file (.set), or - for standard input");
+        expects(
+            writeCmd->add_option("FILE", file, "The setting file (.set); - reads standard input")
+                ->required(),
+            "a setting file (.set), or - for standard input");
         addPorts(writeCmd, ports, manyPorts);
         addBauds(writeCmd, bauds,
                  "Rates to search the reader at (the new rate comes from the file)");
@@ -287,20 +293,20 @@ int runCli(int argc, char *argv[])
     auto *makeCmd = app.add_subcommand(
         "make", "Write a setting file as the utility's Save writes the same settings");
     if (wanted == "make") {
-        makeFrom = expects(
-            makeCmd->add_option("--from", from, "Start from this setting file's settings")
-                ->type_name("FILE"),
-            "a setting file (.set), or - for standard input");
-        makeBaud = expects(
-            makeCmd->add_option("--baud", baud, "The reader's new rate (default 9600)")
-                ->type_name("N"),
-            "one of the rates " + rateList());
+        makeFrom =
+            expects(makeCmd->add_option("--from", from, "Start from this setting file's settings")
+                        ->type_name("FILE"),
+                    "a setting file (.set), or - for standard input");
+        makeBaud =
+            expects(makeCmd->add_option("--baud", baud, "The reader's new rate (default 9600)")
+                        ->type_name("N"),
+                    "one of the rates " + rateList());
         lock = makeCmd->add_flag("--lock")->description("Enable the keyboard lock");
         noLock = makeCmd->add_flag("--no-lock")->description("Disable the keyboard lock (default)");
-        makeDelimiter = expects(
-            makeCmd->add_option("--delimiter", delimiter, "crlf (default), cr, lf or tab")
-                ->type_name("D"),
-            "crlf, cr, lf or tab");
+        makeDelimiter =
+            expects(makeCmd->add_option("--delimiter", delimiter, "crlf (default), cr, lf or tab")
+                        ->type_name("D"),
+                    "crlf, cr, lf or tab");
         makeForm = expects(
             makeCmd->add_option("--form", form, "Form character 0..15 (default 0)")->type_name("N"),
             "a form character 0..15");
@@ -327,12 +333,11 @@ int runCli(int argc, char *argv[])
                                                     escapes)
                                    ->type_name("TEXT"),
                                field, true);
-        makeOutput = expects(
-            makeCmd
-                ->add_option("-o,--output", output,
-                             "The file to write (default, or -: standard output)")
-                ->type_name("FILE"),
-            "a file to write, or - for standard output");
+        makeOutput = expects(makeCmd
+                                 ->add_option("-o,--output", output,
+                                              "The file to write (default, or -: standard output)")
+                                 ->type_name("FILE"),
+                             "a file to write, or - for standard output");
         addVerbosity(makeCmd, verbosity, false);
     }
 
@@ -357,10 +362,9 @@ int runCli(int argc, char *argv[])
             expects(monitorCmd->add_option("--count", readCount, "End after K reads in all")
                         ->type_name("K"),
                     "a count of reads, 1 or more");
-        monitorDuration =
-            expects(monitorCmd->add_option("--duration", duration, "End after S seconds")
-                        ->type_name("S"),
-                    "a time in seconds");
+        monitorDuration = expects(
+            monitorCmd->add_option("--duration", duration, "End after S seconds")->type_name("S"),
+            "a time in seconds");
         monitorCmd->add_flag("--reconnect", reconnect,
                              "When a reader goes away, wait for it to come back (at the same path "
                              "or the same USB adapter) and go on");
@@ -402,14 +406,14 @@ int runCli(int argc, char *argv[])
             if (arg.size() > 3 && arg.starts_with("--") && arg.ends_with('=')) {
                 const Expected *expected = expectationOf(arg.substr(0, arg.size() - 1));
                 if (expected)
-                    return usageError(needsValue(*expected), subName);
+                    return usage(needsValue(*expected), subName);
             }
             const Expected *expected = argv[i][0] == '-' ? expectationOf(argv[i]) : nullptr;
             // Followed by nothing or by another option (a negative number is a value).
             const bool optionNext = i + 1 < argc && argv[i + 1][0] == '-' &&
                                     argv[i + 1][1] != '\0' && !std::isdigit(uchar(argv[i + 1][1]));
             if (expected && !expected->option->get_positional() && (i + 1 == argc || optionNext))
-                return usageError(needsValue(*expected), subName);
+                return usage(needsValue(*expected), subName);
         }
         // An unknown option: the nearest one.
         if (sub) {
@@ -419,13 +423,12 @@ int runCli(int argc, char *argv[])
                 const std::string typed = extra.substr(0, extra.find('='));
                 const std::string guess =
                     typed.starts_with("--") ? nearest(typed, optionNames(sub)) : std::string();
-                return usageError("unknown option " + typed +
-                                      (guess.empty() ? std::string()
-                                                     : "; did you mean " + guess + "?"),
-                                  subName);
+                return usage("unknown option " + typed +
+                                 (guess.empty() ? std::string() : "; did you mean " + guess + "?"),
+                             subName);
             }
         }
-        return usageError(e.what(), subName);
+        return usage(e.what(), subName);
     }
 
     if (helpCmd->parsed()) {
@@ -454,20 +457,21 @@ int runCli(int argc, char *argv[])
         for (const std::string &value : e.option->results())
             if ((value.empty() && !e.emptyAllowed) ||
                 (value.starts_with('-') && sub->get_option_no_throw(value)))
-                return usageError(needsValue(e), sub->get_name());
+                return usage(needsValue(e), sub->get_name());
     }
     if (given(verbosity.verboseOption) && given(verbosity.quietOption))
-        return usageError("-v and -q exclude each other", sub->get_name());
+        return usage("-v and -q exclude each other", sub->get_name());
     if (given(lock) && given(noLock))
-        return usageError("--lock and --no-lock exclude each other", sub->get_name());
+        return usage("--lock and --no-lock exclude each other", sub->get_name());
     int retryCount = 0;
     if (given(writeRetries)) {
         bool ok = false;
         retryCount = qs(retries).toInt(&ok);
         if (!ok || retryCount < 0 || QString::number(retryCount) != qs(retries))
-            return usageError("--retries: \"" + retries + "\" is not a number of retries, 0 or "
-                              "more",
-                              sub->get_name());
+            return usage("--retries: \"" + retries +
+                             "\" is not a number of retries, 0 or "
+                             "more",
+                         sub->get_name());
     }
 
     // The serial library takes port names as UTF-8 only, and a stand-in path would take another
@@ -475,10 +479,10 @@ int runCli(int argc, char *argv[])
     for (const std::string &port : ports) {
         const QByteArray raw = QByteArray::fromStdString(port);
         if (QString::fromUtf8(raw).toUtf8() != raw)
-            return usageError("--port: \"" + port +
-                                  "\" is not a UTF-8 name, which the serial library cannot "
-                                  "open; give a symbolic link to it with a UTF-8 name",
-                              sub->get_name());
+            return usage("--port: \"" + port +
+                             "\" is not a UTF-8 name, which the serial library cannot "
+                             "open; give a symbolic link to it with a UTF-8 name",
+                         sub->get_name());
     }
 
     Console::setLevel(verbosity.verbose ? Console::Level::Verbose

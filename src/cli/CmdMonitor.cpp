@@ -1,3 +1,4 @@
+#include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -140,26 +141,25 @@ int runMonitor(const MonitorOptions &o)
     PortArgs::Selection selection;
     QString why;
     if (!PortArgs::select(o.port.ports, o.port.bauds, o.port.all, &selection, &why)) {
-        Console::error(why);
-        return ExitStatus::Usage;
+        return usageError(why, QStringLiteral("monitor"));
     }
     if (o.count && *o.count < 1) {
-        Console::error(QStringLiteral("--count: %1 is not a count of 1 or more").arg(*o.count));
-        return ExitStatus::Usage;
+        return usageError(QStringLiteral("--count: %1 is not a count of 1 or more").arg(*o.count),
+                          QStringLiteral("monitor"));
     }
     if (o.duration && !(*o.duration > 0)) {
-        Console::error(
-            QStringLiteral("--duration: %1 is not a time in seconds above 0").arg(*o.duration));
-        return ExitStatus::Usage;
+        return usageError(
+            QStringLiteral("--duration: %1 is not a time in seconds above 0").arg(*o.duration),
+            QStringLiteral("monitor"));
     }
     // A timer holds at most INT_MAX milliseconds; without --duration it runs until Ctrl+C.
     constexpr int MaxDurationS = std::numeric_limits<int>::max() / 1000;
     if (o.duration && *o.duration > MaxDurationS) {
-        Console::error(QStringLiteral("--duration: %1 is more than %2 seconds (leave it out to "
-                                      "run until Ctrl+C)")
-                           .arg(*o.duration)
-                           .arg(MaxDurationS));
-        return ExitStatus::Usage;
+        return usageError(QStringLiteral("--duration: %1 is more than %2 seconds (leave it out to "
+                                         "run until Ctrl+C)")
+                              .arg(*o.duration)
+                              .arg(MaxDurationS),
+                          QStringLiteral("monitor"));
     }
     std::optional<LoadedSettings> expected;
     if (o.expect) {
@@ -294,8 +294,7 @@ int runMonitor(const MonitorOptions &o)
     };
 
     const std::optional<QByteArray> delimiter =
-        expected ? std::optional(DelimiterBytes[expected->settings.delimiterIndex])
-                 : std::nullopt;
+        expected ? std::optional(DelimiterBytes[expected->settings.delimiterIndex]) : std::nullopt;
     std::function<void(Monitored &)> attach;
     attach = [&](Monitored &m) {
         Monitored *p = &m;
@@ -323,24 +322,24 @@ int runMonitor(const MonitorOptions &o)
             p->waiting = true;
             if (!p->watch) {
                 p->watch = std::make_unique<DeviceWatch>();
-                QObject::connect(p->watch.get(), &DeviceWatch::deviceReturned, &loop,
-                                 [&, p](const QString &path) {
-                                     if (!p->waiting)
-                                         return;
-                                     auto link = std::make_unique<SerialLink>(path);
-                                     // Not there yet for opening: the watch raises it again.
-                                     if (!link->open(Protocol::rateText(p->rateCode).toInt()))
-                                         return;
-                                     p->watch->stop();
-                                     p->waiting = false;
-                                     if (p->link)
-                                         p->link->disconnect(&loop);
-                                     p->own = std::move(link);
-                                     p->link = p->own.get();
-                                     Console::note(QStringLiteral("%1: back at %2")
-                                                       .arg(where(p->target), path));
-                                     attach(*p);
-                                 });
+                QObject::connect(
+                    p->watch.get(), &DeviceWatch::deviceReturned, &loop,
+                    [&, p](const QString &path) {
+                        if (!p->waiting)
+                            return;
+                        auto link = std::make_unique<SerialLink>(path);
+                        // Not there yet for opening: the watch raises it again.
+                        if (!link->open(Protocol::rateText(p->rateCode).toInt()))
+                            return;
+                        p->watch->stop();
+                        p->waiting = false;
+                        if (p->link)
+                            p->link->disconnect(&loop);
+                        p->own = std::move(link);
+                        p->link = p->own.get();
+                        Console::note(QStringLiteral("%1: back at %2").arg(where(p->target), path));
+                        attach(*p);
+                    });
             }
             p->watch->start(p->identity);
         });
@@ -348,10 +347,9 @@ int runMonitor(const MonitorOptions &o)
     for (const auto &m : ports) {
         m->framer = std::make_unique<ReadFramer>(delimiter);
         Monitored *p = m.get();
-        QObject::connect(m->framer.get(), &ReadFramer::read, &loop,
-                         [&, p](const QByteArray &bytes, bool delimited) {
-                             onRead(*p, bytes, delimited);
-                         });
+        QObject::connect(
+            m->framer.get(), &ReadFramer::read, &loop,
+            [&, p](const QByteArray &bytes, bool delimited) { onRead(*p, bytes, delimited); });
         attach(*m);
         Console::note(QStringLiteral("monitoring %1 at %2 baud; Ctrl+C ends")
                           .arg(where(m->target), Protocol::rateText(m->rateCode)));

@@ -82,10 +82,9 @@ void LiveTable::stop()
     m_timer.stop();
     // Every finished port has its result line above the table: the table goes, so that no port
     // is shown twice. Cut short, the states of the ports still running stay on the screen.
-    const bool allFinished =
-        std::all_of(m_jobs.cbegin(), m_jobs.cend(), [](const ReaderJob *job) {
-            return job->isFinished() && job->result().status != JobResult::Status::Cancelled;
-        });
+    const bool allFinished = std::all_of(m_jobs.cbegin(), m_jobs.cend(), [](const ReaderJob *job) {
+        return job->isFinished() && job->result().status != JobResult::Status::Cancelled;
+    });
     if (allFinished)
         erase();
     else

@@ -83,7 +83,9 @@ void tst_CliFiles::usage_data()
     QTest::newRow("escape") << QStringList{"make", "--on-remove", "\\q"}
                             << "--on-remove: unknown escape \"\\q\"";
     QTest::newRow("short hex escape") << QStringList{"make", "--prefix", "\\x4"} << "\\x";
-    QTest::newRow("monitor count") << QStringList{"monitor", "--count", "0"} << "--count";
+    QTest::newRow("monitor count")
+        << QStringList{"monitor", "--count", "0"}
+        << "--count: 0 is not a count of 1 or more (see qk4710 monitor --help)";
     QTest::newRow("monitor duration beyond a timer")
         << QStringList{"monitor", "--duration", "3000000"} << "--duration: 3e+06 is more than";
     QTest::newRow("empty retries") << QStringList{"write", "x.set", "--retries", ""}
@@ -147,8 +149,8 @@ void tst_CliFiles::help_data()
         const QString usage = QStringLiteral("Usage: qk4710 %1").arg(QLatin1String(sub));
         QTest::addRow("%s --help", sub) << QStringList{QLatin1String(sub), QStringLiteral("--help")}
                                         << usage << (exchanges ? "Excludes" : "--verbose");
-        QTest::addRow("help %s", sub) << QStringList{QStringLiteral("help"), QLatin1String(sub)}
-                                      << usage << "Excludes";
+        QTest::addRow("help %s", sub)
+            << QStringList{QStringLiteral("help"), QLatin1String(sub)} << usage << "Excludes";
     }
     QTest::newRow("help") << QStringList{"help"} << "Usage: qk4710 [OPTIONS] SUBCOMMAND"
                           << "Usage: qk4710 help";
@@ -315,12 +317,14 @@ void tst_CliFiles::namesNotUtf8_data()
     QTest::newRow("make --from") << "\"$0\" make --from " + latin1 << 0 << ""
                                  << QString::fromLatin1(Example.left(20));
     QTest::newRow("make -o, then show")
-        << "\"$0\" make --prefix Z -o " + made + " && \"$0\" show " + made << 0
-        << "wrote " << "Prefix:                \"Z\"";
+        << "\"$0\" make --prefix Z -o " + made + " && \"$0\" show " + made << 0 << "wrote "
+        << "Prefix:                \"Z\"";
     QTest::newRow("missing") << "\"$0\" show \"$1/$(printf 'no\\351.set')\"" << 3
-                             << "/no\\xE9.set\" cannot be opened" << "";
+                             << "/no\\xE9.set\" cannot be opened"
+                             << "";
     QTest::newRow("port") << "\"$0\" find --port \"$(printf '/dev/ttyQK\\351')\"" << 2
-                          << "is not a UTF-8 name" << "";
+                          << "is not a UTF-8 name"
+                          << "";
 }
 
 void tst_CliFiles::namesNotUtf8()

@@ -88,10 +88,10 @@ void tst_CliMonitor::reads_data()
     QTest::newRow("count cuts within one chunk")
         << QByteArray("1\r\n2\r\n3\r\n4\r\n") << false << 2 << QByteArray("1\n2\n");
     QTest::newRow("a read longer than the limit")
-        << QByteArray(ReadFramerMax + 10, 'B') + "\r\n" << false << 2
-        << QByteArray(ReadFramerMax, 'B') + '\n' + QByteArray(10, 'B') + '\n';
-    QTest::newRow("control characters escaped")
-        << QByteArray("\x1b[2J\x07x\\y\x7f\r\n") << false << 1 << QByteArray("\\e[2J\\x07x\\\\y\\x7F\n");
+        << QByteArray(ReadFramerMax + 10, 'B') + "\r\n"
+        << false << 2 << QByteArray(ReadFramerMax, 'B') + '\n' + QByteArray(10, 'B') + '\n';
+    QTest::newRow("control characters escaped") << QByteArray("\x1b[2J\x07x\\y\x7f\r\n") << false
+                                                << 1 << QByteArray("\\e[2J\\x07x\\\\y\\x7F\n");
 }
 
 void tst_CliMonitor::reads()
@@ -136,11 +136,11 @@ void tst_CliMonitor::severalPorts()
     VirtualReader first(9600);
     VirtualReader second(9600);
     QProcess process;
-    startCli(process,
-             QStringList{"monitor", "--port", "com1", "--port", second.devicePath(), "--count",
-                         "2"} +
-                 args,
-             {{1, first.devicePath()}});
+    startCli(
+        process,
+        QStringList{"monitor", "--port", "com1", "--port", second.devicePath(), "--count", "2"} +
+            args,
+        {{1, first.devicePath()}});
     QByteArray err;
     QVERIFY(waitForErr(process, QStringLiteral("monitoring ") + second.devicePath(), err));
     QVERIFY(waitForErr(process, QStringLiteral("monitoring ") + first.devicePath(), err));
@@ -181,7 +181,8 @@ void tst_CliMonitor::status_data()
     QTest::newRow("absent and mismatch") << QStringList{"mismatch", "absent"} << 0 << 5;
     QTest::newRow("mismatch and silent") << QStringList{"mismatch", "silent"} << 0 << 4;
     QTest::newRow("silent") << QStringList{"silent", "silent"} << 0 << 1;
-    QTest::newRow("count cut short by SIGTERM") << QStringList{"reader"} << SIGTERM << 128 + SIGTERM;
+    QTest::newRow("count cut short by SIGTERM")
+        << QStringList{"reader"} << SIGTERM << 128 + SIGTERM;
     QTest::newRow("search cut short by Ctrl+C") << QStringList{"silent"} << SIGINT << 128 + SIGINT;
 }
 

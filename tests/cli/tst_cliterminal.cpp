@@ -137,7 +137,8 @@ void tst_CliTerminal::completion_data()
     // The adapters of this machine are offered; built-in ports never.
     QStringList adapters;
     for (const char *pattern : {"ttyUSB*", "ttyACM*"})
-        for (const QString &name : QDir(QStringLiteral("/dev")).entryList({pattern}, QDir::System | QDir::NoDotAndDotDot))
+        for (const QString &name :
+             QDir(QStringLiteral("/dev")).entryList({pattern}, QDir::System | QDir::NoDotAndDotDot))
             adapters << QStringLiteral("/dev/") + name;
     for (const QFileInfo &link : QDir(QStringLiteral("/dev/serial/by-id"))
                                      .entryInfoList(QDir::System | QDir::NoDotAndDotDot))
@@ -146,13 +147,12 @@ void tst_CliTerminal::completion_data()
                             << QStringList{"com1", "com4"} + adapters << "^/dev/ttyS";
     QTest::newRow("--port /dev/tty") << QStringList{"qk4710", "monitor", "--port", "/dev/tty"}
                                      << adapters << "^/dev/tty([^UA]|$)";
-    QTest::newRow("--port, a pty") << QStringList{"qk4710", "find", "--port", "/dev/pt"}
-                                   << QStringList{} << "^com";
-    QTest::newRow("help") << QStringList{"qk4710", "help", "mo"} << QStringList{"monitor"}
-                          << "^-";
+    QTest::newRow("--port, a pty")
+        << QStringList{"qk4710", "find", "--port", "/dev/pt"} << QStringList{} << "^com";
+    QTest::newRow("help") << QStringList{"qk4710", "help", "mo"} << QStringList{"monitor"} << "^-";
     QTest::newRow("subcommands") << QStringList{"qk4710", "he"} << QStringList{"help"} << "^-";
-    QTest::newRow("monitor --reconnect") << QStringList{"qk4710", "monitor", "--re"}
-                                         << QStringList{"--reconnect"} << "^--verbose";
+    QTest::newRow("monitor --reconnect")
+        << QStringList{"qk4710", "monitor", "--re"} << QStringList{"--reconnect"} << "^--verbose";
     QTest::newRow("show: no -v") << QStringList{"qk4710", "show", "-"}
                                  << QStringList{"--json", "-q"} << "^(-v|--verbose)$";
 }
@@ -164,7 +164,8 @@ void tst_CliTerminal::completion()
     QFETCH(QString, never);
     const QStringList answers = completions(words);
     for (const QString &one : offered)
-        QVERIFY2(answers.contains(one), qPrintable(one + QStringLiteral(" not in: ") + answers.join(u'\n')));
+        QVERIFY2(answers.contains(one),
+                 qPrintable(one + QStringLiteral(" not in: ") + answers.join(u'\n')));
     QVERIFY2(answers.filter(QRegularExpression(never)).isEmpty(), qPrintable(answers.join(u' ')));
 }
 
@@ -190,14 +191,15 @@ void tst_CliTerminal::manualPage()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
     man.setProcessEnvironment(env);
-    man.start(QStringLiteral("man"), {"--nh", "--nj", "-P", "cat", "-l", QStringLiteral(QK4710_MANPAGE)});
+    man.start(QStringLiteral("man"),
+              {"--nh", "--nj", "-P", "cat", "-l", QStringLiteral(QK4710_MANPAGE)});
     QVERIFY(man.waitForFinished(20000));
     // Plain text: no overstriking.
     const QString page =
         QString::fromUtf8(man.readAllStandardOutput()).remove(QRegularExpression(".\b"));
-    const QRegularExpression heading(QStringLiteral("\n%1\n(.*?)(\n[A-Z][A-Z ]+\n|$)")
-                                         .arg(QRegularExpression::escape(section)),
-                                     QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression heading(
+        QStringLiteral("\n%1\n(.*?)(\n[A-Z][A-Z ]+\n|$)").arg(QRegularExpression::escape(section)),
+        QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = heading.match(page);
     QVERIFY2(match.hasMatch(), qPrintable(page));
     const QString text = match.captured(1).simplified();
