@@ -142,8 +142,8 @@ void tst_CliMonitor::severalPorts()
             args,
         {{1, first.devicePath()}});
     QByteArray err;
-    QVERIFY(waitForErr(process, QStringLiteral("monitoring ") + second.devicePath(), err));
-    QVERIFY(waitForErr(process, QStringLiteral("monitoring ") + first.devicePath(), err));
+    QVERIFY(waitForErr(process, QStringLiteral("monitoring ") + second.devicePath() + u' ', err));
+    QVERIFY(waitForErr(process, QStringLiteral("monitoring ") + first.devicePath() + u' ', err));
     first.send("one\r\n");
     second.send("two\r\n");
     const CliRun run = finishCli(process, 10000);

@@ -121,8 +121,8 @@ void tst_CliTerminal::liveTableGivesWayToResults()
     QVERIFY2(run.out.contains("searching at"), run.out); // the table was drawn
     const QStringList screen = screenOf(run.outText());
     for (const auto &reader : readers) {
-        const QString path = reader->devicePath();
-        QCOMPARE(screen.filter(path).size(), 1);
+        const QString path = reader->devicePath() + u' '; // /dev/pts/1 is in /dev/pts/10
+        QVERIFY2(screen.filter(path).size() == 1, qPrintable(screen.join(u'\n')));
         QVERIFY2(screen.filter(path).first().contains(QLatin1String("  1200  found")),
                  qPrintable(screen.join(u'\n')));
     }
