@@ -1,3 +1,4 @@
+#include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -29,27 +30,26 @@ int runMake(const MakeOptions &o)
     if (o.baud) {
         baud = PortArgs::parseBaud(*o.baud, &why);
         if (!baud) {
-            Console::error(why);
-            return ExitStatus::Usage;
+            return usageError(why, QStringLiteral("make"));
         }
     }
     int delimiter = -1;
     if (o.delimiter) {
         delimiter = delimiterPosition(*o.delimiter);
         if (delimiter < 0) {
-            Console::error(QStringLiteral("--delimiter: \"%1\" is not one of crlf, cr, lf, tab")
-                               .arg(*o.delimiter));
-            return ExitStatus::Usage;
+            return usageError(QStringLiteral("--delimiter: \"%1\" is not one of crlf, cr, lf, tab")
+                                  .arg(*o.delimiter),
+                              QStringLiteral("make"));
         }
     }
     if (o.form && (*o.form < 0 || *o.form >= Protocol::FormCharacterCount)) {
-        Console::error(QStringLiteral("--form: %1 is not a form character 0..15").arg(*o.form));
-        return ExitStatus::Usage;
+        return usageError(QStringLiteral("--form: %1 is not a form character 0..15").arg(*o.form),
+                          QStringLiteral("make"));
     }
     if (o.count && (*o.count < 1 || *o.count > Protocol::MaxCharacterCount)) {
-        Console::error(
-            QStringLiteral("--count: %1 is not a number of characters 1..16").arg(*o.count));
-        return ExitStatus::Usage;
+        return usageError(
+            QStringLiteral("--count: %1 is not a number of characters 1..16").arg(*o.count),
+            QStringLiteral("make"));
     }
     struct FieldEdit
     {
@@ -66,16 +66,16 @@ int runMake(const MakeOptions &o)
             continue;
         const std::optional<QString> value = unescapeField(*edit.text, &why);
         if (!value) {
-            Console::error(QStringLiteral("%1: %2").arg(QLatin1String(edit.option), why));
-            return ExitStatus::Usage;
+            return usageError(QStringLiteral("%1: %2").arg(QLatin1String(edit.option), why),
+                              QStringLiteral("make"));
         }
         const QString rule = SettingsDraft::checkField(*value);
         if (!rule.isEmpty()) {
-            Console::error(
+            return usageError(
                 QStringLiteral("%1: the %2 characters break the settings window's "
                                "rule: %3")
-                    .arg(QLatin1String(edit.option), SettingsDraft::fieldName(edit.field), rule));
-            return ExitStatus::Usage;
+                    .arg(QLatin1String(edit.option), SettingsDraft::fieldName(edit.field), rule),
+                QStringLiteral("make"));
         }
         edit.value = *value;
     }
@@ -113,10 +113,11 @@ int runMake(const MakeOptions &o)
         Console::outRaw(text.toLatin1() + "\r\n");
         return ExitStatus::Ok;
     }
-    if (!SetFile::write(o.output, text, &why)) {
-        Console::error(QStringLiteral("\"%1\" could not be written: %2.").arg(o.output, why));
+    if (!SetFile::write(o.output, text, &why) || !finishOutput(o.output, &why)) {
+        Console::error(
+            QStringLiteral("\"%1\" could not be written: %2.").arg(shownFileName(o.output), why));
         return ExitStatus::BadFile;
     }
-    Console::note(QStringLiteral("wrote %1").arg(o.output));
+    Console::note(QStringLiteral("wrote %1").arg(shownFileName(o.output)));
     return ExitStatus::Ok;
 }

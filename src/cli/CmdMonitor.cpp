@@ -1,3 +1,4 @@
+#include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -8,6 +9,7 @@
 #include "cli/SignalWatch.h"
 #include "reader/Protocol.h"
 #include "reader/ReceiveDecoder.h"
+#include "serial/DeviceWatch.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -16,6 +18,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -57,6 +60,41 @@ QString check(const QByteArray &read, bool delimited, const SetFile::Decoded &ex
     return QStringLiteral("mismatch: ") + wrong.join(QStringLiteral(", "));
 }
 
+// How a port's monitoring ended, for the exit status.
+using Outcome = ExitStatus::Outcome; // a mismatch counts as NotWritten
+
+int exitStatusOf(const QList<Outcome> &outcomes)
+{
+    ExitStatus::Tally tally;
+    for (const Outcome outcome : outcomes)
+        tally.add(outcome);
+    return tally.status();
+}
+
+QString where(const Target &target)
+{
+    return target.port.isEmpty() ? target.device
+                                 : QStringLiteral("%1 (%2)").arg(target.device, target.port);
+}
+
+// One port being monitored.
+struct Monitored
+{
+    Target target;
+    int rateCode = -1;
+    SerialLink *link = nullptr;
+    std::unique_ptr<SerialLink> own; // opened here (not left open by a search)
+    DeviceIdentity identity;         // to know it again when it comes back
+    std::unique_ptr<DeviceWatch> watch;
+    std::unique_ptr<ReadFramer> framer;
+    ReceiveDecoder textDecoder;
+    ReceiveDecoder hexDecoder;
+    int reads = 0;
+    int mismatches = 0;
+    bool waiting = false; // gone, waiting for it to come back
+    bool gone = false;    // gone for good
+};
+
 } // namespace
 
 int runMonitor(const MonitorOptions &o)
@@ -64,30 +102,29 @@ int runMonitor(const MonitorOptions &o)
     PortArgs::Selection selection;
     QString why;
     if (!PortArgs::select(o.port.ports, o.port.bauds, o.port.all, &selection, &why)) {
-        Console::error(why);
-        return ExitStatus::Usage;
+        return usageError(why, QStringLiteral("monitor"));
     }
     if (o.count && *o.count < 1) {
-        Console::error(QStringLiteral("--count: %1 is not a count of 1 or more").arg(*o.count));
-        return ExitStatus::Usage;
+        return usageError(QStringLiteral("--count: %1 is not a count of 1 or more").arg(*o.count),
+                          QStringLiteral("monitor"));
     }
     if (o.duration && !(*o.duration > 0)) {
-        Console::error(
-            QStringLiteral("--duration: %1 is not a time in seconds above 0").arg(*o.duration));
-        return ExitStatus::Usage;
+        return usageError(
+            QStringLiteral("--duration: %1 is not a time in seconds above 0").arg(*o.duration),
+            QStringLiteral("monitor"));
     }
     // A timer holds at most INT_MAX milliseconds; without --duration it runs until Ctrl+C.
     constexpr int MaxDurationS = std::numeric_limits<int>::max() / 1000;
     if (o.duration && *o.duration > MaxDurationS) {
-        Console::error(QStringLiteral("--duration: %1 is more than %2 seconds (leave it out to "
-                                      "run until Ctrl+C)")
-                           .arg(*o.duration)
-                           .arg(MaxDurationS));
-        return ExitStatus::Usage;
+        return usageError(QStringLiteral("--duration: %1 is more than %2 seconds (leave it out to "
+                                         "run until Ctrl+C)")
+                              .arg(*o.duration)
+                              .arg(MaxDurationS),
+                          QStringLiteral("monitor"));
     }
     std::optional<LoadedSettings> expected;
-    if (!o.expect.isEmpty()) {
-        expected = loadSettingFile(o.expect, &why);
+    if (o.expect) {
+        expected = loadSettingFile(*o.expect, &why);
         if (!expected) {
             Console::error(why);
             return ExitStatus::BadFile;
@@ -98,124 +135,219 @@ int runMonitor(const MonitorOptions &o)
         return ExitStatus::NotFound;
     }
 
-    // One reader: the given port at the given rate as it is, otherwise found as find does.
+    // Named ports at one rate are opened as they are; otherwise each named port is searched on
+    // its own, all at once, and without a port one reader is found over COM1..COM4 as find does.
+    QList<Outcome> outcomes;
+    std::vector<std::unique_ptr<Monitored>> ports;
     std::unique_ptr<JobRunner> runner;
-    std::unique_ptr<SerialLink> direct;
-    SerialLink *link = nullptr;
-    Target target;
-    int rateCode = -1;
-    if (selection.targets.size() == 1 && o.port.ports.size() == 1 && o.port.bauds.size() == 1) {
-        target = selection.targets.first();
-        rateCode = selection.rates.first();
-        direct = std::make_unique<SerialLink>(target.device);
-        if (!direct->open(Protocol::rateText(rateCode).toInt())) {
-            Console::error(direct->failureText());
-            return ExitStatus::SerialError;
+    if (selection.named && selection.rates.size() == 1) {
+        for (const Target &target : std::as_const(selection.targets)) {
+            auto m = std::make_unique<Monitored>();
+            m->target = target;
+            m->rateCode = selection.rates.first();
+            m->own = std::make_unique<SerialLink>(target.device);
+            if (!m->own->open(Protocol::rateText(m->rateCode).toInt())) {
+                Console::error(m->own->failureText());
+                outcomes << Outcome::Unusable;
+                continue;
+            }
+            m->link = m->own.get();
+            ports.push_back(std::move(m));
         }
-        link = direct.get();
-        QObject::connect(link, &SerialLink::traffic, [&](bool sent, const QByteArray &bytes) {
-            Console::exchange(target.device, link->baud(), sent, bytes);
-        });
     } else {
-        selection.named = false; // one reader: the utility's order over the given ports
-        runner = std::make_unique<JobRunner>(selection, std::nullopt);
+        runner = std::make_unique<JobRunner>(selection, std::nullopt, 0, o.port.ports);
         if (!runner->run()) {
             Console::error(QStringLiteral("interrupted; every port is closed"));
-            return ExitStatus::Interrupted;
+            return ExitStatus::signalled(runner->interruptSignal());
         }
-        ReaderJob *job = runner->jobs().first();
-        const JobResult &r = job->result();
-        if (r.status != JobResult::Status::Found || !job->foundLink()) {
-            Console::error(QStringLiteral("no QK-4710 answered (%1)").arg(r.message));
-            return ExitStatus::NotFound;
+        for (ReaderJob *job : runner->jobs()) {
+            const JobResult &r = job->result();
+            if (r.status == JobResult::Status::Found && job->foundLink()) {
+                auto m = std::make_unique<Monitored>();
+                m->target = r.target;
+                m->rateCode = r.fromCode;
+                m->link = job->foundLink();
+                ports.push_back(std::move(m));
+            } else {
+                Console::error(QStringLiteral("no QK-4710 answered (%1)").arg(r.message));
+                outcomes << (r.status == JobResult::Status::SerialError ? Outcome::Unusable
+                                                                        : Outcome::NoReader);
+            }
         }
-        link = job->foundLink();
-        target = r.target;
-        rateCode = r.fromCode;
     }
-    Console::note(
-        QStringLiteral("monitoring %1%2 at %3 baud; Ctrl+C ends")
-            .arg(target.device,
-                 target.port.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(target.port),
-                 Protocol::rateText(rateCode)));
+    if (ports.empty())
+        return exitStatusOf(outcomes);
+    // With several ports each read says where it comes from.
+    const bool several = selection.named && selection.targets.size() > 1;
 
     QEventLoop loop;
-    QObject::connect(SignalWatch::instance(), &SignalWatch::interrupted, &loop, &QEventLoop::quit);
+    int signalled = 0;
+    QObject::connect(SignalWatch::instance(), &SignalWatch::interrupted, &loop, [&](int number) {
+        signalled = number;
+        loop.quit();
+    });
     QTimer duration;
     duration.setSingleShot(true);
     QObject::connect(&duration, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    int reads = 0;
+    bool ended = false; // --count reached: nothing more is shown
+    const auto endIfNoneLeft = [&] {
+        for (const auto &m : ports)
+            if (!m->gone)
+                return;
+        loop.quit();
+    };
+    const auto onRead = [&](Monitored &m, const QByteArray &bytes, bool delimited) {
+        if (ended)
+            return;
+        const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+        QString text;
+        m.textDecoder.decode(bytes, false, text);
+        QString hex;
+        m.hexDecoder.decode(bytes, true, hex);
+        QString verdict;
+        if (expected) {
+            verdict = check(bytes, delimited, expected->settings);
+            if (verdict.startsWith(QLatin1String("mismatch")))
+                ++m.mismatches;
+        }
+        ++m.reads;
+        ++reads;
+        if (o.port.json) {
+            QJsonObject j;
+            j[QStringLiteral("time")] = time;
+            j[QStringLiteral("port")] =
+                m.target.port.isEmpty() ? QJsonValue() : QJsonValue(m.target.port);
+            j[QStringLiteral("device")] = m.target.device;
+            j[QStringLiteral("text")] = text;
+            j[QStringLiteral("hex")] = hex;
+            j[QStringLiteral("check")] = expected ? QJsonValue(verdict) : QJsonValue();
+            Console::outJson(j);
+        } else {
+            QString line;
+            if (o.timestamps)
+                line += Console::timeOfDay() + QLatin1Char(' ');
+            if (several)
+                line += (m.target.port.isEmpty() ? m.target.device : m.target.port) +
+                        QStringLiteral(": ");
+            if (o.hex) {
+                line += hex;
+            } else {
+                // The delimiter is no part of what the line shows.
+                QString shownText = text;
+                const QString delimiter =
+                    QString::fromLatin1(bytes.mid(withoutDelimiter(bytes).size()));
+                if (delimited && shownText.endsWith(delimiter))
+                    shownText.chop(delimiter.size());
+                line += Console::escaped(shownText);
+            }
+            if (verdict == QLatin1String("removal"))
+                line += QStringLiteral("  [removed]");
+            else if (verdict.startsWith(QLatin1String("mismatch")))
+                line += QStringLiteral("  [MISMATCH: %1]").arg(verdict.mid(10));
+            Console::out(line, true);
+        }
+        if (o.count && reads >= *o.count) {
+            ended = true;
+            loop.quit();
+        } else if (Console::outputFailed()) {
+            loop.quit(); // nobody can read more
+        }
+    };
+
+    const std::optional<QByteArray> delimiter =
+        expected ? std::optional(DelimiterBytes[expected->settings.delimiterIndex]) : std::nullopt;
+    std::function<void(Monitored &)> attach;
+    attach = [&](Monitored &m) {
+        Monitored *p = &m;
+        m.identity = DeviceIdentity::of(m.link->device());
+        QObject::connect(m.link, &SerialLink::received, m.framer.get(), &ReadFramer::feed);
+        if (m.own) // a search's link already logs its traffic
+            QObject::connect(m.link, &SerialLink::traffic, m.link,
+                             [p](bool sent, const QByteArray &bytes) {
+                                 Console::exchange(p->target.device, p->link->baud(), sent, bytes);
+                             });
+        QObject::connect(m.link, &SerialLink::lost, &loop, [&, p](const QString &reason) {
+            p->framer->flush();
+            if (!o.reconnect || !DeviceWatch::canReturn(p->target.device)) {
+                Console::error(QStringLiteral("%1: the reader is gone (%2)%3")
+                                   .arg(where(p->target), reason,
+                                        o.reconnect ? QStringLiteral("; a pseudo-terminal's own "
+                                                                     "name never comes back")
+                                                    : QString()));
+                p->gone = true;
+                endIfNoneLeft();
+                return;
+            }
+            Console::note(QStringLiteral("%1: lost (%2); waiting for it to come back")
+                              .arg(where(p->target), reason));
+            p->waiting = true;
+            if (!p->watch) {
+                p->watch = std::make_unique<DeviceWatch>();
+                QObject::connect(
+                    p->watch.get(), &DeviceWatch::deviceReturned, &loop,
+                    [&, p](const QString &path) {
+                        if (!p->waiting)
+                            return;
+                        auto link = std::make_unique<SerialLink>(path);
+                        // Not there yet for opening: the watch raises it again.
+                        if (!link->open(Protocol::rateText(p->rateCode).toInt()))
+                            return;
+                        p->watch->stop();
+                        p->waiting = false;
+                        if (p->link)
+                            p->link->disconnect(&loop);
+                        p->own = std::move(link);
+                        p->link = p->own.get();
+                        Console::note(QStringLiteral("%1: back at %2").arg(where(p->target), path));
+                        attach(*p);
+                    });
+            }
+            p->watch->start(p->identity);
+        });
+    };
+    for (const auto &m : ports) {
+        m->framer = std::make_unique<ReadFramer>(delimiter);
+        Monitored *p = m.get();
+        QObject::connect(
+            m->framer.get(), &ReadFramer::read, &loop,
+            [&, p](const QByteArray &bytes, bool delimited) { onRead(*p, bytes, delimited); });
+        attach(*m);
+        Console::note(QStringLiteral("monitoring %1 at %2 baud; Ctrl+C ends")
+                          .arg(where(m->target), Protocol::rateText(m->rateCode)));
+    }
+
     if (o.duration)
         duration.start(int(*o.duration * 1000));
-
-    ReadFramer framer(expected ? std::optional(DelimiterBytes[expected->settings.delimiterIndex])
-                               : std::nullopt);
-    ReceiveDecoder textDecoder;
-    ReceiveDecoder hexDecoder;
-    int reads = 0;
-    int mismatches = 0;
-    bool lost = false;
-    QObject::connect(link, &SerialLink::received, &framer, &ReadFramer::feed);
-    QObject::connect(link, &SerialLink::lost, &loop, [&](const QString &reason) {
-        Console::error(QStringLiteral("%1: the reader is gone (%2)").arg(target.device, reason));
-        lost = true;
-        loop.quit();
-    });
-    QObject::connect(
-        &framer, &ReadFramer::read, &loop, [&](const QByteArray &bytes, bool delimited) {
-            const QString time = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-            QString text;
-            textDecoder.decode(bytes, false, text);
-            QString hex;
-            hexDecoder.decode(bytes, true, hex);
-            QString verdict;
-            if (expected) {
-                verdict = check(bytes, delimited, expected->settings);
-                if (verdict.startsWith(QLatin1String("mismatch")))
-                    ++mismatches;
-            }
-            ++reads;
-            if (o.port.json) {
-                QJsonObject j;
-                j[QStringLiteral("time")] = time;
-                j[QStringLiteral("text")] = text;
-                j[QStringLiteral("hex")] = hex;
-                j[QStringLiteral("check")] = expected ? QJsonValue(verdict) : QJsonValue();
-                Console::outJson(j);
-            } else {
-                QString line;
-                if (o.timestamps)
-                    line += Console::timeOfDay() + QLatin1Char(' ');
-                if (o.hex) {
-                    line += hex;
-                } else {
-                    // The delimiter is no part of what the line shows.
-                    QString shownText = text;
-                    const QString delimiter =
-                        QString::fromLatin1(bytes.mid(withoutDelimiter(bytes).size()));
-                    if (delimited && shownText.endsWith(delimiter))
-                        shownText.chop(delimiter.size());
-                    line += shownText;
-                }
-                if (verdict == QLatin1String("removal"))
-                    line += QStringLiteral("  [removed]");
-                else if (verdict.startsWith(QLatin1String("mismatch")))
-                    line += QStringLiteral("  [MISMATCH: %1]").arg(verdict.mid(10));
-                Console::out(line, true);
-            }
-            if ((o.count && reads >= *o.count) || Console::outputFailed())
-                loop.quit(); // enough, or nobody can read more
-        });
     if (SignalWatch::instance()->signalNumber() == 0 && !Console::outputFailed())
         loop.exec();
-    framer.disconnect();
-    link->close();
+    else
+        signalled = SignalWatch::instance()->signalNumber();
 
+    int mismatches = 0;
+    for (const auto &m : ports) {
+        m->framer->disconnect();
+        if (m->watch)
+            m->watch->stop();
+        if (m->link)
+            m->link->close();
+        mismatches += m->mismatches;
+        if (m->gone || m->waiting) {
+            if (m->waiting)
+                Console::error(QStringLiteral("%1: did not come back").arg(where(m->target)));
+            outcomes << Outcome::Unusable;
+        } else {
+            outcomes << (m->mismatches > 0 ? Outcome::NotWritten : Outcome::Done);
+        }
+    }
     Console::note(QStringLiteral("%1 %2, %3 %4")
                       .arg(reads)
                       .arg(QLatin1String(reads == 1 ? "read" : "reads"))
                       .arg(mismatches)
                       .arg(QLatin1String(mismatches == 1 ? "mismatch" : "mismatches")));
-    if (lost)
-        return ExitStatus::SerialError;
-    return mismatches > 0 ? ExitStatus::NotWritten : ExitStatus::Ok;
+    // Without --count or --duration, Ctrl+C is the way to end; with them it cuts the run short.
+    if (signalled && (o.count || o.duration) && !ended)
+        return ExitStatus::signalled(signalled);
+    return exitStatusOf(outcomes);
 }

@@ -33,7 +33,8 @@ struct MonitorOptions
     PortOptions port;
     bool hex = false;
     bool timestamps = false;
-    QString expect;
+    std::optional<QString> expect;
+    bool reconnect = false; // wait for a vanished reader to come back
     std::optional<int> count;
     std::optional<double> duration;
 };

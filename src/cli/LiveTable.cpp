@@ -6,6 +6,7 @@
 
 #include <QSize>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifndef Q_OS_WIN
@@ -80,7 +81,15 @@ void LiveTable::stop()
     if (!m_timer.isActive())
         return;
     m_timer.stop();
-    redraw(); // the final states stay on the screen
+    // Every finished port has its result line above the table: the table goes, so that no port
+    // is shown twice. Cut short, the states of the ports still running stay on the screen.
+    const bool allFinished = std::all_of(m_jobs.cbegin(), m_jobs.cend(), [](const ReaderJob *job) {
+        return job->isFinished() && job->result().status != JobResult::Status::Cancelled;
+    });
+    if (allFinished)
+        erase();
+    else
+        redraw();
     m_drawn = 0;
 }
 

@@ -16,6 +16,8 @@ public:
     ~LiveTable() override;
 
     void start();
+    // Takes the table away once every port has finished (their result lines tell the rest);
+    // leaves the last states on the screen when the run was cut short.
     void stop();
     // Takes the table off the screen so that a result line can be printed; the next redraw
     // puts it back below that line.

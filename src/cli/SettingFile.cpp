@@ -3,8 +3,71 @@
 #include "cli/SignalWatch.h"
 
 #include <QFile>
+#include <QHash>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Whether the program was started with a standard input. Looked at before main(): once the
+// event loop exists, one of its own descriptors may have taken the free number 0.
+#ifndef Q_OS_WIN
+const bool StandardInputWasOpen = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+#else
+const bool StandardInputWasOpen = true;
+#endif
+
+bool standardInputIsOpen()
+{
+    return StandardInputWasOpen;
+}
+
+// The names shown for the descriptor paths settingFileArgument() made.
+QHash<QString, QString> &shownNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+// Files written under a stand-in name: the folder's descriptor and the real name's bytes.
+struct Rename
+{
+    int folder;
+    QByteArray name;
+};
+QHash<QString, Rename> &renames()
+{
+    static QHash<QString, Rename> pending;
+    return pending;
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QString escapedName(const QByteArray &raw)
+{
+    QString shown;
+    for (char c : raw) {
+        const auto byte = uchar(c);
+        shown += byte < 0x80 ? QString(QChar(byte))
+                             : QStringLiteral("\\x") +
+                                   QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+    }
+    return shown;
+}
+
+} // namespace
 
 std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
 {
@@ -15,13 +78,15 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
     if (path == QLatin1String("-")) {
         name = QStringLiteral("standard input");
         QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly)) {
+        if (!standardInputIsOpen()) {
+            file.reason = QStringLiteral("standard input is closed");
+        } else if (!in.open(stdin, QIODevice::ReadOnly)) {
             file.reason = in.errorString();
         } else {
             file = SetFile::read(static_cast<QIODevice &>(in));
         }
     } else {
-        name = QLatin1Char('"') + path + QLatin1Char('"');
+        name = QLatin1Char('"') + shownNames().value(path, path) + QLatin1Char('"');
         file = SetFile::read(path);
     }
     const auto refuse = [&](const QString &reason) {
@@ -35,6 +100,86 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
     if (!settings)
         return refuse(reason);
     return LoadedSettings{file.text, *settings};
+}
+
+QString settingFileArgument(const std::string &bytes)
+{
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    const QString text = QString::fromUtf8(raw);
+#ifdef Q_OS_LINUX
+    if (isUtf8(raw))
+        return text;
+    const QString shown = escapedName(raw);
+    // O_PATH reads nothing and blocks on nothing (a fifo stays unopened until Open's checks).
+    const int fd = ::open(raw.constData(), O_PATH | O_CLOEXEC);
+    const QString path = fd < 0 ? text : QStringLiteral("/proc/self/fd/%1").arg(fd);
+    shownNames().insert(path, shown);
+    return path;
+#else
+    return text;
+#endif
+}
+
+QString outputFileArgument(const std::string &bytes)
+{
+    const QByteArray raw = QByteArray::fromStdString(bytes);
+    const QString text = QString::fromUtf8(raw);
+#ifdef Q_OS_LINUX
+    if (isUtf8(raw))
+        return text;
+    const qsizetype slash = raw.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : raw.left(qMax<qsizetype>(slash, 1));
+    const QByteArray name = raw.mid(slash + 1);
+    const int fd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || name.isEmpty()) {
+        shownNames().insert(text, escapedName(raw));
+        return text;
+    }
+    const QString through = QStringLiteral("/proc/self/fd/%1/").arg(fd);
+    QString path;
+    if (isUtf8(name)) {
+        path = through + QString::fromUtf8(name);
+    } else {
+        path = through + QStringLiteral(".qk4710-%1.set").arg(::getpid());
+        renames().insert(path, {fd, name});
+    }
+    shownNames().insert(path, escapedName(raw));
+    return path;
+#else
+    return text;
+#endif
+}
+
+bool finishOutput(const QString &path, QString *why)
+{
+#ifdef Q_OS_LINUX
+    if (!renames().contains(path))
+        return true;
+    const Rename rename = renames().take(path);
+    const QByteArray standIn = QFile::encodeName(path.mid(path.lastIndexOf(u'/') + 1));
+    struct stat st;
+    // SetFile::write writes into a device or pipe in place; a rename would replace it.
+    if (::fstatat(rename.folder, rename.name.constData(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
+        ::unlinkat(rename.folder, standIn.constData(), 0);
+        *why = QStringLiteral("it is not a regular file");
+        return false;
+    }
+    if (::renameat(rename.folder, standIn.constData(), rename.folder, rename.name.constData()) !=
+        0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlinkat(rename.folder, standIn.constData(), 0);
+        return false;
+    }
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(why);
+#endif
+    return true;
+}
+
+QString shownFileName(const QString &path)
+{
+    return shownNames().value(path, path);
 }
 
 std::optional<QString> unescapeField(const QString &text, QString *why)
@@ -60,9 +205,11 @@ std::optional<QString> unescapeField(const QString &text, QString *why)
         } else if (e == u'\\') {
             out += QChar(u'\\');
         } else if (e == u'x') {
-            bool ok = false;
+            // Exactly two hex digits: toInt() alone would take a sign or a blank.
             const QString digits = text.mid(i + 1, 2);
-            const int code = digits.size() == 2 ? digits.toInt(&ok, 16) : -1;
+            const bool ok = digits.size() == 2 && isxdigit(digits.at(0).unicode()) &&
+                            isxdigit(digits.at(1).unicode());
+            const int code = ok ? digits.toInt(nullptr, 16) : -1;
             if (!ok) {
                 *why = QStringLiteral("\"\\x\" wants two hex digits, as in \\x0D");
                 return std::nullopt;

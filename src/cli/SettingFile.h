@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include <optional>
 
 // A setting file as the utility's Open reads it, from a path or "-" for standard input.
@@ -12,6 +14,18 @@ struct LoadedSettings
     QString text;              // the lines joined, as the file holds them
     SetFile::Decoded settings; // what Open sets in the settings window
 };
+
+// A setting file's name as the command line gave it. Qt holds file names in UTF-8; a name in
+// another encoding (Latin-1 on an old disk) is reached through a descriptor opened by its bytes,
+// and shown with those bytes as \xHH.
+QString settingFileArgument(const std::string &bytes);
+
+// The same for a file to write (make -o). A name that is not UTF-8 is written under a name Qt
+// can hold in the same folder, then renamed to it by finishOutput().
+QString outputFileArgument(const std::string &bytes);
+bool finishOutput(const QString &path, QString *why);
+// The name to show for a path made by one of the two.
+QString shownFileName(const QString &path);
 
 // Refuses what Open refuses, with the same reasons; the message names the file.
 std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why);

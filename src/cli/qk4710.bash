@@ -3,17 +3,25 @@ _qk4710()
 {
     local cur prev words cword
     _init_completion || return
-    local subcommands="ports find write show make monitor watch"
+    local subcommands="ports find write show make monitor watch help"
     local sub="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        ports | find | write | show | make | monitor | watch) sub=${words[i]}; break ;;
+        ports | find | write | show | make | monitor | watch | help) sub=${words[i]}; break ;;
         esac
     done
     case $prev in
     --port)
-        COMPREPLY=($(compgen -W "com1 com2 com3 com4" -- "$cur"))
-        [[ $cur == /* ]] && COMPREPLY+=($(compgen -f -- "$cur"))
+        # The COM numbers and the serial adapters plugged in; any other path (a pty, a link)
+        # as a file name. The built-in ports stay out of the list: they are COM numbers.
+        local adapters=$(compgen -G "/dev/ttyUSB*"; compgen -G "/dev/ttyACM*";
+            compgen -G "/dev/serial/by-id/*")
+        local IFS=$'\n' # one answer a line: a path may hold blanks
+        COMPREPLY=($(compgen -W $'com1\ncom2\ncom3\ncom4' -- "$cur")
+            $(compgen -W "$adapters" -- "$cur"))
+        if [[ $cur == */* && ( $cur != /dev/* || $cur == /dev/pts/* ) ]]; then
+            COMPREPLY+=($(compgen -f -- "$cur"))
+        fi
         return ;;
     --baud)
         COMPREPLY=($(compgen -W "9600 300 600 1200 2400 4800 19200 38400 57600 115200" -- "$cur"))
@@ -33,10 +41,14 @@ _qk4710()
     --prefix | --postfix | --on-remove | --duration | --retries)
         return ;;
     esac
-    local common="-v --verbose -q --quiet -h --help"
+    if [[ $sub == help ]]; then
+        COMPREPLY=($(compgen -W "ports find write show make monitor watch" -- "$cur"))
+        return
+    fi
+    local quiet="-q --quiet -h --help" common="-v --verbose -q --quiet -h --help"
     case $sub in
     "") COMPREPLY=($(compgen -W "$subcommands --version -h --help" -- "$cur")) ;;
-    ports) COMPREPLY=($(compgen -W "--json $common" -- "$cur")) ;;
+    ports) COMPREPLY=($(compgen -W "--json $quiet" -- "$cur")) ;;
     find) COMPREPLY=($(compgen -W "--port --baud --all --json $common" -- "$cur")) ;;
     write)
         if [[ $cur == -* ]]; then
@@ -52,15 +64,15 @@ _qk4710()
         fi ;;
     show)
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--json $common" -- "$cur"))
+            COMPREPLY=($(compgen -W "--json $quiet" -- "$cur"))
         else
             _filedir set
         fi ;;
     make)
         COMPREPLY=($(compgen -W "--from --baud --lock --no-lock --delimiter --form --count
-            --prefix --postfix --on-remove -o --output $common" -- "$cur")) ;;
+            --prefix --postfix --on-remove -o --output $quiet" -- "$cur")) ;;
     monitor)
         COMPREPLY=($(compgen -W "--port --baud --hex --timestamps --expect --count --duration
-            --json $common" -- "$cur")) ;;
+            --reconnect --json $common" -- "$cur")) ;;
     esac
 } && complete -F _qk4710 qk4710

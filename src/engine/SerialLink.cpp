@@ -4,6 +4,30 @@
 #include "serial/PortAccess.h"
 #include "serial/SerialLock.h"
 
+#include <QFile>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+// A link that leads back to itself names nothing, but "does not exist" would send the user
+// looking for a missing device.
+bool isLinkLoop(const QString &path)
+{
+#ifndef Q_OS_WIN
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ELOOP;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+} // namespace
+
 SerialLink::SerialLink(const QString &device, QObject *parent) : QObject(parent), m_device(device)
 {
     connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::onReadyRead);
@@ -49,8 +73,12 @@ bool SerialLink::open(qint32 baud)
     // Before Qt takes a lock file named after a device that is not there.
     if (m_device.isEmpty())
         return fail(Failure::Absent, QStringLiteral("no serial device on this machine"));
-    if (!PortAccess::exists(m_device))
+    if (!PortAccess::exists(m_device)) {
+        if (isLinkLoop(m_device))
+            return fail(Failure::Absent,
+                        QStringLiteral("%1 is a loop of symbolic links").arg(m_device));
         return fail(Failure::Absent, QStringLiteral("%1 does not exist").arg(m_device));
+    }
     // Qt reads the lock file blindly; one that is no regular file could hang the open.
     const SerialLock::State lock = SerialLock::check(m_device);
     if (lock.kind != SerialLock::Kind::Free)

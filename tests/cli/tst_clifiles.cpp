@@ -6,10 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 // The subcommands that need no reader: usage, help, show and make, as a user runs them.
 class tst_CliFiles : public QObject
@@ -25,6 +28,8 @@ private slots:
     void makeAndShow_data();
     void makeAndShow();
     void makeFrom();
+    void namesNotUtf8_data();
+    void namesNotUtf8();
     void showReadsStandardInput();
     void interruptedWhileReadingStandardInput_data();
     void interruptedWhileReadingStandardInput();
@@ -78,9 +83,41 @@ void tst_CliFiles::usage_data()
     QTest::newRow("escape") << QStringList{"make", "--on-remove", "\\q"}
                             << "--on-remove: unknown escape \"\\q\"";
     QTest::newRow("short hex escape") << QStringList{"make", "--prefix", "\\x4"} << "\\x";
-    QTest::newRow("monitor count") << QStringList{"monitor", "--count", "0"} << "--count";
+    QTest::newRow("monitor count")
+        << QStringList{"monitor", "--count", "0"}
+        << "--count: 0 is not a count of 1 or more (see qk4710 monitor --help)";
     QTest::newRow("monitor duration beyond a timer")
         << QStringList{"monitor", "--duration", "3000000"} << "--duration: 3e+06 is more than";
+    QTest::newRow("empty retries") << QStringList{"write", "x.set", "--retries", ""}
+                                   << "--retries needs a value: a number of retries, 0 or more";
+    QTest::newRow("negative retries")
+        << QStringList{"write", "x.set", "--retries", "-1"} << "--retries: \"-1\" is not";
+    QTest::newRow("empty expect") << QStringList{"monitor", "--expect", ""}
+                                  << "--expect needs a value: a setting file";
+    QTest::newRow("empty from") << QStringList{"make", "--from", ""}
+                                << "--from needs a value: a setting file";
+    QTest::newRow("empty output") << QStringList{"make", "-o", ""}
+                                  << "needs a value: a file to write, or - for standard output";
+    QTest::newRow("empty after =") << QStringList{"make", "--from="} << "--from needs a value";
+    QTest::newRow("hex escape with a sign") << QStringList{"make", "--prefix", "\\x+1"} << "\\x";
+    QTest::newRow("hex escape with a blank") << QStringList{"make", "--prefix", "\\x 1"} << "\\x";
+    QTest::newRow("missing value")
+        << QStringList{"find", "--port"}
+        << "--port needs a value: com1..com4 or a device path (see qk4710 find --help)";
+    QTest::newRow("missing value before an option")
+        << QStringList{"monitor", "--expect", "--count", "1"} << "--expect needs a value";
+    QTest::newRow("missing value before a flag")
+        << QStringList{"monitor", "--expect", "--json"} << "--expect needs a value";
+    QTest::newRow("mistyped subcommand") << QStringList{"fnd"}
+                                         << "unknown subcommand \"fnd\"; did you mean \"find\"? "
+                                            "(see qk4710 --help)";
+    QTest::newRow("mistyped option")
+        << QStringList{"monitor", "--reconect"}
+        << "unknown option --reconect; did you mean --reconnect? (see qk4710 monitor --help)";
+    QTest::newRow("no exchange, no -v")
+        << QStringList{"show", "-v", "x.set"} << "unknown option -v (see qk4710 show --help)";
+    QTest::newRow("help on a mistyped subcommand")
+        << QStringList{"help", "moniter"} << "did you mean \"monitor\"?";
 }
 
 void tst_CliFiles::usage()
@@ -88,7 +125,7 @@ void tst_CliFiles::usage()
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     const QString out = m_dir.filePath(QStringLiteral("never.set"));
-    if (args.value(0) == u"make")
+    if (args.value(0) == u"make" && !args.contains(QStringLiteral("-o")))
         args << QStringLiteral("-o") << out;
     const CliRun run = runCli(args);
     QCOMPARE(run.status, 2);
@@ -103,19 +140,35 @@ void tst_CliFiles::help_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("text");
-    QTest::newRow("version") << QStringList{"--version"} << "qk4710 " QK4710_VERSION "\n";
-    for (const char *sub : {"ports", "find", "write", "show", "make", "monitor", "watch"})
-        QTest::newRow(sub) << QStringList{QLatin1String(sub), QStringLiteral("--help")}
-                           << QStringLiteral("Usage: qk4710 %1").arg(QLatin1String(sub));
+    QTest::addColumn<QString>("absent"); // what the text leaves out
+    QTest::newRow("version") << QStringList{"--version"} << "qk4710 " QK4710_VERSION "\n"
+                             << "Usage";
+    for (const char *sub : {"ports", "find", "write", "show", "make", "monitor", "watch"}) {
+        // -v where something is exchanged with a reader.
+        const bool exchanges = QByteArray("ports show make").indexOf(sub) < 0;
+        const QString usage = QStringLiteral("Usage: qk4710 %1").arg(QLatin1String(sub));
+        QTest::addRow("%s --help", sub) << QStringList{QLatin1String(sub), QStringLiteral("--help")}
+                                        << usage << (exchanges ? "Excludes" : "--verbose");
+        QTest::addRow("help %s", sub)
+            << QStringList{QStringLiteral("help"), QLatin1String(sub)} << usage << "Excludes";
+    }
+    QTest::newRow("help") << QStringList{"help"} << "Usage: qk4710 [OPTIONS] SUBCOMMAND"
+                          << "Usage: qk4710 help";
+    QTest::newRow("write --baud")
+        << QStringList{"write", "--help"}
+        << "Rates to search the reader at (the new rate comes from the file)"
+        << "One of the rates";
 }
 
 void tst_CliFiles::help()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, text);
+    QFETCH(QString, absent);
     const CliRun run = runCli(args);
     QCOMPARE(run.status, 0);
     QVERIFY2(run.outText().contains(text), run.out);
+    QVERIFY2(!run.outText().contains(absent), run.out);
 }
 
 void tst_CliFiles::refused_data()
@@ -250,6 +303,58 @@ void tst_CliFiles::makeFrom()
                                  "ff ff ff ff ff 01 58 ff ff ff ff ff ff \r\n"));
 }
 
+void tst_CliFiles::namesNotUtf8_data()
+{
+    // Shell commands with names in Latin-1 ($0 the program, $1 this test's folder).
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("out");
+    const QString latin1 = QStringLiteral("\"$1/$(printf 'caf\\351.set')\"");
+    const QString made = QStringLiteral("\"$1/$(printf 'n\\351w.set')\"");
+    QTest::newRow("show") << "\"$0\" show " + latin1 << 0 << ""
+                          << "Prefix:                \"AB\"";
+    QTest::newRow("make --from") << "\"$0\" make --from " + latin1 << 0 << ""
+                                 << QString::fromLatin1(Example.left(20));
+    QTest::newRow("make -o, then show")
+        << "\"$0\" make --prefix Z -o " + made + " && \"$0\" show " + made << 0 << "wrote "
+        << "Prefix:                \"Z\"";
+    QTest::newRow("missing") << "\"$0\" show \"$1/$(printf 'no\\351.set')\"" << 3
+                             << "/no\\xE9.set\" cannot be opened"
+                             << "";
+    QTest::newRow("port") << "\"$0\" find --port \"$(printf '/dev/ttyQK\\351')\"" << 2
+                          << "is not a UTF-8 name"
+                          << "";
+}
+
+void tst_CliFiles::namesNotUtf8()
+{
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QFETCH(QString, out);
+    const QByteArray folder = QFile::encodeName(m_dir.path());
+    const QByteArray latin1 = folder + "/caf\xe9.set";
+    // Qt cannot name these files, so neither can QTemporaryDir remove them.
+    const auto removeThem = qScopeGuard([&] {
+        ::unlink(latin1.constData());
+        ::unlink((folder + "/n\xe9w.set").constData());
+    });
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, Example.constData(), size_t(Example.size())), Example.size());
+    ::close(fd);
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment());
+    process.start(QStringLiteral("sh"), {"-c", script, QStringLiteral(QK4710_CLI), m_dir.path()});
+    const CliRun run = finishCli(process);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.errText().contains(err), qPrintable(run.errText()));
+    QVERIFY2(run.outText().contains(out), qPrintable(run.outText()));
+    if (script.contains(QLatin1String(" -o ")))
+        QVERIFY(::access((folder + "/n\xe9w.set").constData(), F_OK) == 0);
+}
+
 void tst_CliFiles::showReadsStandardInput()
 {
     const CliRun run = runCli({"show", "-", "--json"}, {}, Example);
@@ -263,6 +368,16 @@ void tst_CliFiles::showReadsStandardInput()
     QVERIFY2(refused.errText().startsWith(
                  QLatin1String("qk4710: standard input cannot be opened as a setting file: ")),
              refused.err);
+
+    // Started with no standard input at all.
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment());
+    process.start(QStringLiteral("sh"),
+                  {"-c", "exec \"$0\" show - <&-", QStringLiteral(QK4710_CLI)});
+    const CliRun closed = finishCli(process);
+    QCOMPARE(closed.status, 3);
+    QCOMPARE(closed.errText(), QStringLiteral("qk4710: standard input cannot be opened as a "
+                                              "setting file: standard input is closed.\n"));
 }
 
 void tst_CliFiles::interruptedWhileReadingStandardInput_data()

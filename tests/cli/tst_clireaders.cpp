@@ -605,7 +605,8 @@ void tst_CliReaders::monitorExpect()
     QString tokenHex;
     hex.decode(token, true, tokenHex);
     const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
-    QCOMPARE(first.keys(), (QStringList{"check", "hex", "text", "time"}));
+    QCOMPARE(first.keys(), (QStringList{"check", "device", "hex", "port", "text", "time"}));
+    QCOMPARE(first.value("port").toString(), QStringLiteral("COM2"));
     QCOMPARE(first.value("text").toString(), QString::fromLatin1(token));
     QCOMPARE(first.value("hex").toString(), tokenHex);
     QCOMPARE(first.value("check").toString(), QStringLiteral("ok"));
