@@ -23,7 +23,9 @@ elif [ "${1:-}" = "--thread" ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$top/tests/tsan.supp:exitcode=66}
   # Left out: the tests that start programs (the command line, which runs no threads, and the
   # runs as another user): ThreadSanitizer does not follow a fork from a process with threads.
-  ctest_options+=(-E "^(tst_cli|tst_permission)")
+  # And those under Weston: Qt 6.4's Wayland plugin, not built for ThreadSanitizer, frees its
+  # display's event queue before its last unlock (reported as a use after free at exit).
+  ctest_options+=(-E "^(tst_cli|tst_permission)" -LE wayland)
 fi
 # shellcheck source=scripts/build-dir.sh
 . "$top/scripts/build-dir.sh"
