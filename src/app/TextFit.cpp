@@ -75,7 +75,8 @@ QRect inkOf(const QFont &font, const Room &room)
 bool fits(const QWidget *control, const QFont &font, const Room &room)
 {
     const QRect ink = inkOf(font, room);
-    if (!room.rect.adjusted(-1, 0, 1, 0).contains(ink)) // a bearing may reach a pixel out
+    // A glyph's bearing may reach a pixel out at the left; at the right a pixel stays free.
+    if (!room.rect.adjusted(-1, 0, -1, 0).contains(ink))
         return false;
     const QWidget *window = control->window();
     const QRect inWindow(control->mapTo(window, ink.topLeft()), ink.size());

@@ -104,7 +104,7 @@ QString problem(const QWidget *control)
         return {};
     const QString name = QStringLiteral("%1 \"%2\"")
                              .arg(control->objectName(), text.left(20).replace(QLatin1String("\r\n"), QLatin1String("|")));
-    if (!room.adjusted(-1, 0, 1, 0).contains(ink)) // a glyph's bearing may reach one pixel out
+    if (!room.adjusted(-1, 0, 0, 0).contains(ink)) // a glyph's bearing may reach a pixel left
         return QStringLiteral("%1 needs %2x%3 at (%4,%5), has %6x%7")
             .arg(name)
             .arg(ink.width())
