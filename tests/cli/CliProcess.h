@@ -1,8 +1,10 @@
 #pragma once
 
 #include "serial/ComPortMap.h"
+#include "serial/PortAccess.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -20,6 +22,26 @@ struct CliRun
     QString errText() const { return QString::fromUtf8(err); }
     QString outText() const { return QString::fromUtf8(out); }
 };
+
+// The search's identification request, as the reader receives it.
+inline const QByteArray Request("\x1b\x00\x0d", 3);
+
+// The 34 bytes of the command that a setting file's text stands for.
+inline QByteArray commandOf(const QByteArray &settingText)
+{
+    return QByteArray::fromHex(QByteArray(settingText).trimmed().replace(' ', ""));
+}
+
+// A lock file of the device left behind, or a process still holding it.
+inline bool lockFileLeft(const QString &device)
+{
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(u'/', u'_');
+    return QFile::exists(QStringLiteral("/var/lock/LCK..") + name) ||
+           PortAccess::lockHolder(device) != 0;
+}
 
 // A USB or ACM adapter plugged into this machine, which --all would reach besides the mapped
 // COM numbers; tests of --all do not run then, so no real device is ever opened.

@@ -42,11 +42,10 @@ namespace {
 // 19200, no lock, <CR>+<LF>, form 0, 16 characters, prefix "AB".
 const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 02 41 42 ff ff ff ff ff 00 ff ff ff "
                             "ff ff ff ff 00 ff ff ff ff ff ff ff\r\n";
-const QByteArray Request("\x1b\x00\x0d", 3);
 
 QByteArray command()
 {
-    return QByteArray::fromHex(Settings.trimmed().replace(' ', ""));
+    return commandOf(Settings);
 }
 
 QJsonObject onlyResult(const CliRun &run)

@@ -45,22 +45,12 @@ namespace {
 // 19200 baud, prefix "Q".
 const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 ff ff ff "
                             "ff ff ff ff 00 ff ff ff ff ff ff ff\r\n";
-const QByteArray Request("\x1b\x00\x0d", 3);
 
 QByteArray command()
 {
-    return QByteArray::fromHex(Settings.trimmed().replace(' ', ""));
+    return commandOf(Settings);
 }
 
-bool lockFileLeft(const QString &device)
-{
-    QString name = device;
-    if (name.startsWith(QLatin1String("/dev/")))
-        name.remove(0, 5);
-    name.replace(u'/', u'_');
-    return QFile::exists(QStringLiteral("/run/lock/LCK..") + name) ||
-           PortAccess::lockHolder(device) != 0;
-}
 
 // Where the broken stream goes: a full device, or a pipe whose reading end is closed already.
 int brokenSink(const QString &sink)

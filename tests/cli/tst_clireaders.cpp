@@ -85,17 +85,7 @@ QJsonObject resultOf(const CliRun &run)
     return results.size() == 1 ? results.first().toObject() : QJsonObject();
 }
 
-const QByteArray Request("\x1b\x00\x0d", 3);
 
-bool lockFileLeft(const QString &device)
-{
-    QString name = device;
-    if (name.startsWith(QLatin1String("/dev/")))
-        name.remove(0, 5);
-    name.replace(u'/', u'_');
-    return QFile::exists(QStringLiteral("/var/lock/LCK..") + name) ||
-           PortAccess::lockHolder(device) != 0;
-}
 
 } // namespace
 

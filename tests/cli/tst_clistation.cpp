@@ -54,13 +54,12 @@ namespace {
 // 19200 baud, prefix "Q".
 const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 ff ff ff "
                             "ff ff ff ff 00 ff ff ff ff ff ff ff\r\n";
-const QByteArray Request("\x1b\x00\x0d", 3);
 // The order in which write tries the rates: 9600, the file's, then the rest as the utility.
 const QList<qint32> WriteRates = {9600, 19200, 1200, 57600, 115200, 38400, 4800, 2400, 600, 300};
 
 QByteArray command()
 {
-    return QByteArray::fromHex(Settings.trimmed().replace(' ', ""));
+    return commandOf(Settings);
 }
 
 // What one write puts on the wire of a reader at baud: a request at every rate tried up to its
