@@ -1,3 +1,4 @@
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -7,20 +8,28 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+void setupFind(CommandOptions &options, PortOptions &args)
+{
+    options.addPorts(args.ports, ManyPortsHelp);
+    options.addBauds(args.bauds, "Rates to search at (default all, in the utility's order)");
+    options.command()->add_flag("--all", args.all, AllHelp);
+    options.command()->add_flag("--json", args.json, "One JSON object");
+    options.addVerbosity(CommandOptions::Exchanges::Yes);
+}
+
 int runFind(const PortOptions &options)
 {
-    PortArgs::Selection selection;
-    QString why;
-    if (!PortArgs::select(options.ports, options.bauds, options.all, &selection, &why)) {
-        Console::error(why);
+    const std::optional<PortArgs::Selection> checked =
+        selectPorts(options, QStringLiteral("find"), false);
+    if (!checked)
         return ExitStatus::Usage;
-    }
+    const PortArgs::Selection &selection = *checked;
     if (selection.targets.isEmpty()) {
         Console::error(QStringLiteral("--all: no serial device to search on this machine"));
         return ExitStatus::NotFound;
     }
     const bool many = selection.targets.size() > 1 && selection.named;
-    JobRunner runner(selection, std::nullopt, 0, options.ports);
+    JobRunner runner(selection, std::nullopt, 0, argumentTexts(options.ports));
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();

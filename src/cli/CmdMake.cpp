@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -20,25 +21,78 @@ int delimiterPosition(const QString &name)
 
 } // namespace
 
-int runMake(const MakeOptions &o)
+void setupMake(CommandOptions &options, MakeArgs &args)
 {
+    CLI::App *command = options.command();
+    options.expects(
+        command->add_option("--from", args.from, "Start from this setting file's settings")
+            ->type_name("FILE"),
+        SettingFileValue);
+    options.expects(command->add_option("--baud", args.baud, "The reader's new rate (default 9600)")
+                        ->type_name("N"),
+                    "one of the rates " + rateList());
+    args.lock = command->add_flag("--lock")->description("Enable the keyboard lock");
+    args.noLock =
+        command->add_flag("--no-lock")->description("Disable the keyboard lock (default)");
+    options.expects(
+        command->add_option("--delimiter", args.delimiter, "crlf (default), cr, lf or tab")
+            ->type_name("D"),
+        "crlf, cr, lf or tab");
+    options.expects(command->add_option("--form", args.form, "Form character 0..15 (default 0)")
+                        ->type_name("N"),
+                    "a form character 0..15");
+    options.expects(
+        command->add_option("--count", args.count, "Number of characters 1..16 (default 16)")
+            ->type_name("N"),
+        "a number of characters 1..16");
+    const std::string escapes = " (at most 7 characters; escapes \\r \\n \\t \\\\ \\xHH)";
+    const char *field = "up to 7 characters (\"\" for an emptied field)";
+    options.expects(command->add_option("--prefix", args.prefix, "Prefix characters" + escapes)
+                        ->type_name("TEXT"),
+                    field, true);
+    options.expects(command->add_option("--postfix", args.postfix, "Postfix characters" + escapes)
+                        ->type_name("TEXT"),
+                    field, true);
+    options.expects(command
+                        ->add_option("--on-remove", args.onRemove,
+                                     "Characters sent when the iButton is taken away" + escapes)
+                        ->type_name("TEXT"),
+                    field, true);
+    options.expects(command
+                        ->add_option("-o,--output", args.output,
+                                     "The file to write (default, or -: standard output)")
+                        ->type_name("FILE"),
+                    "a file to write, or - for standard output");
+    options.addVerbosity(CommandOptions::Exchanges::No);
+}
+
+int runMake(const MakeArgs &o)
+{
+    if (given(o.lock) && given(o.noLock))
+        return usageError(QStringLiteral("--lock and --no-lock exclude each other"),
+                          QStringLiteral("make"));
+    const auto text = [](const std::optional<std::string> &bytes) {
+        return bytes ? std::optional<QString>(argumentText(*bytes)) : std::nullopt;
+    };
+    const QString from = o.from ? settingFileArgument(*o.from) : QString();
+    const QString output = o.output ? outputFileArgument(*o.output) : QString();
     SettingsDraft draft; // a new settings window
     QString why;
 
     // Check everything before anything is written.
     std::optional<int> baud;
     if (o.baud) {
-        baud = PortArgs::parseBaud(*o.baud, &why);
+        baud = PortArgs::parseBaud(argumentText(*o.baud), &why);
         if (!baud) {
             return usageError(why, QStringLiteral("make"));
         }
     }
     int delimiter = -1;
     if (o.delimiter) {
-        delimiter = delimiterPosition(*o.delimiter);
+        delimiter = delimiterPosition(argumentText(*o.delimiter));
         if (delimiter < 0) {
             return usageError(QStringLiteral("--delimiter: \"%1\" is not one of crlf, cr, lf, tab")
-                                  .arg(*o.delimiter),
+                                  .arg(argumentText(*o.delimiter)),
                               QStringLiteral("make"));
         }
     }
@@ -55,12 +109,12 @@ int runMake(const MakeOptions &o)
     {
         SettingsDraft::Field field;
         const char *option;
-        const std::optional<QString> &text;
+        std::optional<QString> text;
         QString value;
     };
-    FieldEdit edits[] = {{SettingsDraft::Field::Prefix, "--prefix", o.prefix, {}},
-                         {SettingsDraft::Field::Postfix, "--postfix", o.postfix, {}},
-                         {SettingsDraft::Field::OnRemove, "--on-remove", o.onRemove, {}}};
+    FieldEdit edits[] = {{SettingsDraft::Field::Prefix, "--prefix", text(o.prefix), {}},
+                         {SettingsDraft::Field::Postfix, "--postfix", text(o.postfix), {}},
+                         {SettingsDraft::Field::OnRemove, "--on-remove", text(o.onRemove), {}}};
     for (FieldEdit &edit : edits) {
         if (!edit.text)
             continue;
@@ -80,8 +134,8 @@ int runMake(const MakeOptions &o)
         edit.value = *value;
     }
 
-    if (!o.from.isEmpty()) { // as Open would set the window
-        const std::optional<LoadedSettings> loaded = loadSettingFile(o.from, &why);
+    if (!from.isEmpty()) { // as Open would set the window
+        const std::optional<LoadedSettings> loaded = loadSettingFile(from, &why);
         if (!loaded) {
             Console::error(why);
             return ExitStatus::BadFile;
@@ -97,8 +151,10 @@ int runMake(const MakeOptions &o)
         draft.selectFormCharacter(*o.form);
     if (o.count)
         draft.selectCharacterCount(*o.count - 1);
-    if (o.lock)
-        draft.setLock(*o.lock);
+    if (given(o.lock))
+        draft.setLock(true);
+    if (given(o.noLock))
+        draft.setLock(false);
     for (const FieldEdit &edit : edits) {
         if (!edit.text)
             continue;
@@ -108,16 +164,16 @@ int runMake(const MakeOptions &o)
         draft.setField(edit.field, edit.value);
     }
 
-    const QString text = draft.confirm(); // OK, then Save writes it
-    if (o.output.isEmpty() || o.output == QLatin1String("-")) {
-        Console::outRaw(text.toLatin1() + "\r\n");
+    const QString command = draft.confirm(); // OK, then Save writes it
+    if (output.isEmpty() || output == QLatin1String("-")) {
+        Console::outRaw(command.toLatin1() + "\r\n");
         return ExitStatus::Ok;
     }
-    if (!SetFile::write(o.output, text, &why) || !finishOutput(o.output, &why)) {
+    if (!SetFile::write(output, command, &why) || !finishOutput(output, &why)) {
         Console::error(
-            QStringLiteral("\"%1\" could not be written: %2.").arg(shownFileName(o.output), why));
+            QStringLiteral("\"%1\" could not be written: %2.").arg(shownFileName(output), why));
         return ExitStatus::BadFile;
     }
-    Console::note(QStringLiteral("wrote %1").arg(shownFileName(o.output)));
+    Console::note(QStringLiteral("wrote %1").arg(shownFileName(output)));
     return ExitStatus::Ok;
 }

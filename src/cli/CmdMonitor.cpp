@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -97,13 +98,40 @@ struct Monitored
 
 } // namespace
 
-int runMonitor(const MonitorOptions &o)
+void setupMonitor(CommandOptions &options, MonitorArgs &args)
 {
-    PortArgs::Selection selection;
+    CLI::App *command = options.command();
+    options.addPorts(args.port.ports,
+                     "com1..com4 or a device path; may be repeated: all are monitored at once");
+    options.addBauds(args.port.bauds,
+                     "Rates to search at; with one rate, each given port is opened at it as it is");
+    command->add_flag("--hex", args.hex, "Byte values in hex (\"30 D A \")");
+    command->add_flag("--timestamps", args.timestamps, "Each read starts with the local time");
+    options.expects(
+        command->add_option("--expect", args.expect, "Check each read against this setting file")
+            ->type_name("FILE"),
+        SettingFileValue);
+    options.expects(
+        command->add_option("--count", args.count, "End after K reads in all")->type_name("K"),
+        "a count of reads, 1 or more");
+    options.expects(
+        command->add_option("--duration", args.duration, "End after S seconds")->type_name("S"),
+        "a time in seconds");
+    command->add_flag("--reconnect", args.reconnect,
+                      "When a reader goes away, wait for it to come back (at the same path or the "
+                      "same USB adapter) and go on");
+    command->add_flag("--json", args.port.json, "One JSON object per read per line");
+    options.addVerbosity(CommandOptions::Exchanges::Yes);
+}
+
+int runMonitor(const MonitorArgs &o)
+{
+    const std::optional<PortArgs::Selection> checked =
+        selectPorts(o.port, QStringLiteral("monitor"), true);
+    if (!checked)
+        return ExitStatus::Usage;
+    const PortArgs::Selection &selection = *checked;
     QString why;
-    if (!PortArgs::select(o.port.ports, o.port.bauds, o.port.all, &selection, &why)) {
-        return usageError(why, QStringLiteral("monitor"));
-    }
     if (o.count && *o.count < 1) {
         return usageError(QStringLiteral("--count: %1 is not a count of 1 or more").arg(*o.count),
                           QStringLiteral("monitor"));
@@ -124,7 +152,7 @@ int runMonitor(const MonitorOptions &o)
     }
     std::optional<LoadedSettings> expected;
     if (o.expect) {
-        expected = loadSettingFile(*o.expect, &why);
+        expected = loadSettingFile(settingFileArgument(*o.expect), &why);
         if (!expected) {
             Console::error(why);
             return ExitStatus::BadFile;
@@ -155,7 +183,8 @@ int runMonitor(const MonitorOptions &o)
             ports.push_back(std::move(m));
         }
     } else {
-        runner = std::make_unique<JobRunner>(selection, std::nullopt, 0, o.port.ports);
+        runner =
+            std::make_unique<JobRunner>(selection, std::nullopt, 0, argumentTexts(o.port.ports));
         if (!runner->run()) {
             Console::error(QStringLiteral("interrupted; every port is closed"));
             return ExitStatus::signalled(runner->interruptSignal());

@@ -1,3 +1,4 @@
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -69,8 +70,15 @@ QJsonValue orNull(const QString &text)
 
 } // namespace
 
-int runPorts(bool json)
+void setupPorts(CommandOptions &options, PortsArgs &args)
 {
+    options.command()->add_flag("--json", args.json, "An array of objects");
+    options.addVerbosity(CommandOptions::Exchanges::No);
+}
+
+int runPorts(const PortsArgs &args)
+{
+    const bool json = args.json;
     // Listing reads the system's device tables only: no port is opened.
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
     QList<Row> rows;

@@ -1,3 +1,4 @@
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -17,10 +18,20 @@ QString quoted(const QString &field)
 
 } // namespace
 
-int runShow(const QString &file, bool json)
+void setupShow(CommandOptions &options, ShowArgs &args)
 {
+    options.expects(options.command()->add_option("FILE", args.file, SettingFileHelp)->required(),
+                    SettingFileValue);
+    options.command()->add_flag("--json", args.json, "One JSON object");
+    options.addVerbosity(CommandOptions::Exchanges::No);
+}
+
+int runShow(const ShowArgs &args)
+{
+    const bool json = args.json;
     QString why;
-    const std::optional<LoadedSettings> loaded = loadSettingFile(file, &why);
+    const std::optional<LoadedSettings> loaded =
+        loadSettingFile(settingFileArgument(args.file), &why);
     if (!loaded) {
         Console::error(why);
         return ExitStatus::BadFile;

@@ -1,3 +1,4 @@
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -60,11 +61,23 @@ QString failuresText(const Failures &f)
 
 } // namespace
 
-int runWatch(const WatchOptions &o)
+void setupWatch(CommandOptions &options, WatchArgs &args)
 {
+    CLI::App *command = options.command();
+    options.expects(
+        command->add_option("FILE", args.file, "The setting file (.set) to write")->required(),
+        "a setting file (.set)");
+    options.addPorts(args.ports, ManyPortsHelp);
+    command->add_flag("--json", args.json, "One JSON object per result per line");
+    options.addVerbosity(CommandOptions::Exchanges::Yes);
+}
+
+int runWatch(const WatchArgs &args)
+{
+    const QString file = settingFileArgument(args.file);
     QString why;
     QList<Target> paths;
-    for (const QString &text : o.ports) {
+    for (const QString &text : argumentTexts(args.ports)) {
         const std::optional<Target> target = PortArgs::parsePort(text, &why);
         if (!target) {
             Console::error(why);
@@ -74,7 +87,7 @@ int runWatch(const WatchOptions &o)
         if (!paths.contains(*target))
             paths << *target;
     }
-    const std::optional<LoadedSettings> loaded = loadSettingFile(o.file, &why);
+    const std::optional<LoadedSettings> loaded = loadSettingFile(file, &why);
     if (!loaded) {
         Console::error(why);
         return ExitStatus::BadFile;
@@ -122,7 +135,7 @@ int runWatch(const WatchOptions &o)
                 return;
             r.target = target; // as watched
             results << r;
-            if (o.json)
+            if (args.json)
                 Console::outJson(Results::writeJson(r));
             else
                 Console::out(Results::writeLine(r), r.status != JobResult::Status::Ok);
@@ -195,7 +208,7 @@ int runWatch(const WatchOptions &o)
         r.target = stations[node].target;
         r.message = CutAfterSending;
         cut << r;
-        if (o.json)
+        if (args.json)
             Console::outJson(Results::writeJson(r));
         else
             Console::out(Results::writeLine(r), true);
@@ -207,9 +220,8 @@ int runWatch(const WatchOptions &o)
     QStringList failed;
     for (const QString &node : std::as_const(failedNodes))
         failed << failuresText(failures[node]);
-    QString summary = QStringLiteral("session: %1 configured, %2 failed")
-                          .arg(ok)
-                          .arg(results.size() - ok);
+    QString summary =
+        QStringLiteral("session: %1 configured, %2 failed").arg(ok).arg(results.size() - ok);
     if (!failed.isEmpty())
         summary += QStringLiteral(": ") + failed.join(QStringLiteral("; "));
     for (const JobResult &r : std::as_const(cut))

@@ -1,3 +1,5 @@
+#include "cli/Cli.h"
+#include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
@@ -10,19 +12,46 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-int runWrite(const QString &file, const PortOptions &options, int retries)
+void setupWrite(CommandOptions &options, WriteArgs &args)
 {
-    PortArgs::Selection selection;
+    CLI::App *command = options.command();
+    options.expects(command->add_option("FILE", args.file, SettingFileHelp)->required(),
+                    SettingFileValue);
+    options.addPorts(args.port.ports, ManyPortsHelp);
+    options.addBauds(args.port.bauds,
+                     "Rates to search the reader at (the new rate comes from the file)");
+    command->add_flag("--all", args.port.all, AllHelp);
+    options.expects(
+        command
+            ->add_option("--retries", args.retries,
+                         "Search and write a port again up to N times after a failed write")
+            ->type_name("N"),
+        "a number of retries, 0 or more");
+    command->add_flag("--json", args.port.json, "One JSON object");
+    options.addVerbosity(CommandOptions::Exchanges::Yes);
+}
+
+int runWrite(const WriteArgs &args)
+{
+    const PortOptions &options = args.port;
+    int retries = 0;
+    if (args.retries) {
+        bool ok = false;
+        const QString text = argumentText(*args.retries);
+        retries = text.toInt(&ok);
+        if (!ok || retries < 0 || QString::number(retries) != text)
+            return usageError(argumentText("--retries: \"" + *args.retries +
+                                           "\" is not a number of retries, 0 or more"),
+                              QStringLiteral("write"));
+    }
+    const std::optional<PortArgs::Selection> checked =
+        selectPorts(options, QStringLiteral("write"), false);
+    if (!checked)
+        return ExitStatus::Usage;
+    const PortArgs::Selection &selection = *checked;
     QString why;
-    if (!PortArgs::select(options.ports, options.bauds, options.all, &selection, &why)) {
-        Console::error(why);
-        return ExitStatus::Usage;
-    }
-    if (retries < 0) {
-        Console::error(QStringLiteral("--retries: %1 is not a count of 0 or more").arg(retries));
-        return ExitStatus::Usage;
-    }
-    const std::optional<LoadedSettings> loaded = loadSettingFile(file, &why);
+    const std::optional<LoadedSettings> loaded =
+        loadSettingFile(settingFileArgument(args.file), &why);
     if (!loaded) {
         Console::error(why);
         return ExitStatus::BadFile;
@@ -37,7 +66,7 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
     const QByteArray command = CommandBytes(draft.confirm());
 
     const bool many = selection.named && (selection.targets.size() > 1 || options.all);
-    JobRunner runner(selection, command, retries, options.ports);
+    JobRunner runner(selection, command, retries, argumentTexts(options.ports));
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();
