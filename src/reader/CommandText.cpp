@@ -1,7 +1,6 @@
 #include "reader/CommandText.h"
 
 #include "reader/Protocol.h"
-#include "serial/Module1.h"
 
 namespace {
 
@@ -107,8 +106,6 @@ QString BuildCommandText(SettingsState &state, const SettingsControls &controls)
 
 void RecordConfirmedSettings(SettingsState &state, const SettingsControls &controls)
 {
-    using Module1::HexValue;
-
     state.savedPrefix = controls.prefixText;
     state.savedPostfix = controls.postfixText;
     state.savedOnRemove = controls.onRemoveText;
@@ -129,9 +126,27 @@ void RecordConfirmedSettings(SettingsState &state, const SettingsControls &contr
         state.savedCharCountIndex = HexValue(count.mid(0, 1)) * 16 + HexValue(count.mid(1, 1)) - 1;
 }
 
+short HexValue(const QString &digit)
+{
+    // Whole-text comparisons with one-character texts, as the classic routine made them.
+    const auto between = [&](const char *low, const char *high) {
+        return QString::compare(digit, QLatin1String(low)) >= 0 &&
+               QString::compare(digit, QLatin1String(high)) <= 0;
+    };
+    if (digit.isEmpty())
+        return 0;
+    const short code = short(digit.at(0).unicode());
+    if (between("0", "9"))
+        return short(code - 48);
+    if (between("A", "F"))
+        return short(code - 55);
+    if (between("a", "f"))
+        return short(code - 87);
+    return 0;
+}
+
 QByteArray CommandBytes(const QString &text)
 {
-    using Module1::HexValue;
     QByteArray bytes;
     for (qsizetype p = 0; p < text.size(); p += 3)
         bytes.append(char(HexValue(text.mid(p, 1)) * 16 + HexValue(text.mid(p + 1, 1))));

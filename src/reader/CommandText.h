@@ -43,6 +43,9 @@ QString BuildCommandText(SettingsState &state, const SettingsControls &controls)
 // OK's confirmed-state record: the field texts and the list positions spelt by the codes.
 void RecordConfirmedSettings(SettingsState &state, const SettingsControls &controls);
 
+// The value of one hexadecimal digit; any other text gives 0.
+short HexValue(const QString &digit);
+
 // The bytes Write sends for a command text: from every third position on, two characters read
 // by HexValue (anything but a hex digit counts as 0); 34 bytes for the 101 and 102 forms.
 QByteArray CommandBytes(const QString &text);

@@ -8,7 +8,8 @@
 #include <array>
 
 // What the reader speaks, written once. A new baud rate is one more entry in Rates (and its
-// place in SearchSlots); everything else follows from these tables.
+// place in SearchSlots); everything else follows from these tables, but for the lists in the
+// manual page and the bash completion, which a test holds to them.
 namespace Protocol {
 
 // The rates in the order of the baud lists; an entry's position is its baud code in the
@@ -21,6 +22,22 @@ inline constexpr int RateCount = int(Rates.size());
 // numbers 1..PortCount.
 inline constexpr std::array<int, RateCount> SearchSlots = {0, 3, 6, 8, 9, 7, 5, 4, 2, 1};
 inline constexpr int PortCount = 4;
+
+// The command writes the baud code in decimal digits ("09"), so an eleventh rate would be
+// written as 0x10; the setting files read it as one digit.
+static_assert(RateCount <= 10, "a baud code is one decimal digit");
+// The search tries every rate, each once.
+inline constexpr bool searchTriesEveryRateOnce()
+{
+    std::array<bool, RateCount> seen{};
+    for (const int code : SearchSlots) {
+        if (code < 0 || code >= RateCount || seen[code])
+            return false;
+        seen[code] = true;
+    }
+    return true;
+}
+static_assert(searchTriesEveryRateOnce(), "SearchSlots must hold each baud code once");
 
 // Every exchange runs at no parity, 8 data bits, 1 stop bit.
 inline constexpr QLatin1StringView LineSuffix(",n,8,1");

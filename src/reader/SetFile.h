@@ -7,7 +7,8 @@
 #include <optional>
 
 // Setting files (.set): one line holding the configuration command text. Plain logic, no
-// widgets: the File commands and the tests use it directly.
+// widgets: the File commands and the tests use it directly. The format (SetFile.cpp) first,
+// then the file's input and output.
 namespace SetFile {
 
 // Open reads at most this many bytes; a longer file is not a setting file.
@@ -37,6 +38,8 @@ QString joinLines(const QByteArray &content);
 // equal to the characters its slots give); why then says what is wrong, and where only the
 // letter case is wrong, says so.
 std::optional<Decoded> decode(const QString &text, QString *why = nullptr);
+
+// The file itself (SetFileIo.cpp): guarded reading and writing.
 
 struct ReadResult
 {

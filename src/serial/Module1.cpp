@@ -1,5 +1,6 @@
 #include "serial/Module1.h"
 
+#include "reader/CommandText.h"
 #include "serial/MSComm.h"
 
 #include <QCoreApplication>
@@ -57,21 +58,7 @@ std::optional<QString> WaitReply(MSComm &port, const QString &marker, int timeou
 
 short HexValue(const QString &digit)
 {
-    // Whole-text comparisons with one-character texts, as the classic routine made them.
-    const auto between = [&](const char *low, const char *high) {
-        return QString::compare(digit, QLatin1String(low)) >= 0 &&
-               QString::compare(digit, QLatin1String(high)) <= 0;
-    };
-    if (digit.isEmpty())
-        return 0;
-    const short code = short(digit.at(0).unicode());
-    if (between("0", "9"))
-        return short(code - 48);
-    if (between("A", "F"))
-        return short(code - 55);
-    if (between("a", "f"))
-        return short(code - 87);
-    return 0;
+    return ::HexValue(digit);
 }
 
 } // namespace Module1
