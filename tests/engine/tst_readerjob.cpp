@@ -20,8 +20,9 @@ const QByteArray Request("\x1b\x00\x0d", 3);
 // A whole command (prefix "Q") giving the reader the rate of code.
 QByteArray command(int code)
 {
-    QByteArray bytes = QByteArray::fromHex("1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 "
-                                           "ff ff ff ff ff ff ff 00 ff ff ff ff ff ff ff");
+    QByteArray bytes =
+        QByteArray::fromHex("1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 "
+                            "ff ff ff ff ff ff ff 00 ff ff ff ff ff ff ff");
     bytes[Protocol::BaudCodeByte] = char(code);
     return bytes;
 }
@@ -125,8 +126,8 @@ void TestReaderJob::nothingAnswers_data()
                             << "no answer at 9600, 1200 baud";
     QTest::newRow("absent") << false << false << Status::NotFound << 2
                             << "/nonexistent/ttyQK3 does not exist";
-    QTest::newRow("absent, named") << false << true << Status::SerialError << 2
-                                   << "/nonexistent/ttyQK3 does not exist";
+    QTest::newRow("absent, named")
+        << false << true << Status::SerialError << 2 << "/nonexistent/ttyQK3 does not exist";
 }
 
 void TestReaderJob::nothingAnswers()
@@ -138,8 +139,7 @@ void TestReaderJob::nothingAnswers()
     QFETCH(QString, message);
     VirtualReader reader(9600);
     reader.setBehaviour(Behaviour::Silent);
-    const QString device =
-        present ? reader.devicePath() : QStringLiteral("/nonexistent/ttyQK3");
+    const QString device = present ? reader.devicePath() : QStringLiteral("/nonexistent/ttyQK3");
     ReaderJob::Options o = options({{QString(), device}}, {0, 3});
     o.named = named;
     ReaderJob job(o);
@@ -327,8 +327,7 @@ void TestReaderJob::unavailablePortGivenUp()
     o.giveUpUnavailable = giveUp;
     ReaderJob job(o);
     QList<Target> tried;
-    connect(&job, &ReaderJob::attemptStarted, this,
-            [&](const Target &target) { tried << target; });
+    connect(&job, &ReaderJob::attemptStarted, this, [&](const Target &target) { tried << target; });
     QVERIFY(runToEnd(job));
     QCOMPARE(job.result().status, Status::Found);
     QCOMPARE(job.result().target, there);
@@ -347,8 +346,7 @@ void TestReaderJob::twoPathsOfOneDevice()
     QVERIFY(reader.linkAt(link));
     ReaderJob job(options({{QString(), link}, {QString(), reader.devicePath()}}, {0, 3}));
     QList<Target> tried;
-    connect(&job, &ReaderJob::attemptStarted, this,
-            [&](const Target &target) { tried << target; });
+    connect(&job, &ReaderJob::attemptStarted, this, [&](const Target &target) { tried << target; });
     QVERIFY(runToEnd(job));
     QCOMPARE(job.result().status, Status::Found);
     QCOMPARE(job.result().target.device, link);

@@ -152,7 +152,8 @@ void TestStationWatch::reappearsWhileItsJobRuns()
     QCOMPARE(job.result().message,
              QStringLiteral("%1 went away after the settings were sent").arg(target.device));
     // The new reader is another device at the same path: gone first, then come.
-    QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 2, StationWatch::SettleMs + 4 * StationWatch::PollMs);
+    QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 2,
+                              StationWatch::SettleMs + 4 * StationWatch::PollMs);
     QCOMPARE(vanished.count(), 1);
     QCOMPARE(vanished.first().at(0).toString(), appeared.first().at(1).toString());
     QCOMPARE(appeared.last().at(0).value<Target>(), target);
