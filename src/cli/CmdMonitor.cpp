@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/JobRunner.h"
+#include "cli/CliJobRunner.h"
 #include "cli/ReadFramer.h"
 #include "cli/Results.h"
 #include "cli/SettingFile.h"
@@ -139,7 +139,7 @@ int runMonitor(const MonitorOptions &o)
     // its own, all at once, and without a port one reader is found over COM1..COM4 as find does.
     QList<Outcome> outcomes;
     std::vector<std::unique_ptr<Monitored>> ports;
-    std::unique_ptr<JobRunner> runner;
+    std::unique_ptr<CliJobRunner> runner;
     if (selection.named && selection.rates.size() == 1) {
         for (const Target &target : std::as_const(selection.targets)) {
             auto m = std::make_unique<Monitored>();
@@ -155,7 +155,7 @@ int runMonitor(const MonitorOptions &o)
             ports.push_back(std::move(m));
         }
     } else {
-        runner = std::make_unique<JobRunner>(selection, std::nullopt, 0, o.port.ports);
+        runner = std::make_unique<CliJobRunner>(selection, std::nullopt, 0, o.port.ports);
         if (!runner->run()) {
             Console::error(QStringLiteral("interrupted; every port is closed"));
             return ExitStatus::signalled(runner->interruptSignal());

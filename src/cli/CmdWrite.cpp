@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/JobRunner.h"
+#include "cli/CliJobRunner.h"
 #include "cli/Results.h"
 #include "cli/SettingFile.h"
 #include "reader/CommandText.h"
@@ -37,7 +37,7 @@ int runWrite(const QString &file, const PortOptions &options, int retries)
     const QByteArray command = CommandBytes(draft.confirm());
 
     const bool many = selection.named && (selection.targets.size() > 1 || options.all);
-    JobRunner runner(selection, command, retries, options.ports);
+    CliJobRunner runner(selection, command, retries, options.ports);
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();
