@@ -2,8 +2,8 @@
 
 #include "reader/Protocol.h"
 #include "reader/SearchOrder.h"
+#include "serial/DeviceWatch.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -201,9 +201,7 @@ void ReaderJob::beginSearch()
         p.heard.clear();
         // Two numbers for one device: the first answers wherever the second would, earlier in
         // the order, and both at once would only stand in each other's way.
-        const QString device = m_ports[t]->target.device;
-        const QString canonical = QFileInfo(device).canonicalFilePath();
-        const QString id = canonical.isEmpty() ? device : canonical;
+        const QString id = DeviceIdentity::keyOf(m_ports[t]->target.device);
         const qsizetype same = id.isEmpty() ? -1 : seen.indexOf(id);
         seen << id;
         if (same >= 0) {
