@@ -63,9 +63,11 @@ public:
     //   Searching    the reader first in the order answered:
     //                  no command                            -> Done (found)
     //                  the command handed to the link        -> AwaitingAck
+    //                  the link refused the command          -> write failed
     //                every attempt ended without an answer   -> Failed, or the outcome of an
     //                                                           earlier try that reached it
     //   AwaitingAck  AA, or no AA with a new rate to ask at  -> ConfirmPause (reopened there)
+    //                  (it does not open there)              -> write failed
     //                no AA, the rate stays                   -> write failed
     //   ConfirmPause the pause after opening, request sent   -> Confirming
     //   Confirming   the answer heard before                 -> Done (ok)
