@@ -2,7 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/JobRunner.h"
+#include "cli/CliJobRunner.h"
 #include "cli/Results.h"
 
 #include <QJsonArray>
@@ -29,7 +29,7 @@ int runFind(const PortOptions &options)
         return ExitStatus::NotFound;
     }
     const bool many = selection.targets.size() > 1 && selection.named;
-    JobRunner runner(selection, std::nullopt, 0, argumentTexts(options.ports));
+    CliJobRunner runner(selection, std::nullopt, 0, argumentTexts(options.ports));
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();

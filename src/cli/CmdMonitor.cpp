@@ -3,7 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/JobRunner.h"
+#include "cli/CliJobRunner.h"
 #include "cli/ReadFramer.h"
 #include "cli/Results.h"
 #include "cli/SettingFile.h"
@@ -167,7 +167,7 @@ int runMonitor(const MonitorArgs &o)
     // its own, all at once, and without a port one reader is found over COM1..COM4 as find does.
     QList<Outcome> outcomes;
     std::vector<std::unique_ptr<Monitored>> ports;
-    std::unique_ptr<JobRunner> runner;
+    std::unique_ptr<CliJobRunner> runner;
     if (selection.named && selection.rates.size() == 1) {
         for (const Target &target : std::as_const(selection.targets)) {
             auto m = std::make_unique<Monitored>();
@@ -184,7 +184,7 @@ int runMonitor(const MonitorArgs &o)
         }
     } else {
         runner =
-            std::make_unique<JobRunner>(selection, std::nullopt, 0, argumentTexts(o.port.ports));
+            std::make_unique<CliJobRunner>(selection, std::nullopt, 0, argumentTexts(o.port.ports));
         if (!runner->run()) {
             Console::error(QStringLiteral("interrupted; every port is closed"));
             return ExitStatus::signalled(runner->interruptSignal());

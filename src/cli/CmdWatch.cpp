@@ -42,10 +42,9 @@ const QString CutAfterSending =
     QStringLiteral("interrupted after the settings were sent: they may have been taken");
 
 // The settings have gone to the reader (whether it took them is not known yet).
-bool commandSent(ReaderJob::Phase phase)
+bool commandSent(const ReaderJob &job)
 {
-    return phase == ReaderJob::Phase::Writing || phase == ReaderJob::Phase::AwaitingAck ||
-           phase == ReaderJob::Phase::Confirming;
+    return job.settingsSent();
 }
 
 QString failuresText(const Failures &f)
@@ -198,7 +197,7 @@ int runWatch(const WatchArgs &args)
         ReaderJob *job = stations[node].job;
         if (!job)
             continue;
-        const bool sent = commandSent(job->phase());
+        const bool sent = commandSent(*job);
         job->cancel();
         if (!sent) {
             ++searches;

@@ -3,7 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/JobRunner.h"
+#include "cli/CliJobRunner.h"
 #include "cli/Results.h"
 #include "cli/SettingFile.h"
 #include "reader/CommandText.h"
@@ -66,7 +66,7 @@ int runWrite(const WriteArgs &args)
     const QByteArray command = CommandBytes(draft.confirm());
 
     const bool many = selection.named && (selection.targets.size() > 1 || options.all);
-    JobRunner runner(selection, command, retries, argumentTexts(options.ports));
+    CliJobRunner runner(selection, command, retries, argumentTexts(options.ports));
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();

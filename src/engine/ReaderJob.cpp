@@ -2,8 +2,8 @@
 
 #include "reader/Protocol.h"
 #include "reader/SearchOrder.h"
+#include "serial/DeviceWatch.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -53,19 +53,20 @@ ReaderJob::ReaderJob(const Options &options, QObject *parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ReaderJob::onTimer);
     for (int i = 0; i < m_options.targets.size(); ++i) {
-        auto probe = std::make_unique<Probe>();
-        auto *link = new SerialLink(m_options.targets[i].device, this);
-        probe->link = link;
-        probe->timer.setSingleShot(true);
-        probe->timer.setTimerType(Qt::PreciseTimer);
-        connect(&probe->timer, &QTimer::timeout, this, [this, i] { onProbeTimer(i); });
+        auto port = std::make_unique<Port>();
+        port->target = m_options.targets[i];
+        auto *link = new SerialLink(port->target.device, this);
+        port->link = link;
+        port->timer.setSingleShot(true);
+        port->timer.setTimerType(Qt::PreciseTimer);
+        connect(&port->timer, &QTimer::timeout, this, [this, i] { onPortTimer(i); });
         connect(link, &SerialLink::received, this,
                 [this, i](const QByteArray &bytes) { onReceived(i, bytes); });
         connect(link, &SerialLink::lost, this, [this, i](const QString &why) { onLost(i, why); });
         connect(link, &SerialLink::traffic, this, [this, i, link](bool sent, const QByteArray &b) {
-            emit traffic(m_options.targets[i], link->baud(), sent, b);
+            emit traffic(m_ports[i]->target, link->baud(), sent, b);
         });
-        m_probes.push_back(std::move(probe));
+        m_ports.push_back(std::move(port));
     }
     m_result.named = m_options.named;
     if (!m_options.targets.isEmpty())
@@ -79,10 +80,7 @@ ReaderJob::~ReaderJob()
 
 QList<int> ReaderJob::searchRates()
 {
-    QList<int> rates;
-    for (int slot = 0; slot < Protocol::RateCount; ++slot)
-        rates.append(SearchOrder::listPosition(slot));
-    return rates;
+    return SearchOrder::searchRates();
 }
 
 QList<int> ReaderJob::writeOrder(const QList<int> &rates, const QByteArray &command)
@@ -117,8 +115,8 @@ void ReaderJob::cancel()
 Target ReaderJob::currentTarget() const
 {
     if (m_current >= 0)
-        return m_options.targets[m_current];
-    return m_latest >= 0 ? m_options.targets[m_latest] : m_result.target;
+        return m_ports[m_current]->target;
+    return m_latest >= 0 ? m_ports[m_latest]->target : m_result.target;
 }
 
 qint64 ReaderJob::elapsedMs() const
@@ -130,7 +128,7 @@ SerialLink *ReaderJob::foundLink() const
 {
     if (m_result.status != JobResult::Status::Found || m_current < 0)
         return nullptr;
-    SerialLink *link = m_probes[m_current]->link;
+    SerialLink *link = m_ports[m_current]->link;
     return link->isOpen() ? link : nullptr;
 }
 
@@ -141,10 +139,9 @@ QString ReaderJob::phaseText() const
         return QStringLiteral("waiting");
     case Phase::Searching:
         return QStringLiteral("searching at %1 baud").arg(Protocol::rateText(m_rate));
-    case Phase::Writing:
-        return QStringLiteral("writing");
     case Phase::AwaitingAck:
         return QStringLiteral("waiting for the acknowledgement");
+    case Phase::ConfirmPause:
     case Phase::Confirming:
         return QStringLiteral("confirming at %1 baud").arg(Protocol::rateText(m_rate));
     case Phase::Done:
@@ -167,17 +164,16 @@ void ReaderJob::setPhase(Phase phase)
 void ReaderJob::closeAll()
 {
     m_timer.stop();
-    m_step = Step::None;
-    for (const auto &probe : m_probes) {
-        probe->timer.stop();
-        probe->step = Probe::Step::None;
-        probe->link->close();
+    for (const auto &port : m_ports) {
+        port->timer.stop();
+        port->step = Port::Step::None;
+        port->link->close();
     }
 }
 
 int ReaderJob::orderOf(int t, int rateIndex) const
 {
-    return rateIndex * int(m_probes.size()) + t;
+    return rateIndex * int(m_ports.size()) + t;
 }
 
 void ReaderJob::beginSearch()
@@ -188,11 +184,11 @@ void ReaderJob::beginSearch()
     m_result.toCode = -1;
     m_result.answer.clear();
     QStringList seen;
-    for (int t = 0; t < int(m_probes.size()); ++t) {
-        Probe &p = *m_probes[t];
+    for (int t = 0; t < int(m_ports.size()); ++t) {
+        Port &p = *m_ports[t];
         p.timer.stop();
         p.link->close();
-        p.step = Probe::Step::None;
+        p.step = Port::Step::None;
         p.answer = {};
         p.rate = -1;
         p.started = 0;
@@ -205,36 +201,34 @@ void ReaderJob::beginSearch()
         p.heard.clear();
         // Two numbers for one device: the first answers wherever the second would, earlier in
         // the order, and both at once would only stand in each other's way.
-        const QString device = m_options.targets[t].device;
-        const QString canonical = QFileInfo(device).canonicalFilePath();
-        const QString id = canonical.isEmpty() ? device : canonical;
+        const QString id = DeviceIdentity::keyOf(m_ports[t]->target.device);
         const qsizetype same = id.isEmpty() ? -1 : seen.indexOf(id);
         seen << id;
         if (same >= 0) {
             p.dropped = true;
-            p.reason = QStringLiteral("the same device as %1").arg(nameOf(m_options.targets[same]));
+            p.reason = QStringLiteral("the same device as %1").arg(nameOf(m_ports[same]->target));
         }
     }
     // The table shows the rate from the first redraw on.
     m_rate = m_options.rates.value(0, -1);
     setPhase(Phase::Searching);
-    for (int t = 0; t < int(m_probes.size()) && m_phase == Phase::Searching; ++t)
+    for (int t = 0; t < int(m_ports.size()) && m_phase == Phase::Searching; ++t)
         startAttempt(t);
-    if (m_probes.empty())
+    if (m_ports.empty())
         settle();
 }
 
 void ReaderJob::startAttempt(int t)
 {
-    Probe &p = *m_probes[t];
+    Port &p = *m_ports[t];
     int best = -1;
-    for (int u = 0; u < int(m_probes.size()); ++u)
-        if (m_probes[u]->answered && (best < 0 || orderOf(u, m_probes[u]->rate) < best))
-            best = orderOf(u, m_probes[u]->rate);
+    for (int u = 0; u < int(m_ports.size()); ++u)
+        if (m_ports[u]->answered && (best < 0 || orderOf(u, m_ports[u]->rate) < best))
+            best = orderOf(u, m_ports[u]->rate);
     if (p.dropped || p.started >= m_options.rates.size() ||
         (best >= 0 && orderOf(t, p.started) > best)) {
         p.done = true;
-        p.step = Probe::Step::None;
+        p.step = Port::Step::None;
         p.link->close();
         settle();
         return;
@@ -244,29 +238,29 @@ void ReaderJob::startAttempt(int t)
     p.link->close();
     m_latest = t;
     m_rate = m_options.rates[p.rate];
-    emit attemptStarted(m_options.targets[t], m_rate, orderOf(t, p.rate) + 1,
-                        int(m_options.rates.size() * m_probes.size()));
+    emit attemptStarted(m_ports[t]->target, m_rate, orderOf(t, p.rate) + 1,
+                        int(m_options.rates.size() * m_ports.size()));
     emit phaseChanged(m_phase);
-    p.step = Probe::Step::Pause;
+    p.step = Port::Step::Pause;
     p.timer.start(Id.pauseMs);
 }
 
 void ReaderJob::endAttempt(int t)
 {
-    Probe &p = *m_probes[t];
+    Port &p = *m_ports[t];
     p.timer.stop();
-    p.step = Probe::Step::None;
+    p.step = Port::Step::None;
     startAttempt(t);
 }
 
-void ReaderJob::onProbeTimer(int t)
+void ReaderJob::onPortTimer(int t)
 {
-    Probe &p = *m_probes[t];
+    Port &p = *m_ports[t];
     switch (p.step) {
-    case Probe::Step::Pause:
+    case Port::Step::Pause:
         openAndAsk(t);
         return;
-    case Probe::Step::Reply:
+    case Port::Step::Reply:
         if (p.answer.settling) {
             answerDone(t);
             return;
@@ -274,14 +268,14 @@ void ReaderJob::onProbeTimer(int t)
         p.silent << m_options.rates[p.rate];
         endAttempt(t);
         return;
-    case Probe::Step::None:
+    case Port::Step::None:
         return;
     }
 }
 
 void ReaderJob::openAndAsk(int t)
 {
-    Probe &p = *m_probes[t];
+    Port &p = *m_ports[t];
     SerialLink *link = p.link;
     if (!link->open(rateValue(m_options.rates[p.rate]))) {
         p.reason = link->failureText();
@@ -296,7 +290,7 @@ void ReaderJob::openAndAsk(int t)
     p.opened = true;
     p.reason.clear();
     p.answer = {};
-    p.step = Probe::Step::Reply;
+    p.step = Port::Step::Reply;
     if (!link->send(Id.request.toByteArray())) {
         p.reason = link->failureText();
         endAttempt(t);
@@ -326,9 +320,9 @@ bool ReaderJob::take(Answer &answer, const QByteArray &bytes, QTimer &timer, qin
 
 void ReaderJob::answerDone(int t)
 {
-    Probe &p = *m_probes[t];
+    Port &p = *m_ports[t];
     p.timer.stop();
-    p.step = Probe::Step::None;
+    p.step = Port::Step::None;
     // Shorter than three characters counts as no answer, as in the utility.
     if (p.answer.input.size() < 3) {
         p.silent << m_options.rates[p.rate];
@@ -347,16 +341,16 @@ void ReaderJob::settle()
         return;
     int winner = -1;
     int best = -1;
-    for (int t = 0; t < int(m_probes.size()); ++t) {
-        const Probe &p = *m_probes[t];
+    for (int t = 0; t < int(m_ports.size()); ++t) {
+        const Port &p = *m_ports[t];
         if (p.answered && (best < 0 || orderOf(t, p.rate) < best)) {
             best = orderOf(t, p.rate);
             winner = t;
         }
     }
     bool ended = true; // every attempt before the best in the order
-    for (int t = 0; t < int(m_probes.size()); ++t) {
-        Probe &p = *m_probes[t];
+    for (int t = 0; t < int(m_ports.size()); ++t) {
+        Port &p = *m_ports[t];
         if (t == winner)
             continue;
         if (p.answered) { // later in the order than the winner
@@ -367,7 +361,7 @@ void ReaderJob::settle()
             continue;
         if (winner >= 0 && orderOf(t, p.rate) > best) {
             p.timer.stop();
-            p.step = Probe::Step::None;
+            p.step = Port::Step::None;
             p.link->close();
             p.done = true;
             continue;
@@ -384,7 +378,7 @@ void ReaderJob::settle()
     int started = 0;
     bool opened = false;
     bool unusable = false;
-    for (const auto &p : m_probes) {
+    for (const auto &p : m_ports) {
         started += p->started;
         opened = opened || p->opened;
         // No target ever opened: a named or present device that could not be used is a fault.
@@ -405,7 +399,7 @@ void ReaderJob::settle()
     }
     m_result.searchAttempts = started;
     if (m_latest >= 0)
-        m_result.target = m_options.targets[m_latest];
+        m_result.target = m_ports[m_latest]->target;
     finish(!opened && unusable ? JobResult::Status::SerialError : JobResult::Status::NotFound,
            searchFailure());
 }
@@ -415,17 +409,16 @@ void ReaderJob::onReceived(int t, const QByteArray &bytes)
     if (isFinished())
         return;
     if (m_phase == Phase::Searching) {
-        Probe &p = *m_probes[t];
-        if (p.step == Probe::Step::Reply && take(p.answer, bytes, p.timer, p.link->baud()))
+        Port &p = *m_ports[t];
+        if (p.step == Port::Step::Reply && take(p.answer, bytes, p.timer, p.link->baud()))
             answerDone(t);
         return;
     }
     if (t != m_current)
         return;
-    switch (m_step) {
-    case Step::Ack:
+    switch (m_phase) {
+    case Phase::AwaitingAck:
         m_timer.stop();
-        m_step = Step::None;
         // The acknowledgement is the first byte after the command, and nothing else.
         if (bytes.at(0) == Protocol::AckByte) {
             m_acked = true;
@@ -436,8 +429,8 @@ void ReaderJob::onReceived(int t, const QByteArray &bytes)
                            .toUpper());
         }
         return;
-    case Step::ConfirmReply:
-        if (take(m_answer, bytes, m_timer, m_probes[t]->link->baud()))
+    case Phase::Confirming:
+        if (take(m_answer, bytes, m_timer, m_ports[t]->link->baud()))
             confirmed(m_answer.input);
         return;
     default:
@@ -449,10 +442,10 @@ void ReaderJob::onLost(int t, const QString &why)
 {
     if (isFinished())
         return;
-    Probe &p = *m_probes[t];
+    Port &p = *m_ports[t];
     if (m_phase == Phase::Searching) {
         p.reason = why;
-        if (p.step != Probe::Step::None) {
+        if (p.step != Port::Step::None) {
             endAttempt(t);
         } else if (p.answered) { // gone before it could be taken: as if it had not answered
             p.answered = false;
@@ -461,25 +454,24 @@ void ReaderJob::onLost(int t, const QString &why)
         }
         return;
     }
-    if (t != m_current)
+    if (t != m_current || !settingsSent())
         return;
     m_timer.stop();
-    m_step = Step::None;
     wentAway();
 }
 
 void ReaderJob::found(int t)
 {
     m_current = t;
-    const Probe &winner = *m_probes[t];
+    const Port &winner = *m_ports[t];
     const int best = orderOf(t, winner.rate);
-    m_result.target = m_options.targets[t];
+    m_result.target = m_ports[t]->target;
     m_result.fromCode = m_options.rates[winner.rate];
     m_result.answer = winner.heard;
     // The attempts of the order up to this one (those of a dropped target were never made).
     int attempts = 0;
-    for (int u = 0; u < int(m_probes.size()); ++u)
-        for (int r = 0; r < m_probes[u]->started; ++r)
+    for (int u = 0; u < int(m_ports.size()); ++u)
+        for (int r = 0; r < m_ports[u]->started; ++r)
             attempts += orderOf(u, r) <= best ? 1 : 0;
     m_result.searchAttempts = attempts;
     m_rate = m_result.fromCode;
@@ -498,17 +490,15 @@ void ReaderJob::startWrite()
     m_result.toCode = code < Protocol::RateCount ? code : m_rate;
     m_acked = false;
     m_ackMissing.clear();
-    setPhase(Phase::Writing);
-    SerialLink *link = m_probes[m_current]->link;
+    SerialLink *link = m_ports[m_current]->link;
     if (!link->send(command)) {
         failWrite(JobResult::Status::SerialError, link->failureText());
         return;
     }
-    setPhase(Phase::AwaitingAck);
-    m_step = Step::Ack;
     // The acknowledgement's time runs once the bytes are on the line, which takes its time at
     // the slow rates; on a pseudo-terminal that time is nothing.
     m_timer.start(Protocol::AckTimeoutMs + lineTimeMs(command.size(), link->baud()));
+    setPhase(Phase::AwaitingAck);
 }
 
 void ReaderJob::ackMissing(const QString &why)
@@ -526,8 +516,8 @@ void ReaderJob::ackMissing(const QString &why)
 void ReaderJob::reopenAndConfirm()
 {
     m_rate = m_result.toCode;
-    setPhase(Phase::Confirming);
-    SerialLink *link = m_probes[m_current]->link;
+    setPhase(Phase::ConfirmPause);
+    SerialLink *link = m_ports[m_current]->link;
     link->close();
     if (!link->open(rateValue(m_result.toCode))) {
         if (link->failure() == SerialLink::Failure::Absent)
@@ -536,14 +526,12 @@ void ReaderJob::reopenAndConfirm()
             failWrite(JobResult::Status::SerialError, link->failureText());
         return;
     }
-    m_step = Step::ConfirmPause;
     m_timer.start(Id.pauseMs);
 }
 
 void ReaderJob::confirmed(const QByteArray &input)
 {
     m_timer.stop();
-    m_step = Step::None;
     const QString heard = QString::fromLatin1(input).trimmed();
     const QString rate = Protocol::rateText(m_result.toCode);
     if (input.contains(Id.marker) && heard == m_result.answer) {
@@ -570,33 +558,31 @@ void ReaderJob::wentAway()
 {
     failWrite(JobResult::Status::SerialError,
               QStringLiteral("%1 went away after the settings were sent")
-                  .arg(m_options.targets[m_current].device));
+                  .arg(m_ports[m_current]->target.device));
 }
 
 void ReaderJob::onTimer()
 {
-    switch (m_step) {
-    case Step::Ack:
-        m_step = Step::None;
+    switch (m_phase) {
+    case Phase::AwaitingAck:
         ackMissing(QStringLiteral("no AA within %1 ms").arg(Protocol::AckTimeoutMs));
         return;
-    case Step::ConfirmPause: {
-        SerialLink *link = m_probes[m_current]->link;
+    case Phase::ConfirmPause: {
+        SerialLink *link = m_ports[m_current]->link;
         m_answer = {};
-        m_step = Step::ConfirmReply;
         if (!link->send(Id.request.toByteArray())) {
-            m_step = Step::None;
             wentAway();
             return;
         }
         m_answer.deadline.setRemainingTime(Id.timeoutMs, Qt::PreciseTimer);
         m_timer.start(Id.timeoutMs);
+        setPhase(Phase::Confirming);
         return;
     }
-    case Step::ConfirmReply:
+    case Phase::Confirming:
         confirmed(m_answer.input);
         return;
-    case Step::None:
+    default:
         return;
     }
 }
@@ -619,7 +605,7 @@ void ReaderJob::failWrite(JobResult::Status status, const QString &message)
 
 QString ReaderJob::searchFailure() const
 {
-    const auto account = [this](const Probe &p) {
+    const auto account = [this](const Port &p) {
         QStringList rates;
         for (int code : p.silent)
             rates << Protocol::rateText(code);
@@ -630,28 +616,27 @@ QString ReaderJob::searchFailure() const
             text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + p.reason;
         return text.isEmpty() ? QStringLiteral("no answer") : text;
     };
-    if (m_probes.size() == 1)
-        return account(*m_probes.front());
+    if (m_ports.size() == 1)
+        return account(*m_ports.front());
     QStringList parts;
-    for (int t = 0; t < int(m_probes.size()); ++t)
-        parts << nameOf(m_options.targets[t]) + QStringLiteral(": ") + account(*m_probes[t]);
+    for (int t = 0; t < int(m_ports.size()); ++t)
+        parts << nameOf(m_ports[t]->target) + QStringLiteral(": ") + account(*m_ports[t]);
     return parts.join(QStringLiteral("; "));
 }
 
 void ReaderJob::finish(JobResult::Status status, const QString &message)
 {
     m_timer.stop();
-    m_step = Step::None;
     m_result.status = status;
     m_result.message = message;
     m_result.elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
     if (m_current >= 0)
-        m_result.target = m_options.targets[m_current];
+        m_result.target = m_ports[m_current]->target;
     const bool good = status == JobResult::Status::Found || status == JobResult::Status::Ok;
-    for (int t = 0; t < int(m_probes.size()); ++t) {
-        Probe &p = *m_probes[t];
+    for (int t = 0; t < int(m_ports.size()); ++t) {
+        Port &p = *m_ports[t];
         p.timer.stop();
-        p.step = Probe::Step::None;
+        p.step = Port::Step::None;
         // A found reader stays open for whoever asked for it.
         if (status != JobResult::Status::Found || t != m_current)
             p.link->close();

@@ -57,12 +57,30 @@ class ReaderJob : public QObject
 {
     Q_OBJECT
 public:
+    // The job's one state. The search's attempts run per target (see Port); the rest is here.
+    //
+    //   Idle         start                                   -> Searching
+    //   Searching    the reader first in the order answered:
+    //                  no command                            -> Done (found)
+    //                  the command handed to the link        -> AwaitingAck
+    //                  the link refused the command          -> write failed
+    //                every attempt ended without an answer   -> Failed, or the outcome of an
+    //                                                           earlier try that reached it
+    //   AwaitingAck  AA, or no AA with a new rate to ask at  -> ConfirmPause (reopened there)
+    //                  (it does not open there)              -> write failed
+    //                no AA, the rate stays                   -> write failed
+    //   ConfirmPause the pause after opening, request sent   -> Confirming
+    //   Confirming   the answer heard before                 -> Done (ok)
+    //                another answer, or none in time         -> write failed
+    //   AwaitingAck, ConfirmPause, Confirming: the device lost -> write failed
+    //   write failed: a retry left                           -> Searching; else -> Failed
+    //   any but Done and Failed: cancel()                    -> Failed (cancelled)
     enum class Phase
     {
         Idle,
         Searching,
-        Writing,
         AwaitingAck,
+        ConfirmPause,
         Confirming,
         Done,
         Failed,
@@ -88,6 +106,13 @@ public:
 
     Phase phase() const { return m_phase; }
     bool isFinished() const { return m_phase == Phase::Done || m_phase == Phase::Failed; }
+    // The settings have gone to the reader and the job is still on them: whether it took them
+    // is not known yet.
+    bool settingsSent() const
+    {
+        return m_phase == Phase::AwaitingAck || m_phase == Phase::ConfirmPause ||
+               m_phase == Phase::Confirming;
+    }
     const JobResult &result() const { return m_result; }
     const Options &options() const { return m_options; }
     // The baud code of the attempt started last (searching) or of the phase's rate.
@@ -99,7 +124,7 @@ public:
     // A short account of the phase for a progress display ("searching at 1200 baud").
     QString phaseText() const;
 
-    // The rate codes of the utility's search order.
+    // The rate codes of the utility's search order (SearchOrder::searchRates()).
     static QList<int> searchRates();
     // The rates a write tries, of those given: 9600 first (a new reader), then the rate the
     // command gives (one written before with it), then the rest in their order.
@@ -120,16 +145,17 @@ private:
         QDeadlineTimer deadline;
         bool settling = false; // the marker came; the timer now waits for quiet
     };
-    // One target's part of the search.
-    struct Probe
+    // One target: where it is, its link, and its part of the search.
+    struct Port
     {
+        Target target;
         SerialLink *link = nullptr;
         QTimer timer;
         enum class Step
         {
             None,
-            Pause,
-            Reply,
+            Pause, // closed, waiting to open at the attempt's rate
+            Reply, // the request went out; waiting for the answer
         } step = Step::None;
         Answer answer;
         int rate = -1;   // index in the rates of the attempt running (or answered)
@@ -143,18 +169,11 @@ private:
         QString heard;        // the answer, trimmed
     };
     static constexpr int QuietMs = 40; // a line this quiet after the marker: the answer is whole
-    enum class Step
-    {
-        None,
-        Ack,
-        ConfirmPause,
-        ConfirmReply,
-    };
 
     void beginSearch();
     void startAttempt(int t);
     void endAttempt(int t);
-    void onProbeTimer(int t);
+    void onPortTimer(int t);
     void openAndAsk(int t);
     void onReceived(int t, const QByteArray &bytes);
     void onLost(int t, const QString &why);
@@ -176,14 +195,13 @@ private:
     bool take(Answer &answer, const QByteArray &bytes, QTimer &timer, qint32 baud) const;
 
     Options m_options;
-    std::vector<std::unique_ptr<Probe>> m_probes;
+    std::vector<std::unique_ptr<Port>> m_ports;
     int m_current = -1; // the reader taken (writing, confirming, found)
     int m_latest = -1;  // target of the attempt started last
     int m_rate = -1;
     int m_retriesLeft = 0;
     bool m_acked = false;
     QString m_ackMissing; // why there was no acknowledgement
-    Step m_step = Step::None;
     Phase m_phase = Phase::Idle;
     Answer m_answer; // the confirmation's
     QByteArray m_ackInput;

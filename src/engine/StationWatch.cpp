@@ -62,26 +62,15 @@ std::optional<Sight> sightOf(const QString &device)
 } // namespace
 
 StationWatch::StationWatch(const QList<Target> &paths, bool adapters, QObject *parent)
-    : QObject(parent), m_paths(paths), m_adapters(adapters)
+    : QObject(parent), m_paths(paths), m_adapters(adapters), m_looks(PollMs)
 {
-    m_poll.setInterval(PollMs);
-    connect(&m_poll, &QTimer::timeout, this, &StationWatch::look);
     m_settle.setSingleShot(true);
     connect(&m_settle, &QTimer::timeout, this, &StationWatch::look);
     // A change in a watched path's folder (or in /dev) is looked at at once; the poll stays for
-    // what the folders do not tell (a symlink's target coming back, a folder made later).
-    QStringList folders;
-    if (m_adapters)
-        folders << QStringLiteral("/dev");
-    for (const Target &target : std::as_const(m_paths)) {
-        const QString folder = QFileInfo(target.device).absolutePath();
-        if (!folders.contains(folder) && QFileInfo(folder).isDir())
-            folders << folder;
-    }
-    if (!folders.isEmpty())
-        m_dev.addPaths(folders);
-    connect(&m_dev, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
-        if (folder == QLatin1String("/dev"))
+    // what the folders do not tell (a symlink's target coming back).
+    connect(&m_looks, &FolderPoll::due, this, &StationWatch::look);
+    connect(&m_looks, &FolderPoll::changed, this, [this](bool dev) {
+        if (dev)
             m_devChanged = true;
         look();
     });
@@ -89,13 +78,16 @@ StationWatch::StationWatch(const QList<Target> &paths, bool adapters, QObject *p
 
 void StationWatch::start()
 {
+    QStringList devices;
+    for (const Target &target : std::as_const(m_paths))
+        devices << target.device;
+    m_looks.start(devices, m_adapters);
     look();
-    m_poll.start();
 }
 
 void StationWatch::stop()
 {
-    m_poll.stop();
+    m_looks.stop();
     m_settle.stop();
 }
 
@@ -111,6 +103,7 @@ QList<Target> StationWatch::listAdapters() const
 
 void StationWatch::look()
 {
+    m_looks.refresh(); // a folder made since
     QList<Target> targets = m_paths;
     if (m_adapters) {
         if (m_devChanged) { // the list is read only when /dev has changed

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "engine/ReaderJob.h"
+#include "serial/DeviceWatch.h"
 
 #include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
 // Tells when serial devices come and go, without opening any: the given paths are looked at
-// (a stat each) PollMs apart and whenever their folder changes, and the USB and ACM adapters the
-// system lists are listed again whenever /dev changes. What is there at start counts as
-// appearing. A device is its node: two paths that lead to one device are one device, whichever
+// (a stat each) PollMs apart and whenever their folder changes (FolderPoll), and the USB and ACM
+// adapters the system lists are listed again whenever /dev changes. What is there at start counts
+// as appearing. A device is its node: two paths that lead to one device are one device, whichever
 // comes first, at every look.
 class StationWatch : public QObject
 {
@@ -49,11 +49,10 @@ private:
     };
     QList<Target> m_paths;
     bool m_adapters;
-    QList<Seen> m_seen;      // paths there at the last look
-    QStringList m_present;   // devices told as appeared and not yet as vanished
+    QList<Seen> m_seen;    // paths there at the last look
+    QStringList m_present; // devices told as appeared and not yet as vanished
     QList<Target> m_adapterTargets;
-    QFileSystemWatcher m_dev;
-    QTimer m_poll;
+    FolderPoll m_looks;
     QTimer m_settle; // the next look once a path has settled
     bool m_devChanged = true;
 };

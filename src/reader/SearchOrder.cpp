@@ -12,6 +12,14 @@ int listPosition(int slot)
     return slot >= 0 && slot < Protocol::RateCount ? Protocol::SearchSlots[slot] : -1;
 }
 
+QList<int> searchRates()
+{
+    QList<int> rates;
+    for (int slot = 0; slot < Protocol::RateCount; ++slot)
+        rates.append(listPosition(slot));
+    return rates;
+}
+
 } // namespace SearchOrder
 
 bool SearchPlan::next(int lastFailure)

@@ -2,6 +2,7 @@
 
 #include "reader/Protocol.h"
 
+#include <QList>
 #include <QString>
 
 // The order of the automatic search, free of windows: the rates of Protocol::SearchSlots, each
@@ -13,6 +14,8 @@ namespace SearchOrder {
 QString baudText(int slot);
 // The position of the same rate in the baud lists, which is its baud code.
 int listPosition(int slot);
+// The baud codes of every slot, in the search's order.
+QList<int> searchRates();
 
 } // namespace SearchOrder
 

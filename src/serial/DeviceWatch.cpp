@@ -86,6 +86,15 @@ QString DeviceIdentity::nodeOf(const QString &path)
 #endif
 }
 
+QString DeviceIdentity::keyOf(const QString &path)
+{
+    const QString node = nodeOf(path);
+    if (!node.isEmpty())
+        return QStringLiteral("node ") + node;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
 QString DeviceIdentity::usbPortOf(const QString &sysfsPath)
 {
     // A USB device is named bus-port[.port...]; its interfaces add ":config.interface".
@@ -98,12 +107,71 @@ QString DeviceIdentity::usbPortOf(const QString &sysfsPath)
     return {};
 }
 
-DeviceWatch::DeviceWatch(QObject *parent) : QObject(parent)
+FolderPoll::FolderPoll(int pollMs, QObject *parent) : QObject(parent)
 {
-    m_poll.setInterval(PollMs);
+    m_poll.setInterval(pollMs);
     m_poll.setTimerType(Qt::CoarseTimer);
-    connect(&m_poll, &QTimer::timeout, this, &DeviceWatch::check);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &DeviceWatch::onFolderChanged);
+    connect(&m_poll, &QTimer::timeout, this, &FolderPoll::due);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
+        if (!m_active)
+            return;
+#ifndef Q_OS_WIN
+        emit changed(folder == DevFolder);
+#else
+        Q_UNUSED(folder);
+        emit changed(false);
+#endif
+    });
+}
+
+void FolderPoll::start(const QStringList &paths, bool dev)
+{
+    stop();
+    m_paths = paths;
+    m_dev = dev;
+    m_active = true;
+    refresh();
+    m_poll.start();
+}
+
+void FolderPoll::stop()
+{
+    m_active = false;
+    m_poll.stop();
+    const QStringList folders = m_watcher.directories();
+    if (!folders.isEmpty())
+        m_watcher.removePaths(folders);
+}
+
+void FolderPoll::refresh()
+{
+#ifndef Q_OS_WIN
+    if (!m_active)
+        return;
+    QStringList wanted;
+    if (m_dev)
+        wanted << DevFolder;
+    // A path's own folder, or the nearest one there is (/dev/serial/by-id goes with the last
+    // adapter).
+    for (const QString &path : std::as_const(m_paths)) {
+        QString folder = QFileInfo(path).absolutePath();
+        while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+            folder = QFileInfo(folder).absolutePath();
+        if (!wanted.contains(folder))
+            wanted << folder;
+    }
+    const QStringList watched = m_watcher.directories();
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            m_watcher.addPath(path);
+    }
+#endif
+}
+
+DeviceWatch::DeviceWatch(QObject *parent) : QObject(parent), m_looks(PollMs)
+{
+    connect(&m_looks, &FolderPoll::due, this, &DeviceWatch::check);
+    connect(&m_looks, &FolderPoll::changed, this, &DeviceWatch::onFolderChanged);
 }
 
 bool DeviceWatch::canReturn(const QString &path)
@@ -121,49 +189,21 @@ void DeviceWatch::start(const DeviceIdentity &device)
     m_device = device;
     m_watching = true;
     m_scanPorts = device.hasUsbIds;
-    watchFolders();
-    m_poll.start();
+    m_looks.start({m_device.path}, m_device.hasUsbIds);
 }
 
 void DeviceWatch::stop()
 {
     m_watching = false;
-    m_poll.stop();
-    const QStringList folders = m_watcher.directories();
-    if (!folders.isEmpty())
-        m_watcher.removePaths(folders);
+    m_looks.stop();
 }
 
-void DeviceWatch::watchFolders()
-{
-#ifndef Q_OS_WIN
-    QStringList wanted;
-    // The device's own folder, or the nearest one there is (/dev/serial/by-id goes with the
-    // last adapter).
-    QString folder = QFileInfo(m_device.path).absolutePath();
-    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
-        folder = QFileInfo(folder).absolutePath();
-    wanted << folder;
-    if (m_device.hasUsbIds && folder != DevFolder)
-        wanted << DevFolder;
-    const QStringList watched = m_watcher.directories();
-    for (const QString &path : std::as_const(wanted)) {
-        if (!watched.contains(path))
-            m_watcher.addPath(path);
-    }
-#endif
-}
-
-void DeviceWatch::onFolderChanged(const QString &folder)
+void DeviceWatch::onFolderChanged(bool dev)
 {
     if (!m_watching)
         return;
-#ifndef Q_OS_WIN
-    if (folder == DevFolder)
+    if (dev)
         m_scanPorts = m_device.hasUsbIds;
-#else
-    Q_UNUSED(folder);
-#endif
     // The path at once; another name of the adapter at the next poll, which bounds the cost of
     // listing ports when /dev changes often.
     if (pathPresent())
@@ -199,7 +239,7 @@ void DeviceWatch::check()
 {
     if (!m_watching)
         return;
-    watchFolders();
+    m_looks.refresh();
     if (pathPresent()) {
         // A USB device's name may have gone to another adapter meanwhile.
         const DeviceIdentity now =

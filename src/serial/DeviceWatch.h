@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class QSerialPortInfo;
@@ -28,9 +29,42 @@ struct DeviceIdentity
     // (links, another node made for it) gives the same. Empty when the path leads to no
     // character device. On Windows the port's name.
     static QString nodeOf(const QString &path);
+    // Which device a path names, to tell two names of one device from two devices: its node
+    // where it leads to one ("node 188:0"), else where it leads, else the path itself.
+    static QString keyOf(const QString &path);
     // The USB port in a device's sysfs path (".../usb1/1-2/1-2.3/1-2.3:1.0/ttyUSB0" gives
     // "1-2.3"); empty when there is none.
     static QString usbPortOf(const QString &sysfsPath);
+};
+
+// When to look at serial devices again, for the watches of devices: a change in the folder of
+// a path watched (the nearest folder there is, so that one made later is watched once it is
+// there) or in /dev, and, for what the folders do not tell (a symlink's target coming back), a
+// poll. Looks at nothing itself and opens nothing.
+class FolderPoll : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FolderPoll(int pollMs, QObject *parent = nullptr);
+
+    // The folders of paths, and /dev with dev.
+    void start(const QStringList &paths, bool dev);
+    void stop();
+    // Watches the nearest folders there are now.
+    void refresh();
+
+signals:
+    // A watched folder changed; dev when it was /dev (the list of serial ports may differ).
+    void changed(bool dev);
+    // The poll's time.
+    void due();
+
+private:
+    QFileSystemWatcher m_watcher;
+    QTimer m_poll;
+    QStringList m_paths;
+    bool m_dev = false;
+    bool m_active = false;
 };
 
 // Watches for a vanished serial device to come back: the same path, or the same USB adapter
@@ -64,13 +98,11 @@ signals:
     void deviceReturned(const QString &path);
 
 private:
-    void onFolderChanged(const QString &folder);
-    void watchFolders();
+    void onFolderChanged(bool dev);
     bool pathPresent() const;
     QString findAdapter();
 
-    QFileSystemWatcher m_watcher;
-    QTimer m_poll;
+    FolderPoll m_looks;
     DeviceIdentity m_device;
     bool m_watching = false;
     bool m_scanPorts = false; // /dev changed since the ports were last listed

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,6 +183,15 @@ void TestDeviceWatch::nodeOf()
         QVERIFY(!found.isEmpty() && found != own);
     else
         QCOMPARE(found, QString());
+    // The key that tells devices apart: the node wherever there is one, else where the path
+    // leads, else the path.
+    const QString key = DeviceIdentity::keyOf(path);
+    if (!found.isEmpty())
+        QCOMPARE(key, QStringLiteral("node ") + found);
+    else if (kind == QLatin1String("file") || kind == QLatin1String("folder"))
+        QCOMPARE(key, QFileInfo(path).canonicalFilePath());
+    else
+        QCOMPARE(key, path);
 }
 
 void TestDeviceWatch::canReturn_data()

@@ -1,0 +1,124 @@
+#include "cli/CliJobRunner.h"
+
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/LiveTable.h"
+#include "cli/SignalWatch.h"
+#include "reader/Protocol.h"
+
+namespace {
+
+QString where(const Target &target)
+{
+    return target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
+}
+
+QString identityOf(const Target &target)
+{
+    return target.device.isEmpty() ? target.port : PortArgs::identity(target.device);
+}
+
+QList<ReaderJob::Options> jobsOf(const PortArgs::Selection &selection,
+                                 const std::optional<QByteArray> &command, int retries,
+                                 const QStringList &portTexts)
+{
+    ReaderJob::Options options;
+    options.rates = selection.rates;
+    options.command = command;
+    options.retries = retries;
+    QList<ReaderJob::Options> jobs;
+    if (selection.named) {
+        QStringList named;
+        for (const QString &text : portTexts) {
+            QString why;
+            if (const std::optional<Target> target = PortArgs::parsePort(text, &why))
+                named << identityOf(*target);
+        }
+        options.giveUpUnavailable = true;
+        for (const Target &target : selection.targets) {
+            options.targets = {target};
+            options.named = named.contains(identityOf(target));
+            jobs << options;
+        }
+    } else {
+        // One reader over the ports (monitor over the ports given): those are named.
+        options.targets = selection.targets;
+        options.named = !portTexts.isEmpty();
+        jobs << options;
+    }
+    return jobs;
+}
+
+} // namespace
+
+CliJobRunner::CliJobRunner(const PortArgs::Selection &selection,
+                           const std::optional<QByteArray> &command, int retries,
+                           const QStringList &portTexts, QObject *parent)
+    : QObject(parent), m_runner(new JobRunner(jobsOf(selection, command, retries, portTexts), this))
+{
+    const QList<ReaderJob *> &jobs = m_runner->jobs();
+    for (ReaderJob *job : jobs) {
+        connect(job, &ReaderJob::traffic, this,
+                [](const Target &target, qint32 baud, bool sent, const QByteArray &bytes) {
+                    Console::exchange(where(target), baud, sent, bytes);
+                });
+    }
+    if (jobs.size() == 1) {
+        connect(jobs.first(), &ReaderJob::attemptStarted, this,
+                [this](const Target &, int, int attempt, int total) {
+                    showProgress(*m_runner->jobs().first(), attempt, total);
+                });
+    } else if (Console::stderrIsTerminal() && Console::level() != Console::Level::Quiet) {
+        m_table = new LiveTable(jobs, this);
+    }
+    connect(m_runner, &JobRunner::jobFinished, this, [this](ReaderJob *job) {
+        if (m_table)
+            m_table->finishRow(job);
+        else
+            Console::progress({});
+        if (m_finished)
+            m_finished(*job);
+        if (m_table)
+            m_table->refresh();
+    });
+}
+
+CliJobRunner::~CliJobRunner() = default;
+
+int CliJobRunner::interruptedStatus() const
+{
+    const int signal = m_runner->interruptSignal();
+    return signal ? ExitStatus::signalled(signal) : ExitStatus::Interrupted;
+}
+
+void CliJobRunner::showProgress(ReaderJob &job, int attempt, int total)
+{
+    Console::progress(QStringLiteral("%1 at %2 baud, attempt %3 of %4")
+                          .arg(where(job.currentTarget()), Protocol::rateText(job.currentRate()))
+                          .arg(attempt)
+                          .arg(total));
+}
+
+bool CliJobRunner::run()
+{
+    SignalWatch *watch = SignalWatch::instance();
+    if (watch && watch->signalNumber()) {
+        m_runner->interrupt(watch->signalNumber());
+        return false;
+    }
+    QObject during; // the connections of this run
+    connect(watch, &SignalWatch::interrupted, &during,
+            [this](int number) { m_runner->interrupt(number); });
+    // Once the output is lost no search goes on, nor a retry; a write runs to its confirmation.
+    Console::onOutputFailed([this] { m_runner->stopSearches(); });
+    if (Console::outputFailed())
+        m_runner->stopSearches();
+    if (m_table)
+        m_table->start();
+    const bool done = m_runner->run();
+    Console::onOutputFailed({});
+    if (m_table)
+        m_table->stop();
+    Console::progress({});
+    return done;
+}
