@@ -1,9 +1,9 @@
 #include "app/ProgramEnd.h"
 
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/frmMain.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // Reconnect after the device is lost: the port reopens by itself when the device is back.
 #include "app/frmMain.h"
 #include "serial/ComPortMap.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 
 #include <QLabel>
 

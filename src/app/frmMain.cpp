@@ -1,14 +1,14 @@
 #include "app/frmMain.h"
 
-#include "app/AppInfo.h"
-#include "app/BoxFont.h"
-#include "app/FixedSize.h"
-#include "app/MenuAccess.h"
-#include "serial/MSComm.h"
-#include "app/Twips.h"
-#include "app/StyleRoom.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
+#include "ui/AppInfo.h"
+#include "ui/BoxFont.h"
+#include "ui/FixedSize.h"
+#include "ui/MenuAccess.h"
+#include "comm/MSComm.h"
+#include "ui/TwipsFonts.h"
+#include "ui/StyleRoom.h"
+#include "ui/TextFit.h"
+#include "ui/WindowSetup.h"
 #include "link/AutoSearch.h"
 
 #include <QAction>
@@ -26,7 +26,7 @@ frmMain::frmMain()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::mainWindowTitle());
-    Windows::setFixedBorder(this);
+    WindowSetup::setFixedBorder(this);
 
     MSComm1 = new MSComm(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
@@ -38,18 +38,18 @@ frmMain::frmMain()
     connect(DeviceWatch1, &DeviceWatch::deviceReturned, this,
             &frmMain::DeviceWatch1_deviceReturned);
 
-    Windows::nameMenuEntriesAsShown();
+    WindowSetup::nameMenuEntriesAsShown();
     buildMenus();
     buildControls();
     buildStatusBar();
 
     // 7020 x 4500 twips below the menu bar, which the toolkit adds on top.
     const int menuHeight = menuBar()->sizeHint().height();
-    Windows::setFixedSize(this, QSize(twips(7020), twips(4500) + menuHeight));
+    WindowSetup::setFixedSize(this, QSize(twips(7020), twips(4500) + menuHeight));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
-    Windows::keepMarksVisible(this);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::keepMarksVisible(this);
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 frmMain::~frmMain() = default;
@@ -199,7 +199,7 @@ void frmMain::Form_Load()
 
 void frmMain::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressFocusedOnEnter(event, this))
+    if (!WindowSetup::pressFocusedOnEnter(event, this))
         QMainWindow::keyPressEvent(event);
 }
 

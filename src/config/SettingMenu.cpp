@@ -1,5 +1,5 @@
 // The main window's Setting command.
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 

@@ -1,13 +1,13 @@
 #include "config/frmsetting.h"
 
-#include "app/Forms.h"
-#include "app/Prompts.h"
+#include "ui/Forms.h"
+#include "ui/Prompts.h"
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"
 #include "link/form2.h"
 #include "reader/Protocol.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -1,13 +1,13 @@
 #include "config/frmsetting.h"
 
-#include "app/FixedSize.h"
-#include "app/Forms.h"
-#include "app/ListSelect.h"
-#include "app/Prompts.h"
-#include "app/Twips.h"
-#include "app/StyleRoom.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/Prompts.h"
+#include "ui/TwipsFonts.h"
+#include "ui/StyleRoom.h"
+#include "ui/TextFit.h"
+#include "ui/WindowSetup.h"
 #include "app/frmMain.h"
 #include "reader/Protocol.h"
 #include "reader/SettingsState.h"
@@ -42,9 +42,9 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmsetting"));
     setWindowTitle(QStringLiteral("FILE SETTING"));
-    Windows::setFixedBorder(this, Qt::Dialog);
+    WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(12));
-    Windows::setFixedSize(this, QSize(twips(6030), twips(5280)));
+    WindowSetup::setFixedSize(this, QSize(twips(6030), twips(5280)));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
@@ -133,8 +133,8 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     connect(Command1, &QPushButton::clicked, this, &frmsetting::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmsetting::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmsetting::Command3_Click);
-    Windows::keepMarksVisible(this);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::keepMarksVisible(this);
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void frmsetting::Form_Load()
@@ -322,7 +322,7 @@ void frmsetting::Form_Unload()
 
 void frmsetting::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressFocusedOnEnter(event, this) && !Windows::pressOnEscape(event, Command2))
+    if (!WindowSetup::pressFocusedOnEnter(event, this) && !WindowSetup::pressOnEscape(event, Command2))
         QWidget::keyPressEvent(event);
 }
 

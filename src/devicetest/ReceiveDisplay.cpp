@@ -1,5 +1,5 @@
-#include "serial/MSComm.h"
-#include "app/Prompts.h"
+#include "comm/MSComm.h"
+#include "ui/Prompts.h"
 #include "app/frmMain.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The RS232 view's text box menu: Save As... keeps what the reader sent.
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "app/frmMain.h"
 #include "reader/GuardedFile.h"
 

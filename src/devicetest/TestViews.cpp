@@ -1,4 +1,4 @@
-#include "app/Twips.h"
+#include "ui/TwipsFonts.h"
 #include "app/frmMain.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The main window's File menu (New, Open, Save, Save as, Exit) and the closing of the window.
-#include "app/Forms.h"
-#include "app/ListSelect.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
 #include "app/ProgramEnd.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"

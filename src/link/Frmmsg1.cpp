@@ -1,10 +1,10 @@
 #include "link/Frmmsg1.h"
 
-#include "app/Forms.h"
-#include "serial/Module1.h"
-#include "app/Twips.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
+#include "ui/Forms.h"
+#include "comm/Module1.h"
+#include "ui/TwipsFonts.h"
+#include "ui/TextFit.h"
+#include "ui/WindowSetup.h"
 #include "app/frmMain.h"
 
 #include <QAction>
@@ -94,14 +94,14 @@ Frmmsg1::Frmmsg1()
     timer(Timer3, "Timer3", 2000, &Frmmsg1::Timer3_Timer);
     timer(Timer4, "Timer4", 3000, &Frmmsg1::Timer4_Timer);
     timer(Timer5, "Timer5", 4000, &Frmmsg1::Timer5_Timer);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void Frmmsg1::Form_Load() {}
 
 void Frmmsg1::showWindow()
 {
-    Windows::showCentredOnce(this, m_placed);
+    WindowSetup::showCentredOnce(this, m_placed);
 }
 
 void Frmmsg1::Timer2_Timer()
@@ -135,7 +135,7 @@ void Frmmsg1::Cmd1_Click()
 
 void Frmmsg1::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressOnEnter(event, Cmd1))
+    if (!WindowSetup::pressOnEnter(event, Cmd1))
         QWidget::keyPressEvent(event);
 }
 

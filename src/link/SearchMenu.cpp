@@ -1,7 +1,7 @@
 // File > Search Device of the main window.
 #include "app/frmMain.h"
 #include "link/AutoSearch.h"
-#include "serial/MSComm.h"
+#include "comm/MSComm.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,20 +1,20 @@
 #include "link/form2.h"
 
-#include "app/FixedSize.h"
-#include "app/Forms.h"
-#include "app/ListSelect.h"
-#include "app/Prompts.h"
-#include "app/Twips.h"
-#include "app/StyleRoom.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/Prompts.h"
+#include "ui/TwipsFonts.h"
+#include "ui/StyleRoom.h"
+#include "ui/TextFit.h"
+#include "ui/WindowSetup.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
 #include "serial/ComPortMap.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "serial/PortAccess.h"
 
 #include <QAction>
@@ -111,9 +111,9 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("form2"));
     setWindowTitle(QStringLiteral("User Setting"));
-    Windows::setFixedBorder(this, Qt::Dialog);
+    WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(15.75));
-    Windows::setFixedSize(this, QSize(twips(5130), twips(1770)));
+    WindowSetup::setFixedSize(this, QSize(twips(5130), twips(1770)));
 
     const auto label = [this](QLabel *&target, const char *name, const char *text) {
         target = new QLabel(QString::fromLatin1(text), this);
@@ -163,9 +163,9 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     placeTwips(Command2, 3000, 1320, 975, 375);
     connect(Command2, &QPushButton::clicked, this, &form2::Command2_Click);
 
-    Windows::centre(this, nullptr);
-    Windows::keepMarksVisible(this);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::centre(this, nullptr);
+    WindowSetup::keepMarksVisible(this);
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void form2::Form_Load()
@@ -314,7 +314,7 @@ void form2::Command2_Click()
 
 void form2::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressFocusedOnEnter(event, this) && !Windows::pressOnEscape(event, Command2))
+    if (!WindowSetup::pressFocusedOnEnter(event, this) && !WindowSetup::pressOnEscape(event, Command2))
         QWidget::keyPressEvent(event);
 }
 

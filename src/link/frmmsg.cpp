@@ -1,11 +1,11 @@
 #include "link/frmmsg.h"
 
-#include "app/FixedSize.h"
-#include "app/Forms.h"
-#include "serial/Module1.h"
-#include "app/Twips.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "comm/Module1.h"
+#include "ui/TwipsFonts.h"
+#include "ui/TextFit.h"
+#include "ui/WindowSetup.h"
 #include "app/frmMain.h"
 
 #include <QAction>
@@ -17,9 +17,9 @@ frmmsg::frmmsg()
 {
     setObjectName(QStringLiteral("frmmsg"));
     setWindowTitle(QStringLiteral("Search QK-4710"));
-    Windows::setFixedBorder(this, Qt::Dialog);
+    WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(9));
-    Windows::setFixedSize(this, QSize(twips(4425), twips(2535)));
+    WindowSetup::setFixedSize(this, QSize(twips(4425), twips(2535)));
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -33,7 +33,7 @@ frmmsg::frmmsg()
     placeTwips(Command1, 1680, 2040, 975, 375);
     Command1->setDefault(true); // drawn as the default; keyPressEvent makes Return press it
     connect(Command1, &QPushButton::clicked, this, &frmmsg::Command1_Click);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void frmmsg::Form_Load()
@@ -44,12 +44,12 @@ void frmmsg::Form_Load()
 
 void frmmsg::showWindow()
 {
-    Windows::showCentredOnce(this, m_placed);
+    WindowSetup::showCentredOnce(this, m_placed);
 }
 
 void frmmsg::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressOnEnter(event, Command1))
+    if (!WindowSetup::pressOnEnter(event, Command1))
         QWidget::keyPressEvent(event);
 }
 

@@ -1,7 +1,7 @@
 #include "reader/CommandText.h"
 
 #include "reader/Protocol.h"
-#include "serial/Module1.h"
+#include "comm/Module1.h"
 
 namespace {
 

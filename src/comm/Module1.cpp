@@ -1,6 +1,6 @@
-#include "serial/Module1.h"
+#include "comm/Module1.h"
 
-#include "serial/MSComm.h"
+#include "comm/MSComm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
