@@ -1,15 +1,17 @@
 #include "app/frmMain.h"
 
+#include "comm/MSComm.h"
+#include "link/AutoSearch.h"
+#include "link/Reconnect.h"
 #include "ui/AppInfo.h"
 #include "ui/BoxFont.h"
 #include "ui/FixedSize.h"
+#include "ui/Forms.h"
 #include "ui/MenuAccess.h"
-#include "comm/MSComm.h"
-#include "ui/TwipsFonts.h"
 #include "ui/StyleRoom.h"
 #include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
 #include "ui/WindowSetup.h"
-#include "link/AutoSearch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -31,12 +33,7 @@ frmMain::frmMain()
     MSComm1 = new MSComm(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
-    connect(MSComm1, &MSComm::deviceLost, this, &frmMain::MSComm1_deviceLost);
-    connect(MSComm1, &MSComm::openAttempted, this, &frmMain::MSComm1_openAttempted);
-    DeviceWatch1 = new DeviceWatch(this);
-    DeviceWatch1->setObjectName(QStringLiteral("DeviceWatch1"));
-    connect(DeviceWatch1, &DeviceWatch::deviceReturned, this,
-            &frmMain::DeviceWatch1_deviceReturned);
+    m_reconnect = new Reconnect(*this, this);
 
     WindowSetup::nameMenuEntriesAsShown();
     buildMenus();
@@ -188,6 +185,47 @@ QString frmMain::panelText(int panel) const
 {
     Q_ASSERT(panel == 1 || panel == 2);
     return m_panel[panel - 1]->text();
+}
+
+void frmMain::setPanelToolTip(int panel, const QString &text)
+{
+    Q_ASSERT(panel == 1 || panel == 2);
+    m_panel[panel - 1]->setToolTip(text);
+}
+
+QWidget *frmMain::widget()
+{
+    return this;
+}
+
+MSComm &frmMain::port()
+{
+    return *MSComm1;
+}
+
+Reconnect &frmMain::reconnect()
+{
+    return *m_reconnect;
+}
+
+bool frmMain::linkLost() const
+{
+    return m_reconnect->linkLost();
+}
+
+void frmMain::EndReconnect()
+{
+    m_reconnect->end();
+}
+
+MainWindow *MainWindow::find()
+{
+    return Forms::find<frmMain>();
+}
+
+MainWindow &MainWindow::get()
+{
+    return Forms::get<frmMain>();
 }
 
 void frmMain::Form_Load()

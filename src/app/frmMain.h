@@ -1,12 +1,10 @@
 #pragma once
 
-#include "reader/ReceiveDecoder.h"
 #include "devicetest/ReceiveTextBox.h"
-#include "serial/DeviceWatch.h"
+#include "reader/ReceiveDecoder.h"
+#include "ui/MainWindow.h"
 
-#include <QDateTime>
 #include <QMainWindow>
-#include <QPointer>
 
 class MSComm;
 class QAction;
@@ -17,11 +15,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class Reconnect;
 
 // The main window: menus, the two-panel status bar, the serial port, the hidden holder of the
 // configuration text and the controls of the two test views. The window itself, its start-up
 // and its status bar are in app/frmMain.cpp; each group of handlers below names its file.
-class frmMain : public QMainWindow
+class frmMain : public QMainWindow, public MainWindow
 {
     Q_OBJECT
 public:
@@ -31,9 +30,13 @@ public:
     // Start-up: show the window and ask whether to search all ports.
     void Form_Load();
 
-    // Status bar panels 1 and 2.
-    void setPanelText(int panel, const QString &text);
-    QString panelText(int panel) const;
+    // What the subsystems and the other windows reach (ui/MainWindow.h).
+    QWidget *widget() override;
+    MSComm &port() override;
+    void setPanelText(int panel, const QString &text) override;
+    QString panelText(int panel) const override;
+    void setPanelToolTip(int panel, const QString &text) override;
+    Reconnect &reconnect() override;
 
     // Controls, reached directly by the subsystems as the window's own code would.
     QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
@@ -46,7 +49,6 @@ public:
     QPushButton *Command1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     MSComm *MSComm1 = nullptr;
-    DeviceWatch *DeviceWatch1 = nullptr; // a lost device coming back (app/Reconnect.cpp)
 
     QMenu *munfile = nullptr;
     QAction *mnufnew = nullptr;
@@ -91,29 +93,9 @@ public:
     // The RS232 view's text box menu (Copy, Select All, Clear, Save As...):
     // devicetest/ReceiveMenu.cpp
     void Text2_SaveAs();
-    // Reconnect after the device is lost: app/Reconnect.cpp
-    // The link was lost and is not back yet; the device is awaited where it can come back.
+    // Reconnect after the device is lost: link/Reconnect.cpp, the main window's own object.
     bool linkLost() const;
-    // Panel 1's connection text: shown now or, while the link is lost, once it is back.
-    void setLinkText(const QString &text);
-    // A command of the user's found the reader: panel 1 no longer says the device is lost.
-    void readerFound(const QString &linkText);
-    // The port was closed because the device went: say so and wait for it to come back.
-    void MSComm1_deviceLost(const QString &description);
-    // A search, manual selection or Write of the user's takes the link over: the wait ends.
     void EndReconnect();
-    // Held while a search or a manual identification runs: a loss meanwhile is theirs.
-    class LinkCommand
-    {
-    public:
-        explicit LinkCommand(frmMain &main);
-        ~LinkCommand();
-        LinkCommand(const LinkCommand &) = delete;
-        LinkCommand &operator=(const LinkCommand &) = delete;
-
-    private:
-        QPointer<frmMain> m_main;
-    };
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -123,15 +105,7 @@ private:
     void buildMenus();
     void buildControls();
     void buildStatusBar();
-    void MSComm1_openAttempted(int commPort, const QString &settings, int errorNumber);
-    void DeviceWatch1_deviceReturned(const QString &path);
 
     QLabel *m_panel[2] = {nullptr, nullptr};
-    // Reconnect state (app/Reconnect.cpp).
-    DeviceIdentity m_linkDevice;  // what the last successful open opened
-    QString m_panelBeforeLoss[2]; // shown again once the link is back
-    QDateTime m_lostAt;
-    QString m_lossDescription;
-    bool m_closedByLoss = false; // the device went and no open has succeeded since
-    int m_linkCommands = 0;
+    Reconnect *m_reconnect = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "ui/Forms.h"
 #include "ui/Prompts.h"
 #include "app/frmMain.h"
+#include "link/Reconnect.h"
+#include "ui/MainWindow.h"
 #include "link/AutoSearch.h"
 #include "link/form2.h"
 #include "reader/Protocol.h"
@@ -120,9 +122,9 @@ void frmsetting::Command3_Click()
     if (!port->setSettings(settings) || !port->setPortOpen(true)) {
         // The device open a moment ago is not there any more: it was unplugged.
         if (port->errorNumber() == MSComm::PortInvalid && !main->linkLost())
-            main->MSComm1_deviceLost(port->errorDescription());
+            main->reconnect().deviceLost(port->errorDescription());
         if (main->linkLost() && port->Settings() == settings)
-            main->setLinkText(QStringLiteral("QK-4710 ON:") + settings);
+            main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + settings);
         serialFailure(*main, *port,
                       QStringLiteral("The port could not be reopened at \"%1\"").arg(settings),
                       QStringLiteral("The QK-4710 was disconnected before the port was reopened "

@@ -6,6 +6,8 @@
 #include "comm/Module1.h"
 #include "ui/Prompts.h"
 #include "app/frmMain.h"
+#include "link/Reconnect.h"
+#include "ui/MainWindow.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "reader/SearchOrder.h"
@@ -103,7 +105,7 @@ void AutoSearch(const SearchChoices &choices)
 {
     QPointer<frmMain> main = &Forms::get<frmMain>();
     MSComm &port = *main->MSComm1;
-    const frmMain::LinkCommand linkCommand(*main);
+    const CommandOwnsLink owned(main->reconnect());
     main->setPanelText(1, QStringLiteral("QK-4710 ON:Auto searching......"));
     Forms::get<Frmmsg1>().showWindow();
 

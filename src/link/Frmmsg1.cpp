@@ -6,6 +6,8 @@
 #include "ui/TextFit.h"
 #include "ui/WindowSetup.h"
 #include "app/frmMain.h"
+#include "link/Reconnect.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -128,7 +130,7 @@ void Frmmsg1::Cmd1_Click()
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
-    main->setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
     main->mnurs->setEnabled(true);
     main->mnukeybo->setEnabled(true);
 }

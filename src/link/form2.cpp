@@ -9,6 +9,8 @@
 #include "ui/TextFit.h"
 #include "ui/WindowSetup.h"
 #include "app/frmMain.h"
+#include "link/Reconnect.h"
+#include "ui/MainWindow.h"
 #include "config/frmsetting.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
@@ -197,8 +199,8 @@ form2::PortChoice form2::parsePortText(const QString &text)
 
 void form2::cmbComport_Click()
 {
-    Forms::get<frmMain>().EndReconnect(); // the user chooses the port now
-    MSComm &port = *Forms::get<frmMain>().MSComm1;
+    MainWindow::get().reconnect().end(); // the user chooses the port now
+    MSComm &port = MainWindow::get().port();
     if (port.PortOpen())
         port.setPortOpen(false);
     const int position = cmbComport->currentIndex();
@@ -222,7 +224,7 @@ void form2::cmdok_Click()
         return;
     }
     const QString settings = baudText + Protocol::LineSuffix;
-    const frmMain::LinkCommand linkCommand(*main);
+    const CommandOwnsLink owned(main->reconnect());
 
     const int previous = port->CommPort();
     if (port->PortOpen())
@@ -280,7 +282,7 @@ void form2::cmdok_Click()
         setListIndex(Forms::get<frmsetting>().Combo1, baudPosition);
     Module1::comSetting = portText + QStringLiteral(",") + baudText + QStringLiteral(",8,n,1");
     if (main)
-        main->readerFound(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+        main->reconnect().readerFound(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
     if (!self) {
         // Gone while the settings window loaded: the result is shown all the same.
         showFoundText(QStringLiteral("QK4710"), QStringLiteral("1.3 Released:2002/1"), portText,

@@ -7,6 +7,8 @@
 #include "ui/TextFit.h"
 #include "ui/WindowSetup.h"
 #include "app/frmMain.h"
+#include "link/Reconnect.h"
+#include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -60,7 +62,7 @@ void frmmsg::Command1_Click()
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
-    main->setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
     main->show();
     main->mnurs->setEnabled(true);
     main->mnukeybo->setEnabled(true);

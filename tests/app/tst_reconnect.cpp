@@ -7,6 +7,7 @@
 #include "link/form2.h"
 #include "link/frmmsg.h"
 #include "reader/SettingsState.h"
+#include "serial/DeviceWatch.h"
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
 #include "support/ComPorts.h"
