@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "comm/MSComm.h"
+#include "devicetest/TestViews.h"
 #include "link/AutoSearch.h"
 #include "link/Reconnect.h"
 #include "ui/AppInfo.h"
@@ -112,51 +113,17 @@ void frmMain::buildControls()
     };
     Text1 = textBox("Text1", simSun(14.25));
     Text1->viewport()->setCursor(Qt::SizeAllCursor);
-    // Text2 takes endless received text: a box whose insertion cost does not grow with it.
-    Text2 = new ReceiveTextBox(surface);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    setBoxFont(Text2, msSansSerif(8.25));
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text2->viewport()->setCursor(Qt::IBeamCursor);
-    placeTwips(Text2, 360, 960, 6255, 2535);
-    Text2->hide();
-    Text2->setReadOnly(true);
+    m_testViews = new TestViews(*this, surface);
+    Text2 = m_testViews->Text2;
+    Text3 = m_testViews->Text3;
+    Label1 = m_testViews->Label1;
+    Label2 = m_testViews->Label2;
+    Option3 = m_testViews->Option3;
+    Option4 = m_testViews->Option4;
+    Command1 = m_testViews->Command1;
     connect(Text2, &ReceiveTextBox::saveAsRequested, this, &frmMain::Text2_SaveAs);
-    Text3 = textBox("Text3", msSansSerif(9.75));
-
-    const auto label = [surface](QLabel *&target, const char *name, const char *text) {
-        target = new QLabel(QString::fromLatin1(text), surface);
-        target->setObjectName(QLatin1String(name));
-        target->setFont(simSun(21.75));
-        target->hide();
-    };
-    label(Label1, "Label1", "RS232 Mode Test");
-    placeTwips(Label1, 1800, 120, 4092, 492);
-    label(Label2, "Label2", "Keyboard Mode Test");
-    placeTwips(Label2, 1440, 120, 4572, 492);
-    // The test views' boxes are named for a screen reader by their headings.
-    Text2->setAccessibleName(Label1->text());
-    Text3->setAccessibleName(Label2->text());
-
-    Option3 = new QRadioButton(QStringLiteral("Ascii dispaly"), surface);
-    Option3->setObjectName(QStringLiteral("Option3"));
-    Option3->setFont(simSun(10.5));
-    placeTwips(Option3, 3480, 600, 2175, 300);
-    Option3->setChecked(true);
-    Option3->hide();
-    Option4 = new QRadioButton(QStringLiteral("Hex dispaly"), surface);
-    Option4->setObjectName(QStringLiteral("Option4"));
-    Option4->setFont(simSun(10.5));
-    placeTwips(Option4, 1560, 600, 1455, 300);
-    Option4->hide();
     connect(Option3, &QRadioButton::clicked, this, &frmMain::Option3_Click);
     connect(Option4, &QRadioButton::clicked, this, &frmMain::Option4_Click);
-
-    Command1 = new QPushButton(QStringLiteral("Exit"), surface);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setFont(simSun(13.5));
-    placeTwips(Command1, 3000, 3600, 972, 360);
-    Command1->hide();
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
 }
 
@@ -233,6 +200,48 @@ void frmMain::Form_Load()
     show();
     setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
     AskAndSearch(SearchChoices::startUp());
+}
+
+// The test views and the receive display: devicetest/TestViews.h.
+void frmMain::mnurs_Click()
+{
+    m_testViews->showRs232();
+}
+
+void frmMain::mnukeybo_Click()
+{
+    m_testViews->showKeyboard();
+    Text1->hide();
+}
+
+void frmMain::LeaveTestViews()
+{
+    m_testViews->leave();
+}
+
+void frmMain::Command1_Click()
+{
+    LeaveTestViews();
+}
+
+void frmMain::Option3_Click()
+{
+    m_testViews->showAscii();
+}
+
+void frmMain::Option4_Click()
+{
+    m_testViews->showHex();
+}
+
+void frmMain::MSComm1_OnComm()
+{
+    m_testViews->portEvent();
+}
+
+void frmMain::Text2_SaveAs()
+{
+    m_testViews->saveReceived();
 }
 
 void frmMain::keyPressEvent(QKeyEvent *event)

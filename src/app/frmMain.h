@@ -16,6 +16,8 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class Reconnect;
+class ReceiveTextBox;
+class TestViews;
 
 // The main window: menus, the two-panel status bar, the serial port, the hidden holder of the
 // configuration text and the controls of the two test views. The window itself, its start-up
@@ -63,11 +65,6 @@ public:
     QAction *mnurs = nullptr;
     QAction *mnukeybo = nullptr;
 
-    // Receive display state (devicetest/ReceiveDisplay.cpp).
-    bool ifhex = false;
-    QString inData;
-    ReceiveDecoder receiveDecoder;
-
     // File menu, and the closing of the window: files/FileMenu.cpp (both end the program
     // through app/ProgramEnd.h)
     void mnufnew_Click();
@@ -81,7 +78,8 @@ public:
     void mnure_Click();
     // Setting: config/SettingMenu.cpp
     void mnuset_Click();
-    // Test menu and the test views: devicetest/TestViews.cpp
+    // Test menu and the test views, forwarded to the main window's TestViews
+    // (devicetest/TestViews.h): devicetest/TestViews.cpp
     void mnurs_Click();
     void mnukeybo_Click();
     void Command1_Click();
@@ -108,4 +106,5 @@ private:
 
     QLabel *m_panel[2] = {nullptr, nullptr};
     Reconnect *m_reconnect = nullptr;
+    TestViews *m_testViews = nullptr;
 };
