@@ -2,6 +2,7 @@
 
 #include "comm/MSComm.h"
 #include "devicetest/TestViews.h"
+#include "files/FileMenu.h"
 #include "link/AutoSearch.h"
 #include "link/Reconnect.h"
 #include "ui/AppInfo.h"
@@ -35,6 +36,7 @@ frmMain::frmMain()
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
     m_reconnect = new Reconnect(*this, this);
+    m_fileMenu = new FileMenu(*this, this);
 
     WindowSetup::nameMenuEntriesAsShown();
     buildMenus();
@@ -200,6 +202,57 @@ void frmMain::Form_Load()
     show();
     setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
     AskAndSearch(SearchChoices::startUp());
+}
+
+QString frmMain::holderText() const
+{
+    return Text1->toPlainText();
+}
+
+void frmMain::setHolderText(const QString &text)
+{
+    Text1->setPlainText(text);
+}
+
+void frmMain::clearHolder()
+{
+    Text1->clear();
+}
+
+void frmMain::leaveTestViews()
+{
+    LeaveTestViews();
+}
+
+// The File menu: files/FileMenu.h.
+void frmMain::mnufnew_Click()
+{
+    m_fileMenu->newFile();
+}
+
+void frmMain::mnufopen_Click()
+{
+    m_fileMenu->open();
+}
+
+void frmMain::mnufsave_Click()
+{
+    m_fileMenu->save();
+}
+
+void frmMain::mnuclose_Click()
+{
+    m_fileMenu->saveAs();
+}
+
+void frmMain::mnufexit_Click()
+{
+    m_fileMenu->exit();
+}
+
+bool frmMain::Form_Unload()
+{
+    return m_fileMenu->mayClose();
 }
 
 // The test views and the receive display: devicetest/TestViews.h.

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class FileMenu;
 class Reconnect;
 class ReceiveTextBox;
 class TestViews;
@@ -39,6 +40,10 @@ public:
     QString panelText(int panel) const override;
     void setPanelToolTip(int panel, const QString &text) override;
     Reconnect &reconnect() override;
+    QString holderText() const override;
+    void setHolderText(const QString &text) override;
+    void clearHolder() override;
+    void leaveTestViews() override;
 
     // Controls, reached directly by the subsystems as the window's own code would.
     QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
@@ -65,8 +70,9 @@ public:
     QAction *mnurs = nullptr;
     QAction *mnukeybo = nullptr;
 
-    // File menu, and the closing of the window: files/FileMenu.cpp (both end the program
-    // through app/ProgramEnd.h)
+    // File menu, and the closing of the window, forwarded to the main window's FileMenu:
+    // files/FileMenu.cpp (both end the program
+    // through ui/ProgramEnd.h)
     void mnufnew_Click();
     void mnufopen_Click();
     void mnufsave_Click();
@@ -107,4 +113,5 @@ private:
     QLabel *m_panel[2] = {nullptr, nullptr};
     Reconnect *m_reconnect = nullptr;
     TestViews *m_testViews = nullptr;
+    FileMenu *m_fileMenu = nullptr;
 };

@@ -7,7 +7,8 @@ class QWidget;
 class Reconnect;
 
 // What the main window offers the subsystems it owns and the other windows: its status bar,
-// its serial port and the reconnect. They reach it through this, never through its controls.
+// its serial port, the reconnect and the holder of the configuration text. They reach it through
+// this, never through its controls.
 class MainWindow
 {
 public:
@@ -24,6 +25,12 @@ public:
     virtual QString panelText(int panel) const = 0;
     virtual void setPanelToolTip(int panel, const QString &text) = 0;
     virtual Reconnect &reconnect() = 0;
+    // The hidden holder of the configuration text (Text1): what is not saved yet.
+    virtual QString holderText() const = 0;
+    virtual void setHolderText(const QString &text) = 0;
+    virtual void clearHolder() = 0;
+    // Back from a test view to the plain window.
+    virtual void leaveTestViews() = 0;
 
 protected:
     ~MainWindow() = default;

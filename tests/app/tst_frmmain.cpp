@@ -1,6 +1,6 @@
 #include "VirtualReader.h"
 #include "ui/Forms.h"
-#include "app/ProgramEnd.h"
+#include "ui/ProgramEnd.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"

@@ -1,7 +1,7 @@
 #include "VirtualReader.h"
 #include "ui/Forms.h"
 #include "ui/ListSelect.h"
-#include "app/ProgramEnd.h"
+#include "ui/ProgramEnd.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"
