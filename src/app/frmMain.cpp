@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 
 #include "comm/MSComm.h"
+#include "config/frmsetting.h"
 #include "devicetest/TestViews.h"
 #include "files/FileMenu.h"
 #include "link/AutoSearch.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -222,6 +224,37 @@ void frmMain::clearHolder()
 void frmMain::leaveTestViews()
 {
     LeaveTestViews();
+}
+
+void frmMain::setTestMenusEnabled(bool enabled)
+{
+    mnurs->setEnabled(enabled);
+    mnukeybo->setEnabled(enabled);
+}
+
+// File > Search Device: the search is link/AutoSearch's.
+void frmMain::mnure_Click()
+{
+    QPointer<frmMain> self(this);
+    EndReconnect(); // the user's search takes the link over
+    LeaveTestViews();
+    MSComm1->setInputMode(0);
+    setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+    setPanelText(2, QString());
+    if (AskAndSearch(SearchChoices::menu()) || !self)
+        return;
+    Label1->hide();
+    Label2->hide();
+    Option3->hide();
+    Option4->hide();
+}
+
+// Setting: the settings window is config/frmsetting's.
+void frmMain::mnuset_Click()
+{
+    LeaveTestViews();
+    Text1->hide();
+    Forms::get<frmsetting>().showWindow();
 }
 
 // The File menu: files/FileMenu.h.

@@ -44,6 +44,7 @@ public:
     void setHolderText(const QString &text) override;
     void clearHolder() override;
     void leaveTestViews() override;
+    void setTestMenusEnabled(bool enabled) override;
 
     // Controls, reached directly by the subsystems as the window's own code would.
     QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
@@ -80,9 +81,9 @@ public:
     void mnufexit_Click();
     // Returns whether the window may close.
     bool Form_Unload();
-    // File > Search Device: link/SearchMenu.cpp
+    // File > Search Device: app/frmMain.cpp, searching through link/AutoSearch.h
     void mnure_Click();
-    // Setting: config/SettingMenu.cpp
+    // Setting: app/frmMain.cpp, showing config/frmsetting.h
     void mnuset_Click();
     // Test menu and the test views, forwarded to the main window's TestViews
     // (devicetest/TestViews.h): devicetest/TestViews.cpp

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// State and seams of the File commands (their handlers are frmMain's, in FileMenu.cpp).
+// State and seams of the File commands (files/FileMenu.h).
 namespace FileCommands {
 
 // The filter of the open and save dialogs, in Qt's form.

@@ -1,13 +1,12 @@
 #include "link/Frmmsg1.h"
 
-#include "ui/Forms.h"
 #include "comm/Module1.h"
-#include "ui/TwipsFonts.h"
-#include "ui/TextFit.h"
-#include "ui/WindowSetup.h"
-#include "app/frmMain.h"
 #include "link/Reconnect.h"
+#include "ui/Forms.h"
 #include "ui/MainWindow.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -37,9 +36,8 @@ void Shape::paintEvent(QPaintEvent *)
 // Of the dialog kind, so that X11 window managers keep it above the main window (only dialogs
 // get WM_TRANSIENT_FOR), with the usual buttons of a sizable window.
 Frmmsg1::Frmmsg1()
-    : QWidget(Forms::slot<frmMain>().data(),
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : QWidget(MainWindow::owner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Frmmsg1"));
     setWindowTitle(QStringLiteral("Search for QK-4710"));
@@ -126,13 +124,12 @@ void Frmmsg1::Timer5_Timer()
 void Frmmsg1::Cmd1_Click()
 {
     Forms::unload<Frmmsg1>();
-    frmMain *main = Forms::find<frmMain>();
+    MainWindow *main = MainWindow::find();
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
     main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
-    main->mnurs->setEnabled(true);
-    main->mnukeybo->setEnabled(true);
+    main->setTestMenusEnabled(true);
 }
 
 void Frmmsg1::keyPressEvent(QKeyEvent *event)

@@ -1,23 +1,22 @@
 #include "link/form2.h"
 
-#include "ui/FixedSize.h"
-#include "ui/Forms.h"
-#include "ui/ListSelect.h"
-#include "ui/Prompts.h"
-#include "ui/TwipsFonts.h"
-#include "ui/StyleRoom.h"
-#include "ui/TextFit.h"
-#include "ui/WindowSetup.h"
-#include "app/frmMain.h"
-#include "link/Reconnect.h"
-#include "ui/MainWindow.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
+#include "link/Reconnect.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
 #include "serial/ComPortMap.h"
-#include "comm/MSComm.h"
-#include "comm/Module1.h"
 #include "serial/PortAccess.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/MainWindow.h"
+#include "ui/Prompts.h"
+#include "ui/StyleRoom.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -109,7 +108,7 @@ void showFoundText(const QString &model, const QString &version, const QString &
 } // namespace
 
 // Kept above the main window, modeless (a dialog kind of window, as frmsetting).
-form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
+form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("form2"));
     setWindowTitle(QStringLiteral("User Setting"));
@@ -172,7 +171,7 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
 
 void form2::Form_Load()
 {
-    Forms::get<frmMain>().show();
+    MainWindow::get().widget()->show();
     cmbComport->clear();
     for (int n = 1; n <= 4; ++n) {
         cmbComport->addItem(QStringLiteral("com%1").arg(n));
@@ -211,8 +210,8 @@ void form2::cmbComport_Click()
 void form2::cmdok_Click()
 {
     QPointer<form2> self(this);
-    QPointer<frmMain> main = &Forms::get<frmMain>();
-    QPointer<MSComm> port = main->MSComm1;
+    MainWindowPtr main = &MainWindow::get();
+    QPointer<MSComm> port = &main->port();
 
     // The identification uses the texts as they are now, also if they change meanwhile.
     const QString portText = cmbComport->currentText();
@@ -306,17 +305,17 @@ void form2::ShowFoundDevice()
 void form2::Command2_Click()
 {
     Forms::unload<form2>();
-    frmMain *main = Forms::find<frmMain>();
+    MainWindow *main = MainWindow::find();
     if (!main)
         return;
-    main->mnurs->setEnabled(false);
-    main->mnukeybo->setEnabled(false);
+    main->setTestMenusEnabled(false);
     main->setPanelText(1, QStringLiteral("QK-4710 ON:No open"));
 }
 
 void form2::keyPressEvent(QKeyEvent *event)
 {
-    if (!WindowSetup::pressFocusedOnEnter(event, this) && !WindowSetup::pressOnEscape(event, Command2))
+    if (!WindowSetup::pressFocusedOnEnter(event, this) &&
+        !WindowSetup::pressOnEscape(event, Command2))
         QWidget::keyPressEvent(event);
 }
 

@@ -1,21 +1,19 @@
 #include "link/frmmsg.h"
 
+#include "comm/Module1.h"
+#include "link/Reconnect.h"
 #include "ui/FixedSize.h"
 #include "ui/Forms.h"
-#include "comm/Module1.h"
-#include "ui/TwipsFonts.h"
-#include "ui/TextFit.h"
-#include "ui/WindowSetup.h"
-#include "app/frmMain.h"
-#include "link/Reconnect.h"
 #include "ui/MainWindow.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
-frmmsg::frmmsg()
-    : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+frmmsg::frmmsg() : QWidget(MainWindow::owner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmmsg"));
     setWindowTitle(QStringLiteral("Search QK-4710"));
@@ -40,8 +38,8 @@ frmmsg::frmmsg()
 
 void frmmsg::Form_Load()
 {
-    if (frmMain *main = Forms::find<frmMain>())
-        main->show();
+    if (MainWindow *main = MainWindow::find())
+        main->widget()->show();
 }
 
 void frmmsg::showWindow()
@@ -58,12 +56,11 @@ void frmmsg::keyPressEvent(QKeyEvent *event)
 void frmmsg::Command1_Click()
 {
     hide();
-    frmMain *main = Forms::find<frmMain>();
+    MainWindow *main = MainWindow::find();
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
     main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
-    main->show();
-    main->mnurs->setEnabled(true);
-    main->mnukeybo->setEnabled(true);
+    main->widget()->show();
+    main->setTestMenusEnabled(true);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 class MSComm;
-class QWidget;
 class Reconnect;
 
 // What the main window offers the subsystems it owns and the other windows: its status bar,
@@ -31,7 +32,31 @@ public:
     virtual void clearHolder() = 0;
     // Back from a test view to the plain window.
     virtual void leaveTestViews() = 0;
+    // The Test menu's RS232 and Keyboard entries.
+    virtual void setTestMenusEnabled(bool enabled) = 0;
+
+    // The owner of a window of the program: the main window when it is loaded, else none.
+    static QWidget *owner()
+    {
+        MainWindow *main = find();
+        return main ? main->widget() : nullptr;
+    }
 
 protected:
     ~MainWindow() = default;
+};
+
+// The main window held across a wait: null once it is gone.
+class MainWindowPtr
+{
+public:
+    MainWindowPtr(MainWindow *main) : m_main(main), m_widget(main ? main->widget() : nullptr) {}
+    MainWindow *get() const { return m_widget ? m_main : nullptr; }
+    MainWindow *operator->() const { return get(); }
+    MainWindow &operator*() const { return *get(); }
+    explicit operator bool() const { return !m_widget.isNull(); }
+
+private:
+    MainWindow *m_main;
+    QPointer<QWidget> m_widget;
 };
