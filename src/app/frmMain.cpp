@@ -10,6 +10,7 @@
 #include "ui/BoxFont.h"
 #include "ui/FixedSize.h"
 #include "ui/Forms.h"
+#include "ui/ListSelect.h"
 #include "ui/MenuAccess.h"
 #include "ui/StyleRoom.h"
 #include "ui/TextFit.h"
@@ -186,7 +187,7 @@ bool frmMain::linkLost() const
 
 void frmMain::EndReconnect()
 {
-    m_reconnect->end();
+    m_reconnect->endWait();
 }
 
 MainWindow *MainWindow::find()
@@ -232,6 +233,11 @@ void frmMain::setTestMenusEnabled(bool enabled)
     mnukeybo->setEnabled(enabled);
 }
 
+void frmMain::selectFoundBaud(int listPosition)
+{
+    setListIndex(Forms::get<frmsetting>().Combo1, listPosition);
+}
+
 // File > Search Device: the search is link/AutoSearch's.
 void frmMain::mnure_Click()
 {
@@ -265,22 +271,22 @@ void frmMain::mnufnew_Click()
 
 void frmMain::mnufopen_Click()
 {
-    m_fileMenu->open();
+    m_fileMenu->openFile();
 }
 
 void frmMain::mnufsave_Click()
 {
-    m_fileMenu->save();
+    m_fileMenu->saveFile();
 }
 
 void frmMain::mnuclose_Click()
 {
-    m_fileMenu->saveAs();
+    m_fileMenu->saveFileAs();
 }
 
 void frmMain::mnufexit_Click()
 {
-    m_fileMenu->exit();
+    m_fileMenu->exitProgram();
 }
 
 bool frmMain::Form_Unload()

@@ -53,7 +53,7 @@ void frmsetting::Command3_Click()
                 QStringLiteral("QK4710 No Open"), Prompts::Buttons::YesNo,
                 Prompts::Icon::None) != Prompts::Answer::Yes)
             return;
-        main->reconnect().end(); // this Write finds the reader now
+        main->reconnect().endWait(); // this Write finds the reader now
         show();
         raise();
         main->setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));

@@ -95,7 +95,7 @@ void FileMenu::newFile()
     Forms::get<frmsetting>().showWindow();
 }
 
-void FileMenu::open()
+void FileMenu::openFile()
 {
     m_main.leaveTestViews();
     const QString path = Prompts::current().openFileName(openRequest());
@@ -139,17 +139,17 @@ void FileMenu::open()
     setField(&frmsetting::Text3, settings->onRemove);
 }
 
-void FileMenu::save()
+void FileMenu::saveFile()
 {
     saveCommand(m_main, QStringLiteral("  Please create a file"));
 }
 
-void FileMenu::saveAs()
+void FileMenu::saveFileAs()
 {
     saveCommand(m_main, QStringLiteral("   Please create a file"));
 }
 
-void FileMenu::exit()
+void FileMenu::exitProgram()
 {
     m_main.leaveTestViews();
     if (m_main.holderText().isEmpty()) {

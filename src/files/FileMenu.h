@@ -14,10 +14,10 @@ public:
     FileMenu(MainWindow &main, QObject *parent);
 
     void newFile();
-    void open();
-    void save();
-    void saveAs();
-    void exit();
+    void openFile();
+    void saveFile();
+    void saveFileAs();
+    void exitProgram();
     // Asked when the window closes; returns whether it may.
     bool mayClose();
 

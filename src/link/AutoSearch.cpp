@@ -2,7 +2,6 @@
 
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
-#include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/Reconnect.h"
 #include "link/form2.h"
@@ -57,7 +56,7 @@ void found(MainWindow &main, const SearchChoices &choices, int commPort, int slo
     main.setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
     main.setPanelText(1, QStringLiteral("QK-4710 ON:Opening......."));
     if (choices.preselectBaud)
-        setListIndex(Forms::get<frmsetting>().Combo1, SearchOrder::listPosition(slot));
+        main.selectFoundBaud(SearchOrder::listPosition(slot));
     if (choices.buttonAfterBaud)
         showButton();
 }

@@ -21,7 +21,7 @@ QString timeText(const QDateTime &when)
 
 CommandOwnsLink::CommandOwnsLink(Reconnect &reconnect) : m_reconnect(&reconnect)
 {
-    reconnect.end();
+    reconnect.endWait();
     ++reconnect.m_linkCommands;
 }
 
@@ -107,7 +107,7 @@ void Reconnect::deviceLost(const QString &description)
     m_watch->start(watched);
 }
 
-void Reconnect::end()
+void Reconnect::endWait()
 {
     m_watch->stop();
     if (linkLost()) // nothing reopens by itself any more

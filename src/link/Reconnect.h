@@ -26,7 +26,7 @@ public:
     // The port was closed because the device went: say so and wait for it to come back.
     void deviceLost(const QString &description);
     // A search, manual selection or Write of the user's takes the link over: the wait ends.
-    void end();
+    void endWait();
 
 private:
     friend class CommandOwnsLink;

@@ -2,7 +2,6 @@
 
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
-#include "config/frmsetting.h"
 #include "link/Reconnect.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
@@ -198,7 +197,7 @@ form2::PortChoice form2::parsePortText(const QString &text)
 
 void form2::cmbComport_Click()
 {
-    MainWindow::get().reconnect().end(); // the user chooses the port now
+    MainWindow::get().reconnect().endWait(); // the user chooses the port now
     MSComm &port = MainWindow::get().port();
     if (port.PortOpen())
         port.setPortOpen(false);
@@ -277,8 +276,8 @@ void form2::cmdok_Click()
     versionText = QStringLiteral("1.3 Released:2002/1");
     main->setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
     Forms::get<frmmsg>().showWindow();
-    if (baudPosition >= 0)
-        setListIndex(Forms::get<frmsetting>().Combo1, baudPosition);
+    if (baudPosition >= 0 && main)
+        main->selectFoundBaud(baudPosition);
     Module1::comSetting = portText + QStringLiteral(",") + baudText + QStringLiteral(",8,n,1");
     if (main)
         main->reconnect().readerFound(QStringLiteral("QK-4710 ON:") + Module1::comSetting);

@@ -32,6 +32,9 @@ public:
     virtual void clearHolder() = 0;
     // Back from a test view to the plain window.
     virtual void leaveTestViews() = 0;
+    // A search or a manual selection found the reader at this position of the baud list: the
+    // settings window (loaded if it is not) selects it, running the list's Click.
+    virtual void selectFoundBaud(int listPosition) = 0;
     // The Test menu's RS232 and Keyboard entries.
     virtual void setTestMenusEnabled(bool enabled) = 0;
 
