@@ -21,8 +21,9 @@ class ReceiveTextBox;
 class TestViews;
 
 // The main window: menus, the two-panel status bar, the serial port, the hidden holder of the
-// configuration text and the controls of the two test views. The window itself, its start-up
-// and its status bar are in app/frmMain.cpp; each group of handlers below names its file.
+// configuration text; it owns the test views, the File menu and the reconnect, which reach it
+// through ui/MainWindow.h. The window itself, its start-up, its status bar and the forwards of
+// its handlers are in app/frmMain.cpp; each group of handlers below names the file of its work.
 class frmMain : public QMainWindow, public MainWindow
 {
     Q_OBJECT

@@ -121,7 +121,7 @@ void frmsetting::Command3_Click()
     if (!port->setSettings(settings) || !port->setPortOpen(true)) {
         // The device open a moment ago is not there any more: it was unplugged.
         if (port->errorNumber() == MSComm::PortInvalid && !main->reconnect().linkLost())
-            main->reconnect().deviceLost(port->errorDescription());
+            main->reconnect().portLost(port->errorDescription());
         if (main->reconnect().linkLost() && port->Settings() == settings)
             main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + settings);
         serialFailure(*main, *port,

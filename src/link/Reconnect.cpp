@@ -35,11 +35,11 @@ Reconnect::Reconnect(MainWindow &main, QObject *owner) : QObject(owner), m_main(
 {
     setObjectName(QStringLiteral("reconnect"));
     MSComm &port = main.port();
-    connect(&port, &MSComm::deviceLost, this, &Reconnect::deviceLost);
+    connect(&port, &MSComm::deviceLost, this, &Reconnect::portLost);
     connect(&port, &MSComm::openAttempted, this, &Reconnect::portOpenAttempted);
     m_watch = new DeviceWatch(owner);
     m_watch->setObjectName(QStringLiteral("DeviceWatch1"));
-    connect(m_watch, &DeviceWatch::deviceReturned, this, &Reconnect::deviceReturned);
+    connect(m_watch, &DeviceWatch::deviceReturned, this, &Reconnect::watchedDeviceBack);
 }
 
 bool Reconnect::linkLost() const
@@ -74,7 +74,7 @@ void Reconnect::portOpenAttempted(int, const QString &, int errorNumber)
     }
 }
 
-void Reconnect::deviceLost(const QString &description)
+void Reconnect::portLost(const QString &description)
 {
     const QString device = m_main.port().deviceName();
     // A search or a manual identification tries ports itself and says how it went.
@@ -116,7 +116,7 @@ void Reconnect::endWait()
     m_lostAt = {};
 }
 
-void Reconnect::deviceReturned(const QString &path)
+void Reconnect::watchedDeviceBack(const QString &path)
 {
     if (!linkLost() || m_linkCommands > 0 || Module1::programEnding)
         return;

@@ -24,14 +24,14 @@ public:
     // A command of the user's found the reader: panel 1 no longer says the device is lost.
     void readerFound(const QString &linkText);
     // The port was closed because the device went: say so and wait for it to come back.
-    void deviceLost(const QString &description);
+    void portLost(const QString &description);
     // A search, manual selection or Write of the user's takes the link over: the wait ends.
     void endWait();
 
 private:
     friend class CommandOwnsLink;
     void portOpenAttempted(int commPort, const QString &settings, int errorNumber);
-    void deviceReturned(const QString &path);
+    void watchedDeviceBack(const QString &path);
 
     MainWindow &m_main;
     DeviceWatch *m_watch = nullptr;
