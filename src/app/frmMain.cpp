@@ -6,6 +6,7 @@
 #include "files/FileMenu.h"
 #include "link/AutoSearch.h"
 #include "link/Reconnect.h"
+#include "link/form2.h"
 #include "ui/AppInfo.h"
 #include "ui/BoxFont.h"
 #include "ui/FixedSize.h"
@@ -236,6 +237,11 @@ void frmMain::setTestMenusEnabled(bool enabled)
 void frmMain::selectFoundBaud(int listPosition)
 {
     setListIndex(Forms::get<frmsetting>().Combo1, listPosition);
+}
+
+bool frmMain::manualSelectionShown()
+{
+    return Forms::get<form2>().isVisible();
 }
 
 // File > Search Device: the search is link/AutoSearch's.

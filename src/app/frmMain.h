@@ -47,6 +47,7 @@ public:
     void leaveTestViews() override;
     void setTestMenusEnabled(bool enabled) override;
     void selectFoundBaud(int listPosition) override;
+    bool manualSelectionShown() override;
 
     // Controls, reached directly by the subsystems as the window's own code would.
     QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown

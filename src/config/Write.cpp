@@ -4,7 +4,6 @@
 #include "comm/Module1.h"
 #include "link/AutoSearch.h"
 #include "link/Reconnect.h"
-#include "link/form2.h"
 #include "reader/Protocol.h"
 #include "ui/Forms.h"
 #include "ui/MainWindow.h"
@@ -63,7 +62,7 @@ void frmsetting::Command3_Click()
             return;
     }
     // Manual port selection on the screen: the user is choosing a port, do nothing.
-    if (Forms::get<form2>().isVisible())
+    if (MainWindow::get().manualSelectionShown())
         return;
     if (!self || !main || !port)
         return;

@@ -35,6 +35,8 @@ public:
     // A search or a manual selection found the reader at this position of the baud list: the
     // settings window (loaded if it is not) selects it, running the list's Click.
     virtual void selectFoundBaud(int listPosition) = 0;
+    // Whether the manual port selection (form2, loaded if it is not) is on the screen.
+    virtual bool manualSelectionShown() = 0;
     // The Test menu's RS232 and Keyboard entries.
     virtual void setTestMenusEnabled(bool enabled) = 0;
 
