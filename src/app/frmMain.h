@@ -49,7 +49,8 @@ public:
     void selectFoundBaud(int listPosition) override;
     bool manualSelectionShown() override;
 
-    // Controls, reached directly by the subsystems as the window's own code would.
+    // Controls. The subsystems do not reach them (they use ui/MainWindow.h); the test views'
+    // are made by TestViews and held here under their names too.
     QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
     ReceiveTextBox *Text2 = nullptr; // RS232 test display (a QPlainTextEdit)
     QPlainTextEdit *Text3 = nullptr; // keyboard test input
@@ -75,8 +76,7 @@ public:
     QAction *mnukeybo = nullptr;
 
     // File menu, and the closing of the window, forwarded to the main window's FileMenu:
-    // files/FileMenu.cpp (both end the program
-    // through ui/ProgramEnd.h)
+    // files/FileMenu.cpp (both end the program through ui/ProgramEnd.h)
     void mnufnew_Click();
     void mnufopen_Click();
     void mnufsave_Click();
