@@ -7,7 +7,7 @@
 #include "BenchPrompts.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
-#include "serial/MSComm.h"
+#include "comm/MSComm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

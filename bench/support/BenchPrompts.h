@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
 // A message box would stop a benchmark: every question is answered OK at once and counted, so
 // a run can tell whether something was asked (an error, an overflow).

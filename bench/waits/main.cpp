@@ -2,8 +2,8 @@
 // out on an open port whose peer stays silent. The reference is the classic busy poll, which
 // keeps one core at 100 %.
 #include "VirtualReader.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

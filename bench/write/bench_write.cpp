@@ -4,10 +4,10 @@
 // 9600-baud line time of the 35 bytes is printed too and added to both sides for the ratio
 // that a real line would show.
 #include "VirtualReader.h"
-#include "app/Forms.h"
-#include "app/ListSelect.h"
-#include "serial/MSComm.h"
-#include "app/Prompts.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "comm/MSComm.h"
+#include "ui/Prompts.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 

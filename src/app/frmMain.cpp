@@ -1,21 +1,29 @@
 #include "app/frmMain.h"
 
-#include "app/AppInfo.h"
-#include "app/BoxFont.h"
-#include "app/FixedSize.h"
-#include "app/MenuAccess.h"
-#include "serial/MSComm.h"
-#include "app/Twips.h"
-#include "app/StyleRoom.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
+#include "comm/MSComm.h"
+#include "config/frmsetting.h"
+#include "devicetest/TestViews.h"
+#include "files/FileMenu.h"
 #include "link/AutoSearch.h"
+#include "link/Reconnect.h"
+#include "link/form2.h"
+#include "ui/AppInfo.h"
+#include "ui/BoxFont.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/MenuAccess.h"
+#include "ui/StyleRoom.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,30 +34,26 @@ frmMain::frmMain()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::mainWindowTitle());
-    Windows::setFixedBorder(this);
+    WindowSetup::setFixedBorder(this);
 
     MSComm1 = new MSComm(this);
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
-    connect(MSComm1, &MSComm::deviceLost, this, &frmMain::MSComm1_deviceLost);
-    connect(MSComm1, &MSComm::openAttempted, this, &frmMain::MSComm1_openAttempted);
-    DeviceWatch1 = new DeviceWatch(this);
-    DeviceWatch1->setObjectName(QStringLiteral("DeviceWatch1"));
-    connect(DeviceWatch1, &DeviceWatch::deviceReturned, this,
-            &frmMain::DeviceWatch1_deviceReturned);
+    m_reconnect = new Reconnect(*this, this);
+    m_fileMenu = new FileMenu(*this, this);
 
-    Windows::nameMenuEntriesAsShown();
+    WindowSetup::nameMenuEntriesAsShown();
     buildMenus();
     buildControls();
     buildStatusBar();
 
     // 7020 x 4500 twips below the menu bar, which the toolkit adds on top.
     const int menuHeight = menuBar()->sizeHint().height();
-    Windows::setFixedSize(this, QSize(twips(7020), twips(4500) + menuHeight));
+    WindowSetup::setFixedSize(this, QSize(twips(7020), twips(4500) + menuHeight));
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
-    Windows::keepMarksVisible(this);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::keepMarksVisible(this);
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 frmMain::~frmMain() = default;
@@ -115,51 +119,17 @@ void frmMain::buildControls()
     };
     Text1 = textBox("Text1", simSun(14.25));
     Text1->viewport()->setCursor(Qt::SizeAllCursor);
-    // Text2 takes endless received text: a box whose insertion cost does not grow with it.
-    Text2 = new ReceiveTextBox(surface);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    setBoxFont(Text2, msSansSerif(8.25));
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text2->viewport()->setCursor(Qt::IBeamCursor);
-    placeTwips(Text2, 360, 960, 6255, 2535);
-    Text2->hide();
-    Text2->setReadOnly(true);
+    m_testViews = new TestViews(*this, surface);
+    Text2 = m_testViews->Text2;
+    Text3 = m_testViews->Text3;
+    Label1 = m_testViews->Label1;
+    Label2 = m_testViews->Label2;
+    Option3 = m_testViews->Option3;
+    Option4 = m_testViews->Option4;
+    Command1 = m_testViews->Command1;
     connect(Text2, &ReceiveTextBox::saveAsRequested, this, &frmMain::Text2_SaveAs);
-    Text3 = textBox("Text3", msSansSerif(9.75));
-
-    const auto label = [surface](QLabel *&target, const char *name, const char *text) {
-        target = new QLabel(QString::fromLatin1(text), surface);
-        target->setObjectName(QLatin1String(name));
-        target->setFont(simSun(21.75));
-        target->hide();
-    };
-    label(Label1, "Label1", "RS232 Mode Test");
-    placeTwips(Label1, 1800, 120, 4092, 492);
-    label(Label2, "Label2", "Keyboard Mode Test");
-    placeTwips(Label2, 1440, 120, 4572, 492);
-    // The test views' boxes are named for a screen reader by their headings.
-    Text2->setAccessibleName(Label1->text());
-    Text3->setAccessibleName(Label2->text());
-
-    Option3 = new QRadioButton(QStringLiteral("Ascii dispaly"), surface);
-    Option3->setObjectName(QStringLiteral("Option3"));
-    Option3->setFont(simSun(10.5));
-    placeTwips(Option3, 3480, 600, 2175, 300);
-    Option3->setChecked(true);
-    Option3->hide();
-    Option4 = new QRadioButton(QStringLiteral("Hex dispaly"), surface);
-    Option4->setObjectName(QStringLiteral("Option4"));
-    Option4->setFont(simSun(10.5));
-    placeTwips(Option4, 1560, 600, 1455, 300);
-    Option4->hide();
     connect(Option3, &QRadioButton::clicked, this, &frmMain::Option3_Click);
     connect(Option4, &QRadioButton::clicked, this, &frmMain::Option4_Click);
-
-    Command1 = new QPushButton(QStringLiteral("Exit"), surface);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setFont(simSun(13.5));
-    placeTwips(Command1, 3000, 3600, 972, 360);
-    Command1->hide();
     connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
 }
 
@@ -190,6 +160,47 @@ QString frmMain::panelText(int panel) const
     return m_panel[panel - 1]->text();
 }
 
+void frmMain::setPanelToolTip(int panel, const QString &text)
+{
+    Q_ASSERT(panel == 1 || panel == 2);
+    m_panel[panel - 1]->setToolTip(text);
+}
+
+QWidget *frmMain::widget()
+{
+    return this;
+}
+
+MSComm &frmMain::port()
+{
+    return *MSComm1;
+}
+
+Reconnect &frmMain::reconnect()
+{
+    return *m_reconnect;
+}
+
+bool frmMain::linkLost() const
+{
+    return m_reconnect->linkLost();
+}
+
+void frmMain::EndReconnect()
+{
+    m_reconnect->endWait();
+}
+
+MainWindow *MainWindow::find()
+{
+    return Forms::find<frmMain>();
+}
+
+MainWindow &MainWindow::get()
+{
+    return Forms::get<frmMain>();
+}
+
 void frmMain::Form_Load()
 {
     show();
@@ -197,9 +208,143 @@ void frmMain::Form_Load()
     AskAndSearch(SearchChoices::startUp());
 }
 
+QString frmMain::holderText() const
+{
+    return Text1->toPlainText();
+}
+
+void frmMain::setHolderText(const QString &text)
+{
+    Text1->setPlainText(text);
+}
+
+void frmMain::clearHolder()
+{
+    Text1->clear();
+}
+
+void frmMain::leaveTestViews()
+{
+    LeaveTestViews();
+}
+
+void frmMain::setTestMenusEnabled(bool enabled)
+{
+    mnurs->setEnabled(enabled);
+    mnukeybo->setEnabled(enabled);
+}
+
+void frmMain::selectFoundBaud(int listPosition)
+{
+    setListIndex(Forms::get<frmsetting>().Combo1, listPosition);
+}
+
+bool frmMain::manualSelectionShown()
+{
+    return Forms::get<form2>().isVisible();
+}
+
+// File > Search Device: the search is link/AutoSearch's.
+void frmMain::mnure_Click()
+{
+    QPointer<frmMain> self(this);
+    EndReconnect(); // the user's search takes the link over
+    LeaveTestViews();
+    MSComm1->setInputMode(0);
+    setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+    setPanelText(2, QString());
+    if (AskAndSearch(SearchChoices::menu()) || !self)
+        return;
+    Label1->hide();
+    Label2->hide();
+    Option3->hide();
+    Option4->hide();
+}
+
+// Setting: the settings window is config/frmsetting's.
+void frmMain::mnuset_Click()
+{
+    LeaveTestViews();
+    Text1->hide();
+    Forms::get<frmsetting>().showWindow();
+}
+
+// The File menu: files/FileMenu.h.
+void frmMain::mnufnew_Click()
+{
+    m_fileMenu->newFile();
+}
+
+void frmMain::mnufopen_Click()
+{
+    m_fileMenu->openFile();
+}
+
+void frmMain::mnufsave_Click()
+{
+    m_fileMenu->saveFile();
+}
+
+void frmMain::mnuclose_Click()
+{
+    m_fileMenu->saveFileAs();
+}
+
+void frmMain::mnufexit_Click()
+{
+    m_fileMenu->exitProgram();
+}
+
+bool frmMain::Form_Unload()
+{
+    return m_fileMenu->mayClose();
+}
+
+// The test views and the receive display: devicetest/TestViews.h.
+void frmMain::mnurs_Click()
+{
+    m_testViews->showRs232();
+}
+
+void frmMain::mnukeybo_Click()
+{
+    m_testViews->showKeyboard();
+    Text1->hide();
+}
+
+void frmMain::LeaveTestViews()
+{
+    m_testViews->leave();
+}
+
+void frmMain::Command1_Click()
+{
+    LeaveTestViews();
+}
+
+void frmMain::Option3_Click()
+{
+    m_testViews->showAscii();
+}
+
+void frmMain::Option4_Click()
+{
+    m_testViews->showHex();
+}
+
+void frmMain::MSComm1_OnComm()
+{
+    m_testViews->portEvent();
+}
+
+void frmMain::Text2_SaveAs()
+{
+    m_testViews->saveReceived();
+}
+
 void frmMain::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressFocusedOnEnter(event, this))
+    if (!WindowSetup::pressFocusedOnEnter(event, this))
         QMainWindow::keyPressEvent(event);
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "reader/ReceiveDecoder.h"
 #include "devicetest/ReceiveTextBox.h"
-#include "serial/DeviceWatch.h"
+#include "reader/ReceiveDecoder.h"
+#include "ui/MainWindow.h"
 
-#include <QDateTime>
 #include <QMainWindow>
-#include <QPointer>
 
 class MSComm;
 class QAction;
@@ -17,11 +15,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class FileMenu;
+class Reconnect;
+class ReceiveTextBox;
+class TestViews;
 
 // The main window: menus, the two-panel status bar, the serial port, the hidden holder of the
-// configuration text and the controls of the two test views. The window itself, its start-up
-// and its status bar are in app/frmMain.cpp; each group of handlers below names its file.
-class frmMain : public QMainWindow
+// configuration text; it owns the test views, the File menu and the reconnect, which reach it
+// through ui/MainWindow.h. The window itself, its start-up, its status bar and the forwards of
+// its handlers are in app/frmMain.cpp; each group of handlers below names the file of its work.
+class frmMain : public QMainWindow, public MainWindow
 {
     Q_OBJECT
 public:
@@ -31,11 +34,23 @@ public:
     // Start-up: show the window and ask whether to search all ports.
     void Form_Load();
 
-    // Status bar panels 1 and 2.
-    void setPanelText(int panel, const QString &text);
-    QString panelText(int panel) const;
+    // What the subsystems and the other windows reach (ui/MainWindow.h).
+    QWidget *widget() override;
+    MSComm &port() override;
+    void setPanelText(int panel, const QString &text) override;
+    QString panelText(int panel) const override;
+    void setPanelToolTip(int panel, const QString &text) override;
+    Reconnect &reconnect() override;
+    QString holderText() const override;
+    void setHolderText(const QString &text) override;
+    void clearHolder() override;
+    void leaveTestViews() override;
+    void setTestMenusEnabled(bool enabled) override;
+    void selectFoundBaud(int listPosition) override;
+    bool manualSelectionShown() override;
 
-    // Controls, reached directly by the subsystems as the window's own code would.
+    // Controls. The subsystems do not reach them (they use ui/MainWindow.h); the test views'
+    // are made by TestViews and held here under their names too.
     QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
     ReceiveTextBox *Text2 = nullptr; // RS232 test display (a QPlainTextEdit)
     QPlainTextEdit *Text3 = nullptr; // keyboard test input
@@ -46,7 +61,6 @@ public:
     QPushButton *Command1 = nullptr;
     QStatusBar *StatusBar1 = nullptr;
     MSComm *MSComm1 = nullptr;
-    DeviceWatch *DeviceWatch1 = nullptr; // a lost device coming back (app/Reconnect.cpp)
 
     QMenu *munfile = nullptr;
     QAction *mnufnew = nullptr;
@@ -61,13 +75,8 @@ public:
     QAction *mnurs = nullptr;
     QAction *mnukeybo = nullptr;
 
-    // Receive display state (devicetest/ReceiveDisplay.cpp).
-    bool ifhex = false;
-    QString inData;
-    ReceiveDecoder receiveDecoder;
-
-    // File menu, and the closing of the window: files/FileMenu.cpp (both end the program
-    // through app/ProgramEnd.h)
+    // File menu, and the closing of the window, forwarded to the main window's FileMenu:
+    // files/FileMenu.cpp (both end the program through ui/ProgramEnd.h)
     void mnufnew_Click();
     void mnufopen_Click();
     void mnufsave_Click();
@@ -75,11 +84,12 @@ public:
     void mnufexit_Click();
     // Returns whether the window may close.
     bool Form_Unload();
-    // File > Search Device: link/SearchMenu.cpp
+    // File > Search Device: app/frmMain.cpp, searching through link/AutoSearch.h
     void mnure_Click();
-    // Setting: config/SettingMenu.cpp
+    // Setting: app/frmMain.cpp, showing config/frmsetting.h
     void mnuset_Click();
-    // Test menu and the test views: devicetest/TestViews.cpp
+    // Test menu and the test views, forwarded to the main window's TestViews
+    // (devicetest/TestViews.h): devicetest/TestViews.cpp
     void mnurs_Click();
     void mnukeybo_Click();
     void Command1_Click();
@@ -91,29 +101,9 @@ public:
     // The RS232 view's text box menu (Copy, Select All, Clear, Save As...):
     // devicetest/ReceiveMenu.cpp
     void Text2_SaveAs();
-    // Reconnect after the device is lost: app/Reconnect.cpp
-    // The link was lost and is not back yet; the device is awaited where it can come back.
+    // Reconnect after the device is lost: link/Reconnect.cpp, the main window's own object.
     bool linkLost() const;
-    // Panel 1's connection text: shown now or, while the link is lost, once it is back.
-    void setLinkText(const QString &text);
-    // A command of the user's found the reader: panel 1 no longer says the device is lost.
-    void readerFound(const QString &linkText);
-    // The port was closed because the device went: say so and wait for it to come back.
-    void MSComm1_deviceLost(const QString &description);
-    // A search, manual selection or Write of the user's takes the link over: the wait ends.
     void EndReconnect();
-    // Held while a search or a manual identification runs: a loss meanwhile is theirs.
-    class LinkCommand
-    {
-    public:
-        explicit LinkCommand(frmMain &main);
-        ~LinkCommand();
-        LinkCommand(const LinkCommand &) = delete;
-        LinkCommand &operator=(const LinkCommand &) = delete;
-
-    private:
-        QPointer<frmMain> m_main;
-    };
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -123,15 +113,9 @@ private:
     void buildMenus();
     void buildControls();
     void buildStatusBar();
-    void MSComm1_openAttempted(int commPort, const QString &settings, int errorNumber);
-    void DeviceWatch1_deviceReturned(const QString &path);
 
     QLabel *m_panel[2] = {nullptr, nullptr};
-    // Reconnect state (app/Reconnect.cpp).
-    DeviceIdentity m_linkDevice;  // what the last successful open opened
-    QString m_panelBeforeLoss[2]; // shown again once the link is back
-    QDateTime m_lostAt;
-    QString m_lossDescription;
-    bool m_closedByLoss = false; // the device went and no open has succeeded since
-    int m_linkCommands = 0;
+    Reconnect *m_reconnect = nullptr;
+    TestViews *m_testViews = nullptr;
+    FileMenu *m_fileMenu = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "app/AppIcon.h"
-#include "app/AppInfo.h"
-#include "app/Forms.h"
-#include "serial/Module1.h"
+#include "ui/AppInfo.h"
+#include "ui/Forms.h"
+#include "comm/Module1.h"
 #include "app/frmMain.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "config/frmsetting.h"
 
-#include "app/Forms.h"
-#include "app/Prompts.h"
-#include "app/frmMain.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "link/AutoSearch.h"
-#include "link/form2.h"
+#include "link/Reconnect.h"
 #include "reader/Protocol.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "ui/Forms.h"
+#include "ui/MainWindow.h"
+#include "ui/Prompts.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -20,9 +20,9 @@ const QString CheckAgain = QStringLiteral("Check the connection and search for t
 
 // A serial step failed: say so and leave the port closed, a state the user can see and mend.
 // When the reader went, say that: the port reopens by itself once it is back.
-void serialFailure(frmMain &main, MSComm &port, const QString &what, const QString &whenLost)
+void serialFailure(MainWindow &main, MSComm &port, const QString &what, const QString &whenLost)
 {
-    if (main.linkLost()) {
+    if (main.reconnect().linkLost()) {
         port.clearError();
         ask(QStringLiteral("%1\nConnect it again: the port reopens by itself when it is back.")
                 .arg(whenLost),
@@ -44,15 +44,15 @@ void serialFailure(frmMain &main, MSComm &port, const QString &what, const QStri
 void frmsetting::Command3_Click()
 {
     QPointer<frmsetting> self(this);
-    QPointer<frmMain> main = &Forms::get<frmMain>();
-    QPointer<MSComm> port = main->MSComm1;
+    MainWindowPtr main = &MainWindow::get();
+    QPointer<MSComm> port = &main->port();
 
     if (!port->PortOpen()) {
         if (ask(QStringLiteral("Would you search QK-4710 and write datum to device?"),
                 QStringLiteral("QK4710 No Open"), Prompts::Buttons::YesNo,
                 Prompts::Icon::None) != Prompts::Answer::Yes)
             return;
-        main->EndReconnect(); // this Write finds the reader now
+        main->reconnect().endWait(); // this Write finds the reader now
         show();
         raise();
         main->setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
@@ -62,13 +62,13 @@ void frmsetting::Command3_Click()
             return;
     }
     // Manual port selection on the screen: the user is choosing a port, do nothing.
-    if (Forms::get<form2>().isVisible())
+    if (MainWindow::get().manualSelectionShown())
         return;
     if (!self || !main || !port)
         return;
 
     BuildCommandText(); // unlike OK: no confirmed state, the window stays
-    const QString text = main->Text1->toPlainText();
+    const QString text = main->holderText();
     port->setInputMode(1);
 
     // One Output per byte of the text.
@@ -119,10 +119,10 @@ void frmsetting::Command3_Click()
     const QString settings = rate + Protocol::LineSuffix;
     if (!port->setSettings(settings) || !port->setPortOpen(true)) {
         // The device open a moment ago is not there any more: it was unplugged.
-        if (port->errorNumber() == MSComm::PortInvalid && !main->linkLost())
-            main->MSComm1_deviceLost(port->errorDescription());
-        if (main->linkLost() && port->Settings() == settings)
-            main->setLinkText(QStringLiteral("QK-4710 ON:") + settings);
+        if (port->errorNumber() == MSComm::PortInvalid && !main->reconnect().linkLost())
+            main->reconnect().portLost(port->errorDescription());
+        if (main->reconnect().linkLost() && port->Settings() == settings)
+            main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + settings);
         serialFailure(*main, *port,
                       QStringLiteral("The port could not be reopened at \"%1\"").arg(settings),
                       QStringLiteral("The QK-4710 was disconnected before the port was reopened "

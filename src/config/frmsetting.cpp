@@ -1,16 +1,16 @@
 #include "config/frmsetting.h"
 
-#include "app/FixedSize.h"
-#include "app/Forms.h"
-#include "app/ListSelect.h"
-#include "app/Prompts.h"
-#include "app/Twips.h"
-#include "app/StyleRoom.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
-#include "app/frmMain.h"
 #include "reader/Protocol.h"
 #include "reader/SettingsState.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/MainWindow.h"
+#include "ui/Prompts.h"
+#include "ui/StyleRoom.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,13 +38,13 @@ QChar refusedCharacter(const QString &text)
 
 // Kept above the main window, modeless: a window of the dialog kind is what X11 window
 // managers are told is transient for its parent (WM_TRANSIENT_FOR); a plain window is not.
-frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
+frmsetting::frmsetting() : QWidget(MainWindow::owner(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmsetting"));
     setWindowTitle(QStringLiteral("FILE SETTING"));
-    Windows::setFixedBorder(this, Qt::Dialog);
+    WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(12));
-    Windows::setFixedSize(this, QSize(twips(6030), twips(5280)));
+    WindowSetup::setFixedSize(this, QSize(twips(6030), twips(5280)));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
@@ -100,9 +100,13 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     field(Text3, "Text3", 3480);
 
     // A screen reader names each list and field by its label, not by its value.
-    for (auto [label, control] : {std::pair<QLabel *, QWidget *>{Label1, Combo1}, {Label3, Combo3},
-                                  {Label4, Combo4}, {Label5, Combo5}, {Label6, Text1},
-                                  {Label7, Text2}, {Label8, Text3}}) {
+    for (auto [label, control] : {std::pair<QLabel *, QWidget *>{Label1, Combo1},
+                                  {Label3, Combo3},
+                                  {Label4, Combo4},
+                                  {Label5, Combo5},
+                                  {Label6, Text1},
+                                  {Label7, Text2},
+                                  {Label8, Text3}}) {
         label->setBuddy(control);
         control->setAccessibleName(label->text());
     }
@@ -133,8 +137,8 @@ frmsetting::frmsetting() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     connect(Command1, &QPushButton::clicked, this, &frmsetting::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmsetting::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmsetting::Command3_Click);
-    Windows::keepMarksVisible(this);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::keepMarksVisible(this);
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void frmsetting::Form_Load()
@@ -271,10 +275,10 @@ SettingsControls frmsetting::controls() const
 
 QString frmsetting::BuildCommandText()
 {
-    QPlainTextEdit *holder = Forms::get<frmMain>().Text1;
-    holder->clear();
+    MainWindow &main = MainWindow::get();
+    main.clearHolder();
     const QString text = ::BuildCommandText(settingsState(), controls());
-    holder->setPlainText(text);
+    main.setHolderText(text);
     return text;
 }
 
@@ -282,11 +286,11 @@ void frmsetting::Command1_Click()
 {
     SettingsState &state = settingsState();
     const SettingsControls c = controls();
-    QPlainTextEdit *holder = Forms::get<frmMain>().Text1;
-    holder->clear();
+    MainWindow &main = MainWindow::get();
+    main.clearHolder();
     const QString text = ::BuildCommandText(state, c);
     RecordConfirmedSettings(state, c);
-    holder->setPlainText(text);
+    main.setHolderText(text);
     hide(); // hidden, not unloaded: the controls keep their contents
 }
 
@@ -322,7 +326,8 @@ void frmsetting::Form_Unload()
 
 void frmsetting::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressFocusedOnEnter(event, this) && !Windows::pressOnEscape(event, Command2))
+    if (!WindowSetup::pressFocusedOnEnter(event, this) &&
+        !WindowSetup::pressOnEscape(event, Command2))
         QWidget::keyPressEvent(event);
 }
 

@@ -1,31 +1,33 @@
-#include "serial/MSComm.h"
-#include "app/Prompts.h"
-#include "app/frmMain.h"
+#include "devicetest/TestViews.h"
+
+#include "comm/MSComm.h"
+#include "ui/MainWindow.h"
+#include "ui/Prompts.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
-void frmMain::Option3_Click()
+void TestViews::showAscii()
 {
     ifhex = false;
 }
 
-void frmMain::Option4_Click()
+void TestViews::showHex()
 {
     ifhex = true;
 }
 
-void frmMain::MSComm1_OnComm()
+void TestViews::portEvent()
 {
-    switch (MSComm1->CommEvent()) {
+    switch (m_main.port().CommEvent()) {
     case MSComm::EvReceive: {
-        MSComm1->setInputMode(1);
+        m_main.port().setInputMode(1);
         // A failed read (port gone meanwhile) reads as nothing.
-        const QByteArray bytes = MSComm1->Input().toByteArray();
+        const QByteArray bytes = m_main.port().Input().toByteArray();
         receiveDecoder.decode(bytes, ifhex, inData);
         // A receive event served here adds its text after ours: inData is shared and is
         // emptied only once Text2 has it, so the bytes keep their order.
-        const QPointer<frmMain> self(this);
+        const QPointer<TestViews> self(this);
         QCoreApplication::processEvents();
         if (!self)
             return;

@@ -1,11 +1,12 @@
 // The RS232 view's text box menu: Save As... keeps what the reader sent.
-#include "app/Prompts.h"
-#include "app/frmMain.h"
+#include "devicetest/TestViews.h"
+
 #include "reader/GuardedFile.h"
+#include "ui/Prompts.h"
 
 #include <QDir>
 
-void frmMain::Text2_SaveAs()
+void TestViews::saveReceived()
 {
     // Taken now: what arrives while the dialog is open is not in this file.
     const QByteArray bytes = Text2->textForFile();

@@ -1,15 +1,70 @@
-#include "app/Twips.h"
-#include "app/frmMain.h"
+#include "devicetest/TestViews.h"
+
+#include "ui/BoxFont.h"
+#include "ui/TwipsFonts.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+TestViews::TestViews(MainWindow &main, QWidget *surface) : QObject(surface), m_main(main)
+{
+    setObjectName(QStringLiteral("testViews"));
+    // Text2 takes endless received text: a box whose insertion cost does not grow with it.
+    Text2 = new ReceiveTextBox(surface);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    setBoxFont(Text2, msSansSerif(8.25));
+    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text2->viewport()->setCursor(Qt::IBeamCursor);
+    placeTwips(Text2, 360, 960, 6255, 2535);
+    Text2->hide();
+    Text2->setReadOnly(true);
+    Text3 = new QPlainTextEdit(surface);
+    Text3->setObjectName(QStringLiteral("Text3"));
+    setBoxFont(Text3, msSansSerif(9.75));
+    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text3->viewport()->setCursor(Qt::IBeamCursor);
+    placeTwips(Text3, 360, 960, 6255, 2535);
+    Text3->hide();
+
+    const auto label = [surface](QLabel *&target, const char *name, const char *text) {
+        target = new QLabel(QString::fromLatin1(text), surface);
+        target->setObjectName(QLatin1String(name));
+        target->setFont(simSun(21.75));
+        target->hide();
+    };
+    label(Label1, "Label1", "RS232 Mode Test");
+    placeTwips(Label1, 1800, 120, 4092, 492);
+    label(Label2, "Label2", "Keyboard Mode Test");
+    placeTwips(Label2, 1440, 120, 4572, 492);
+    // The test views' boxes are named for a screen reader by their headings.
+    Text2->setAccessibleName(Label1->text());
+    Text3->setAccessibleName(Label2->text());
+
+    Option3 = new QRadioButton(QStringLiteral("Ascii dispaly"), surface);
+    Option3->setObjectName(QStringLiteral("Option3"));
+    Option3->setFont(simSun(10.5));
+    placeTwips(Option3, 3480, 600, 2175, 300);
+    Option3->setChecked(true);
+    Option3->hide();
+    Option4 = new QRadioButton(QStringLiteral("Hex dispaly"), surface);
+    Option4->setObjectName(QStringLiteral("Option4"));
+    Option4->setFont(simSun(10.5));
+    placeTwips(Option4, 1560, 600, 1455, 300);
+    Option4->hide();
+
+    Command1 = new QPushButton(QStringLiteral("Exit"), surface);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setFont(simSun(13.5));
+    placeTwips(Command1, 3000, 3600, 972, 360);
+    Command1->hide();
+}
+
 // The two test views share the area of the main window; entering or leaving one changes only
 // which controls are shown and what they hold, never the serial port.
 
-void frmMain::mnurs_Click()
+void TestViews::showRs232()
 {
     Label1->show();
     Option3->show();
@@ -23,7 +78,7 @@ void frmMain::mnurs_Click()
     Command1->show();
 }
 
-void frmMain::mnukeybo_Click()
+void TestViews::showKeyboard()
 {
     Text2->clear();
     Label2->show();
@@ -33,10 +88,9 @@ void frmMain::mnukeybo_Click()
     Option4->hide();
     Command1->show();
     Text3->show(); // keeps what was typed; the focus stays where it was
-    Text1->hide();
 }
 
-void frmMain::LeaveTestViews()
+void TestViews::leave()
 {
     Label1->hide();
     Label2->hide();
@@ -47,9 +101,4 @@ void frmMain::LeaveTestViews()
     Text3->hide();
     Text2->clear();
     Text3->clear();
-}
-
-void frmMain::Command1_Click()
-{
-    LeaveTestViews();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
 #include <QString>
 
-// State and seams of the File commands (their handlers are frmMain's, in FileMenu.cpp).
+// State and seams of the File commands (files/FileMenu.h).
 namespace FileCommands {
 
 // The filter of the open and save dialogs, in Qt's form.

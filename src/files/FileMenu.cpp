@@ -1,18 +1,18 @@
 // The main window's File menu (New, Open, Save, Save as, Exit) and the closing of the window.
-#include "app/Forms.h"
-#include "app/ListSelect.h"
-#include "app/ProgramEnd.h"
-#include "app/frmMain.h"
+#include "files/FileMenu.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"
 #include "reader/SetFile.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramEnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 
 namespace {
@@ -33,10 +33,10 @@ void remember(const QString &path)
 
 // Writes the holder's text into path. On failure the user hears why and the holder stays,
 // so the settings still count as unsaved; leaving says whether the program was to end.
-bool saveHolder(frmMain &main, const QString &path, bool leaving)
+bool saveHolder(MainWindow &main, const QString &path, bool leaving)
 {
     QString why;
-    if (!SetFile::write(path, main.Text1->toPlainText(), &why)) {
+    if (!SetFile::write(path, main.holderText(), &why)) {
         QString text = QStringLiteral("The settings could not be saved to \"%1\": %2.")
                            .arg(displayName(path), why);
         text += leaving ? QStringLiteral("\nThe program keeps running so that you can save them "
@@ -50,10 +50,10 @@ bool saveHolder(frmMain &main, const QString &path, bool leaving)
     return true;
 }
 
-void saveCommand(frmMain &main, const QString &nothingToSave)
+void saveCommand(MainWindow &main, const QString &nothingToSave)
 {
-    main.LeaveTestViews();
-    if (main.Text1->toPlainText().isEmpty()) {
+    main.leaveTestViews();
+    if (main.holderText().isEmpty()) {
         if (ask(nothingToSave, WarningTitle, Prompts::Buttons::OkCancel, Prompts::Icon::None) ==
             Prompts::Answer::Ok)
             Forms::get<frmsetting>().showWindow();
@@ -64,7 +64,7 @@ void saveCommand(frmMain &main, const QString &nothingToSave)
         return;
     if (!saveHolder(main, path, false))
         return;
-    main.Text1->clear(); // saved
+    main.clearHolder(); // saved
 }
 
 // Asked before the program ends with unsaved settings: OK saves, Cancel ends without saving.
@@ -83,16 +83,21 @@ void refuseFile(const QString &path, const QString &why)
 
 } // namespace
 
-void frmMain::mnufnew_Click()
+FileMenu::FileMenu(MainWindow &main, QObject *parent) : QObject(parent), m_main(main)
 {
-    LeaveTestViews();
-    Text1->clear();
+    setObjectName(QStringLiteral("fileMenu"));
+}
+
+void FileMenu::newFile()
+{
+    m_main.leaveTestViews();
+    m_main.clearHolder();
     Forms::get<frmsetting>().showWindow();
 }
 
-void frmMain::mnufopen_Click()
+void FileMenu::openFile()
 {
-    LeaveTestViews();
+    m_main.leaveTestViews();
     const QString path = Prompts::current().openFileName(openRequest());
     if (path.isEmpty())
         return;
@@ -110,7 +115,7 @@ void frmMain::mnufopen_Click()
     }
     remember(path);
 
-    Text1->setPlainText(file.text);
+    m_main.setHolderText(file.text);
     Forms::get<frmsetting>().showWindow();
     // Each selection runs the list's Click and each new text the field's Change, so the
     // working codes, lengths and fills follow the file. A handler may close the window.
@@ -134,20 +139,20 @@ void frmMain::mnufopen_Click()
     setField(&frmsetting::Text3, settings->onRemove);
 }
 
-void frmMain::mnufsave_Click()
+void FileMenu::saveFile()
 {
-    saveCommand(*this, QStringLiteral("  Please create a file"));
+    saveCommand(m_main, QStringLiteral("  Please create a file"));
 }
 
-void frmMain::mnuclose_Click()
+void FileMenu::saveFileAs()
 {
-    saveCommand(*this, QStringLiteral("   Please create a file"));
+    saveCommand(m_main, QStringLiteral("   Please create a file"));
 }
 
-void frmMain::mnufexit_Click()
+void FileMenu::exitProgram()
 {
-    LeaveTestViews();
-    if (Text1->toPlainText().isEmpty()) {
+    m_main.leaveTestViews();
+    if (m_main.holderText().isEmpty()) {
         EndProgram();
         return;
     }
@@ -163,20 +168,20 @@ void frmMain::mnufexit_Click()
     const QString path = Prompts::current().saveFileName(saveRequest());
     if (path.isEmpty())
         return; // the program goes on running
-    if (!saveHolder(*this, path, true))
+    if (!saveHolder(m_main, path, true))
         return;
     EndProgram();
 }
 
-bool frmMain::Form_Unload()
+bool FileMenu::mayClose()
 {
-    if (!Text1->toPlainText().isEmpty()) {
+    if (!m_main.holderText().isEmpty()) {
         const Prompts::Answer answer = askSaved();
         if (answer == Prompts::Answer::Dismissed)
             return false; // back to the program, as at Exit
         if (answer == Prompts::Answer::Ok) {
             const QString path = Prompts::current().saveFileName(saveRequest());
-            if (!path.isEmpty() && !saveHolder(*this, path, true))
+            if (!path.isEmpty() && !saveHolder(m_main, path, true))
                 return false; // nothing saved: stay so the user can save elsewhere
         }
     }

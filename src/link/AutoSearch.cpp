@@ -1,16 +1,16 @@
 #include "link/AutoSearch.h"
 
-#include "app/Forms.h"
-#include "app/ListSelect.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
-#include "app/Prompts.h"
-#include "app/frmMain.h"
-#include "config/frmsetting.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "link/Frmmsg1.h"
-#include "reader/SearchOrder.h"
+#include "link/Reconnect.h"
 #include "link/form2.h"
 #include "reader/Protocol.h"
+#include "reader/SearchOrder.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/MainWindow.h"
+#include "ui/Prompts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -31,7 +31,7 @@ void prepare(MSComm &port, int commPort, const QString &settings)
     port.setSettings(settings);
 }
 
-void found(frmMain &main, const SearchChoices &choices, int commPort, int slot)
+void found(MainWindow &main, const SearchChoices &choices, int commPort, int slot)
 {
     const QString baud = SearchOrder::baudText(slot);
     QPointer<Frmmsg1> progress = &Forms::get<Frmmsg1>();
@@ -56,12 +56,12 @@ void found(frmMain &main, const SearchChoices &choices, int commPort, int slot)
     main.setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
     main.setPanelText(1, QStringLiteral("QK-4710 ON:Opening......."));
     if (choices.preselectBaud)
-        setListIndex(Forms::get<frmsetting>().Combo1, SearchOrder::listPosition(slot));
+        main.selectFoundBaud(SearchOrder::listPosition(slot));
     if (choices.buttonAfterBaud)
         showButton();
 }
 
-void notFound(frmMain &main, const SearchChoices &choices, const QStringList &denied)
+void notFound(MainWindow &main, const SearchChoices &choices, const QStringList &denied)
 {
     main.setPanelText(1, choices.failPanel1);
     main.setPanelText(2, choices.failPanel2);
@@ -101,9 +101,9 @@ SearchChoices SearchChoices::write()
 
 void AutoSearch(const SearchChoices &choices)
 {
-    QPointer<frmMain> main = &Forms::get<frmMain>();
-    MSComm &port = *main->MSComm1;
-    const frmMain::LinkCommand linkCommand(*main);
+    MainWindowPtr main = &MainWindow::get();
+    MSComm &port = main->port();
+    const CommandOwnsLink owned(main->reconnect());
     main->setPanelText(1, QStringLiteral("QK-4710 ON:Auto searching......"));
     Forms::get<Frmmsg1>().showWindow();
 

@@ -1,11 +1,12 @@
 #include "link/Frmmsg1.h"
 
-#include "app/Forms.h"
-#include "serial/Module1.h"
-#include "app/Twips.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
-#include "app/frmMain.h"
+#include "comm/Module1.h"
+#include "link/Reconnect.h"
+#include "ui/Forms.h"
+#include "ui/MainWindow.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,9 +36,8 @@ void Shape::paintEvent(QPaintEvent *)
 // Of the dialog kind, so that X11 window managers keep it above the main window (only dialogs
 // get WM_TRANSIENT_FOR), with the usual buttons of a sizable window.
 Frmmsg1::Frmmsg1()
-    : QWidget(Forms::slot<frmMain>().data(),
-              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+    : QWidget(MainWindow::owner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Frmmsg1"));
     setWindowTitle(QStringLiteral("Search for QK-4710"));
@@ -94,14 +94,14 @@ Frmmsg1::Frmmsg1()
     timer(Timer3, "Timer3", 2000, &Frmmsg1::Timer3_Timer);
     timer(Timer4, "Timer4", 3000, &Frmmsg1::Timer4_Timer);
     timer(Timer5, "Timer5", 4000, &Frmmsg1::Timer5_Timer);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void Frmmsg1::Form_Load() {}
 
 void Frmmsg1::showWindow()
 {
-    Windows::showCentredOnce(this, m_placed);
+    WindowSetup::showCentredOnce(this, m_placed);
 }
 
 void Frmmsg1::Timer2_Timer()
@@ -124,18 +124,17 @@ void Frmmsg1::Timer5_Timer()
 void Frmmsg1::Cmd1_Click()
 {
     Forms::unload<Frmmsg1>();
-    frmMain *main = Forms::find<frmMain>();
+    MainWindow *main = MainWindow::find();
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
-    main->setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
-    main->mnurs->setEnabled(true);
-    main->mnukeybo->setEnabled(true);
+    main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->setTestMenusEnabled(true);
 }
 
 void Frmmsg1::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressOnEnter(event, Cmd1))
+    if (!WindowSetup::pressOnEnter(event, Cmd1))
         QWidget::keyPressEvent(event);
 }
 

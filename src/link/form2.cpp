@@ -1,21 +1,21 @@
 #include "link/form2.h"
 
-#include "app/FixedSize.h"
-#include "app/Forms.h"
-#include "app/ListSelect.h"
-#include "app/Prompts.h"
-#include "app/Twips.h"
-#include "app/StyleRoom.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
-#include "app/frmMain.h"
-#include "config/frmsetting.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
+#include "link/Reconnect.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
 #include "serial/ComPortMap.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
 #include "serial/PortAccess.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
+#include "ui/MainWindow.h"
+#include "ui/Prompts.h"
+#include "ui/StyleRoom.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -107,13 +107,13 @@ void showFoundText(const QString &model, const QString &version, const QString &
 } // namespace
 
 // Kept above the main window, modeless (a dialog kind of window, as frmsetting).
-form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
+form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("form2"));
     setWindowTitle(QStringLiteral("User Setting"));
-    Windows::setFixedBorder(this, Qt::Dialog);
+    WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(15.75));
-    Windows::setFixedSize(this, QSize(twips(5130), twips(1770)));
+    WindowSetup::setFixedSize(this, QSize(twips(5130), twips(1770)));
 
     const auto label = [this](QLabel *&target, const char *name, const char *text) {
         target = new QLabel(QString::fromLatin1(text), this);
@@ -163,14 +163,14 @@ form2::form2() : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog)
     placeTwips(Command2, 3000, 1320, 975, 375);
     connect(Command2, &QPushButton::clicked, this, &form2::Command2_Click);
 
-    Windows::centre(this, nullptr);
-    Windows::keepMarksVisible(this);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::centre(this, nullptr);
+    WindowSetup::keepMarksVisible(this);
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void form2::Form_Load()
 {
-    Forms::get<frmMain>().show();
+    MainWindow::get().widget()->show();
     cmbComport->clear();
     for (int n = 1; n <= 4; ++n) {
         cmbComport->addItem(QStringLiteral("com%1").arg(n));
@@ -197,8 +197,8 @@ form2::PortChoice form2::parsePortText(const QString &text)
 
 void form2::cmbComport_Click()
 {
-    Forms::get<frmMain>().EndReconnect(); // the user chooses the port now
-    MSComm &port = *Forms::get<frmMain>().MSComm1;
+    MainWindow::get().reconnect().endWait(); // the user chooses the port now
+    MSComm &port = MainWindow::get().port();
     if (port.PortOpen())
         port.setPortOpen(false);
     const int position = cmbComport->currentIndex();
@@ -209,8 +209,8 @@ void form2::cmbComport_Click()
 void form2::cmdok_Click()
 {
     QPointer<form2> self(this);
-    QPointer<frmMain> main = &Forms::get<frmMain>();
-    QPointer<MSComm> port = main->MSComm1;
+    MainWindowPtr main = &MainWindow::get();
+    QPointer<MSComm> port = &main->port();
 
     // The identification uses the texts as they are now, also if they change meanwhile.
     const QString portText = cmbComport->currentText();
@@ -222,7 +222,7 @@ void form2::cmdok_Click()
         return;
     }
     const QString settings = baudText + Protocol::LineSuffix;
-    const frmMain::LinkCommand linkCommand(*main);
+    const CommandOwnsLink owned(main->reconnect());
 
     const int previous = port->CommPort();
     if (port->PortOpen())
@@ -276,11 +276,11 @@ void form2::cmdok_Click()
     versionText = QStringLiteral("1.3 Released:2002/1");
     main->setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
     Forms::get<frmmsg>().showWindow();
-    if (baudPosition >= 0)
-        setListIndex(Forms::get<frmsetting>().Combo1, baudPosition);
+    if (baudPosition >= 0 && main)
+        main->selectFoundBaud(baudPosition);
     Module1::comSetting = portText + QStringLiteral(",") + baudText + QStringLiteral(",8,n,1");
     if (main)
-        main->readerFound(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+        main->reconnect().readerFound(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
     if (!self) {
         // Gone while the settings window loaded: the result is shown all the same.
         showFoundText(QStringLiteral("QK4710"), QStringLiteral("1.3 Released:2002/1"), portText,
@@ -304,17 +304,17 @@ void form2::ShowFoundDevice()
 void form2::Command2_Click()
 {
     Forms::unload<form2>();
-    frmMain *main = Forms::find<frmMain>();
+    MainWindow *main = MainWindow::find();
     if (!main)
         return;
-    main->mnurs->setEnabled(false);
-    main->mnukeybo->setEnabled(false);
+    main->setTestMenusEnabled(false);
     main->setPanelText(1, QStringLiteral("QK-4710 ON:No open"));
 }
 
 void form2::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressFocusedOnEnter(event, this) && !Windows::pressOnEscape(event, Command2))
+    if (!WindowSetup::pressFocusedOnEnter(event, this) &&
+        !WindowSetup::pressOnEscape(event, Command2))
         QWidget::keyPressEvent(event);
 }
 

@@ -1,25 +1,25 @@
 #include "link/frmmsg.h"
 
-#include "app/FixedSize.h"
-#include "app/Forms.h"
-#include "serial/Module1.h"
-#include "app/Twips.h"
-#include "app/TextFit.h"
-#include "app/Windows.h"
-#include "app/frmMain.h"
+#include "comm/Module1.h"
+#include "link/Reconnect.h"
+#include "ui/FixedSize.h"
+#include "ui/Forms.h"
+#include "ui/MainWindow.h"
+#include "ui/TextFit.h"
+#include "ui/TwipsFonts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
 
-frmmsg::frmmsg()
-    : QWidget(Forms::slot<frmMain>().data(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+frmmsg::frmmsg() : QWidget(MainWindow::owner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmmsg"));
     setWindowTitle(QStringLiteral("Search QK-4710"));
-    Windows::setFixedBorder(this, Qt::Dialog);
+    WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(9));
-    Windows::setFixedSize(this, QSize(twips(4425), twips(2535)));
+    WindowSetup::setFixedSize(this, QSize(twips(4425), twips(2535)));
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -33,35 +33,34 @@ frmmsg::frmmsg()
     placeTwips(Command1, 1680, 2040, 975, 375);
     Command1->setDefault(true); // drawn as the default; keyPressEvent makes Return press it
     connect(Command1, &QPushButton::clicked, this, &frmmsg::Command1_Click);
-    Windows::fitTexts(this); // last: every text is in place
+    WindowSetup::fitTexts(this); // last: every text is in place
 }
 
 void frmmsg::Form_Load()
 {
-    if (frmMain *main = Forms::find<frmMain>())
-        main->show();
+    if (MainWindow *main = MainWindow::find())
+        main->widget()->show();
 }
 
 void frmmsg::showWindow()
 {
-    Windows::showCentredOnce(this, m_placed);
+    WindowSetup::showCentredOnce(this, m_placed);
 }
 
 void frmmsg::keyPressEvent(QKeyEvent *event)
 {
-    if (!Windows::pressOnEnter(event, Command1))
+    if (!WindowSetup::pressOnEnter(event, Command1))
         QWidget::keyPressEvent(event);
 }
 
 void frmmsg::Command1_Click()
 {
     hide();
-    frmMain *main = Forms::find<frmMain>();
+    MainWindow *main = MainWindow::find();
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
-    main->setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
-    main->show();
-    main->mnurs->setEnabled(true);
-    main->mnukeybo->setEnabled(true);
+    main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->widget()->show();
+    main->setTestMenusEnabled(true);
 }

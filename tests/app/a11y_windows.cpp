@@ -1,6 +1,6 @@
 // The windows a screen reader meets, shown and left open for an AT-SPI client to read
 // (tests/app/atspi-names.sh): the main window in its RS232 view, FILE SETTING, User Setting.
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/form2.h"

@@ -1,7 +1,7 @@
 // Under a dark palette, with each style this machine has, nothing in the windows becomes
 // invisible: every list keeps its drop-down arrow, every radio button and check box its mark,
 // every label its text.
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/form2.h"

@@ -2,15 +2,15 @@
 // message boxes wide enough for their titles, the window icon, the default button of the
 // search result, and the fonts of the boxes that start hidden.
 #include "app/AppIcon.h"
-#include "app/Forms.h"
-#include "app/Prompts.h"
-#include "app/Windows.h"
+#include "ui/Forms.h"
+#include "ui/Prompts.h"
+#include "ui/WindowSetup.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
-#include "serial/Module1.h"
+#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
 
@@ -170,7 +170,7 @@ void TestDesktop::messageBoxFitsItsTitle()
             return;
         seen = true;
         width = box->width();
-        needed = Windows::titleBarWidth(box);
+        needed = WindowSetup::titleBarWidth(box);
         fixed = box->minimumSize() == box->maximumSize();
         flags = box->windowHandle()->flags();
         box->done(QMessageBox::No);

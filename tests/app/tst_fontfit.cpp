@@ -1,12 +1,12 @@
 // Every label's, button's and status panel's text fits its control, uncut and uncovered, with
 // the fonts a machine may have: run once per font setup (see tests/app/CMakeLists.txt).
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
-#include "serial/Module1.h"
+#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
 

@@ -1,7 +1,7 @@
 // The production prompts on real message boxes and file dialogs: a box closed with Escape or
 // its close button is told apart from one answered with a button; the name typed into the save
 // dialog is the name given back, whatever it holds.
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 #include "support/FileDialogTypist.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The windows under a real Wayland compositor (Weston, started by tests/app/under-weston.sh):
 // each opens, and a fixed window asked to maximize or fill the screen keeps its size and the
 // program its connection.
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"

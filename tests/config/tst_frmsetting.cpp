@@ -1,5 +1,5 @@
-#include "app/Forms.h"
-#include "app/ListSelect.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "reader/SettingsState.h"

@@ -1,10 +1,11 @@
 #include "VirtualReader.h"
-#include "app/Forms.h"
 #include "app/frmMain.h"
-#include "serial/MSComm.h"
+#include "comm/MSComm.h"
+#include "devicetest/TestViews.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QElapsedTimer>
 #include <QRadioButton>
@@ -97,11 +98,11 @@ void TestReceiveDisplay::bytesAppear()
     QFETCH(QString, shown);
     frmMain &w = openWindow();
     (hex ? w.Option4 : w.Option3)->click();
-    QCOMPARE(w.ifhex, hex);
+    QCOMPARE(w.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex, hex);
     m_reader->send(bytes);
     QTRY_COMPARE(w.Text2->text(), shown);
     QCOMPARE(w.MSComm1->InputMode(), 1);
-    QVERIFY(w.inData.isEmpty());
+    QVERIFY(w.findChild<TestViews *>(QStringLiteral("testViews"))->inData.isEmpty());
 }
 
 void TestReceiveDisplay::longStreamArrivesWhole()
@@ -156,7 +157,7 @@ void TestReceiveDisplay::cutAtEveryByte()
     QTRY_VERIFY(w.Text2->isUpToDate());
     const QString whole = w.Text2->text();
     QVERIFY(!whole.isEmpty());
-    QVERIFY(!w.receiveDecoder.leadWaiting);
+    QVERIFY(!w.findChild<TestViews *>(QStringLiteral("testViews"))->receiveDecoder.leadWaiting);
     for (int cut = 1; cut < bytes.size(); ++cut) {
         w.Text2->clear();
         readAsOne(w, bytes.left(cut));
@@ -205,12 +206,12 @@ void TestReceiveDisplay::modeSwitchKeepsText()
     m_reader->send("AB");
     QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB"));
     w.Option4->click();
-    QVERIFY(w.ifhex);
+    QVERIFY(w.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
     QCOMPARE(w.Text2->text(), QStringLiteral("AB"));
     m_reader->send("A\r");
     QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB41 D "));
     w.Option3->click();
-    QVERIFY(!w.ifhex);
+    QVERIFY(!w.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
     QCOMPARE(w.Text2->text(), QStringLiteral("AB41 D "));
     m_reader->send("B");
     QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB41 D B"));
@@ -260,7 +261,7 @@ void TestReceiveDisplay::nestedEventsKeepOrder()
     w.MSComm1_OnComm();
     --depth;
     QCOMPARE(innerDepth, 1);
-    QVERIFY(w.inData.isEmpty());
+    QVERIFY(w.findChild<TestViews *>(QStringLiteral("testViews"))->inData.isEmpty());
     // The inner event handed both texts to the display, in arrival order; the outer one then
     // added nothing. The display shows them in one update.
     QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB"));

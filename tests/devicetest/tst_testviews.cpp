@@ -1,12 +1,13 @@
-#include "app/Forms.h"
-#include "app/Twips.h"
 #include "app/frmMain.h"
+#include "comm/MSComm.h"
 #include "config/frmsetting.h"
+#include "devicetest/TestViews.h"
 #include "reader/SettingsState.h"
-#include "serial/MSComm.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
+#include "ui/TwipsFonts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,17 +175,17 @@ void TestTestViews::rs232AgainEmptiesDisplayKeepsMode()
     frmMain &m = mainWindow();
     m.mnurs->trigger();
     m.Option4->setChecked(true);
-    m.ifhex = true;
+    m.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex = true;
     m.Text2->setPlainText(QStringLiteral("41 42 "));
     m.mnurs->trigger();
     QCOMPARE(m.Text2->toPlainText(), QString());
     QVERIFY(m.Option4->isChecked());
     QVERIFY(!m.Option3->isChecked());
-    QVERIFY(m.ifhex);
+    QVERIFY(m.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
     m.mnukeybo->trigger();
     m.Command1_Click();
     QVERIFY(m.Option4->isChecked());
-    QVERIFY(m.ifhex);
+    QVERIFY(m.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
 }
 
 void TestTestViews::settingMenu()

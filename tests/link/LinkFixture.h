@@ -1,15 +1,15 @@
 #pragma once
 
 #include "VirtualReader.h"
-#include "app/Forms.h"
+#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
 #include "reader/SettingsState.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
 

@@ -1,5 +1,5 @@
 #include "LinkFixture.h"
-#include "app/ListSelect.h"
+#include "ui/ListSelect.h"
 #include "link/AutoSearch.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"

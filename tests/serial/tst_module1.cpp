@@ -1,6 +1,6 @@
 #include "VirtualReader.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "support/ComPorts.h"
 
 #include <QElapsedTimer>

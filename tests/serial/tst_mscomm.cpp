@@ -1,7 +1,7 @@
 #include "VirtualReader.h"
 #include "serial/ComPortMap.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "support/ComPorts.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "VirtualReader.h"
-#include "serial/MSComm.h"
+#include "comm/MSComm.h"
 #include "serial/PortAccess.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The virtual reader driven through the real serial layer on its pseudo-terminal.
 #include "VirtualReader.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "support/ComPorts.h"
 
 #include <QDeadlineTimer>

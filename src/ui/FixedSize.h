@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace Windows {
+namespace WindowSetup {
 
 // Gives a window the one size it has, as QWidget::setFixedSize does. Where Qt draws the title
 // bar itself (Wayland without server-side decorations), it shows a maximize button on every
@@ -13,4 +13,4 @@ namespace Windows {
 // and keeps its own size otherwise.
 void setFixedSize(QWidget *window, QSize size);
 
-} // namespace Windows
+} // namespace WindowSetup

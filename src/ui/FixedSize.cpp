@@ -1,4 +1,4 @@
-#include "app/FixedSize.h"
+#include "ui/FixedSize.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-namespace Windows {
+namespace WindowSetup {
 
 namespace {
 
@@ -110,4 +110,4 @@ void setFixedSize(QWidget *window, QSize size)
         window->installEventFilter(new FillingGuard(window, size));
 }
 
-} // namespace Windows
+} // namespace WindowSetup

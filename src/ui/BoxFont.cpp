@@ -1,4 +1,4 @@
-#include "app/BoxFont.h"
+#include "ui/BoxFont.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "app/MenuAccess.h"
+#include "ui/MenuAccess.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QStyle>
 
-namespace Windows {
+namespace WindowSetup {
 
 namespace {
 
@@ -162,4 +162,4 @@ void nameMenuEntriesAsShown()
     Q_UNUSED(installed);
 }
 
-} // namespace Windows
+} // namespace WindowSetup

@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace Windows {
+namespace WindowSetup {
 
 // Keeps every mark of a window's lists, radio buttons and check boxes visible, whatever the
 // style and palette of the desktop: an editable list whose style draws nothing at its
@@ -12,4 +12,4 @@ namespace Windows {
 // style or palette changes.
 void keepMarksVisible(QWidget *window);
 
-} // namespace Windows
+} // namespace WindowSetup

@@ -1,11 +1,11 @@
-#include "app/ProgramEnd.h"
+#include "ui/ProgramEnd.h"
 
-#include "app/Forms.h"
-#include "app/frmMain.h"
-#include "serial/MSComm.h"
-#include "serial/Module1.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace {
 
@@ -21,8 +21,8 @@ void endForReal()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
         window->hide();
-    if (frmMain *main = Forms::find<frmMain>())
-        main->MSComm1->setPortOpen(false);
+    if (MainWindow *main = MainWindow::find())
+        main->port().setPortOpen(false);
     // Ending inside a search's pause or during the start-up: nothing waits on, nothing starts.
     Module1::programEnding = true;
     QCoreApplication::exit(0);

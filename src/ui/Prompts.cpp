@@ -1,7 +1,7 @@
-#include "app/Prompts.h"
+#include "ui/Prompts.h"
 
-#include "app/AppInfo.h"
-#include "app/Windows.h"
+#include "ui/AppInfo.h"
+#include "ui/WindowSetup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,7 +27,7 @@ void makeRoomForTitle(QMessageBox &box)
     if (!grid)
         return;
     const QMargins margins = grid->contentsMargins();
-    const int width = Windows::titleBarWidth(&box) - margins.left() - margins.right();
+    const int width = WindowSetup::titleBarWidth(&box) - margins.left() - margins.right();
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
 }

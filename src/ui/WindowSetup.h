@@ -8,7 +8,7 @@
 #include <QWidget>
 
 // Set-up that the windows share.
-namespace Windows {
+namespace WindowSetup {
 
 // A fixed single border: a title bar with a close box, no minimize or maximize button.
 // kind is Qt::Window or Qt::Dialog.
@@ -87,4 +87,4 @@ inline void showCentredOnce(QWidget *window, bool &placed)
     window->show();
 }
 
-} // namespace Windows
+} // namespace WindowSetup

@@ -1,7 +1,7 @@
-#include "serial/Module1.h"
+#include "comm/Module1.h"
 
+#include "comm/MSComm.h"
 #include "reader/CommandText.h"
-#include "serial/MSComm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

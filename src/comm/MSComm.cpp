@@ -1,4 +1,4 @@
-#include "serial/MSComm.h"
+#include "comm/MSComm.h"
 
 #include "serial/ComPortMap.h"
 #include "serial/PortAccess.h"

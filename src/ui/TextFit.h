@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace Windows {
+namespace WindowSetup {
 
 // Draws a label's or button's text in a smaller size of its face when it would not fit its
 // control at the fonts of this machine (another CJK face, a larger desktop font, a higher dpi):
@@ -10,4 +10,4 @@ namespace Windows {
 // lies under a button. Every label and button of window, now and whatever text it gets later.
 void fitTexts(QWidget *window);
 
-} // namespace Windows
+} // namespace WindowSetup

@@ -1,4 +1,4 @@
-#include "app/StyleRoom.h"
+#include "ui/StyleRoom.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-namespace Windows {
+namespace WindowSetup {
 
 namespace {
 
@@ -133,4 +133,4 @@ void keepMarksVisible(QWidget *window)
         control->installEventFilter(new MarkKeeper(control));
 }
 
-} // namespace Windows
+} // namespace WindowSetup

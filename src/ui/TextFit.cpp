@@ -1,4 +1,4 @@
-#include "app/TextFit.h"
+#include "ui/TextFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-namespace Windows {
+namespace WindowSetup {
 
 namespace {
 
@@ -154,4 +154,4 @@ void fitTexts(QWidget *window)
     }
 }
 
-} // namespace Windows
+} // namespace WindowSetup
