@@ -4,7 +4,7 @@
 # which is shown when something fails.
 #   scripts/deps.sh [extra package...]
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config
+packages=(build-essential cmake ninja-build pkg-config clang-format
           qt6-base-dev qt6-serialport-dev libgl-dev libcli11-dev
           fonts-wqy-microhei qt6-wayland
           fonts-noto-cjk               # the fit of every text with the other CJK face

@@ -5,9 +5,9 @@
 // (target <= 0.2 % of a core).
 #include "BenchPrompts.h"
 #include "VirtualReader.h"
-#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "comm/MSComm.h"
+#include "ui/Forms.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,12 +5,12 @@
 // (b) Four silent readers on COM1..COM4: CPU use of the full 40-attempt search.
 #include "BenchPrompts.h"
 #include "VirtualReader.h"
-#include "ui/Forms.h"
 #include "app/frmMain.h"
-#include "link/AutoSearch.h"
-#include "link/Frmmsg1.h"
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
+#include "link/AutoSearch.h"
+#include "link/Frmmsg1.h"
+#include "ui/Forms.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

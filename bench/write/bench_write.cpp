@@ -4,12 +4,12 @@
 // 9600-baud line time of the 35 bytes is printed too and added to both sides for the ratio
 // that a real line would show.
 #include "VirtualReader.h"
+#include "app/frmMain.h"
+#include "comm/MSComm.h"
+#include "config/frmsetting.h"
 #include "ui/Forms.h"
 #include "ui/ListSelect.h"
-#include "comm/MSComm.h"
 #include "ui/Prompts.h"
-#include "app/frmMain.h"
-#include "config/frmsetting.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "app/AppIcon.h"
+#include "app/frmMain.h"
+#include "comm/Module1.h"
 #include "ui/AppInfo.h"
 #include "ui/Forms.h"
-#include "comm/Module1.h"
-#include "app/frmMain.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
+#include "cli/CliJobRunner.h"
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/CliJobRunner.h"
 #include "cli/Results.h"
 
 #include <QJsonArray>

@@ -16,7 +16,7 @@ namespace {
 
 // Lightness apart (0..255) of the lightest and darkest pixels of a mark still seen.
 constexpr int Visible = 24;
-constexpr int Gap = 2;      // kept free above the control below
+constexpr int Gap = 2; // kept free above the control below
 
 // How far the lightest and darkest pixels of the empty mark lie apart, as the style draws it.
 int markContrast(const QAbstractButton *button)

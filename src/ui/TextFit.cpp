@@ -50,8 +50,8 @@ Room roomOf(const QWidget *control)
 QRect inkOf(const QFont &font, const Room &room)
 {
     const QFontMetrics metrics(font);
-    const QRect box = metrics.boundingRect(room.rect, room.alignment | Qt::TextShowMnemonic,
-                                           room.text);
+    const QRect box =
+        metrics.boundingRect(room.rect, room.alignment | Qt::TextShowMnemonic, room.text);
     QString shown = room.text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.remove(u'&');
@@ -65,8 +65,8 @@ QRect inkOf(const QFont &font, const Room &room)
         left = qMin(left, start + ink.left());
         right = qMax(right, start + ink.right());
     }
-    const int top = box.top() + metrics.ascent() +
-                    metrics.tightBoundingRect(lines.constFirst()).top();
+    const int top =
+        box.top() + metrics.ascent() + metrics.tightBoundingRect(lines.constFirst()).top();
     const int bottom = box.top() + int(lines.size() - 1) * metrics.lineSpacing() +
                        metrics.ascent() + metrics.tightBoundingRect(lines.constLast()).bottom();
     return QRect(QPoint(left, top), QPoint(right, bottom));

@@ -1,10 +1,10 @@
 // The windows a screen reader meets, shown and left open for an AT-SPI client to read
 // (tests/app/atspi-names.sh): the main window in its RS232 view, FILE SETTING, User Setting.
-#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/form2.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,7 +20,10 @@ int main(int argc, char *argv[])
     main.mnurs_Click();
     Forms::get<frmsetting>().show();
     Forms::get<form2>().show();
-    QTimer::singleShot(0, [] { std::puts("shown"); std::fflush(stdout); });
+    QTimer::singleShot(0, [] {
+        std::puts("shown");
+        std::fflush(stdout);
+    });
     QTimer::singleShot(60000, &app, &QApplication::quit); // never outlives a lost client
     const int status = QApplication::exec();
     resetLink();

@@ -1,12 +1,12 @@
 // Under a dark palette, with each style this machine has, nothing in the windows becomes
 // invisible: every list keeps its drop-down arrow, every radio button and check box its mark,
 // every label its text.
-#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/form2.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -132,10 +132,9 @@ void TestDarkStyles::nothingBecomesInvisible()
     QFETCH(QString, window);
     QApplication::setStyle(style);
     // A dark style brings its own palette; the others get a dark desktop's.
-    const bool dark = style.contains(QLatin1String("Dark")) || style.contains(QLatin1String("Inverse"));
-    QApplication::setPalette(dark
-                                 ? QApplication::style()->standardPalette()
-                                 : darkPalette());
+    const bool dark =
+        style.contains(QLatin1String("Dark")) || style.contains(QLatin1String("Inverse"));
+    QApplication::setPalette(dark ? QApplication::style()->standardPalette() : darkPalette());
     frmMain &main = mainWindowWithoutStartUp();
     QWidget *target = &main;
     if (window == u"frmsetting")

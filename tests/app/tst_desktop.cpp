@@ -2,17 +2,17 @@
 // message boxes wide enough for their titles, the window icon, the default button of the
 // search result, and the fonts of the boxes that start hidden.
 #include "app/AppIcon.h"
-#include "ui/Forms.h"
-#include "ui/Prompts.h"
-#include "ui/WindowSetup.h"
 #include "app/frmMain.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
-#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
+#include "ui/Prompts.h"
+#include "ui/WindowSetup.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -28,7 +28,6 @@
 #include <QWindow>
 
 #include <functional>
-
 
 class TestDesktop : public QObject
 {
@@ -253,18 +252,19 @@ void TestDesktop::keysPressButtons_data()
     QTest::addColumn<QString>("focused"); // object name; empty: the window's first field
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("pressed");
-    QTest::newRow("FILE SETTING, Return on OK") << "frmsetting" << "Command1" << int(Qt::Key_Return)
-                                                << "Command1";
-    QTest::newRow("FILE SETTING, Enter on Abort")
-        << "frmsetting" << "Command2" << int(Qt::Key_Enter) << "Command2";
-    QTest::newRow("FILE SETTING, Escape is Abort")
-        << "frmsetting" << "" << int(Qt::Key_Escape) << "Command2";
+    QTest::newRow("FILE SETTING, Return on OK") << "frmsetting"
+                                                << "Command1" << int(Qt::Key_Return) << "Command1";
+    QTest::newRow("FILE SETTING, Enter on Abort") << "frmsetting"
+                                                  << "Command2" << int(Qt::Key_Enter) << "Command2";
+    QTest::newRow("FILE SETTING, Escape is Abort") << "frmsetting"
+                                                   << "" << int(Qt::Key_Escape) << "Command2";
     QTest::newRow("User Setting, Return on Cancel")
-        << "form2" << "Command2" << int(Qt::Key_Return) << "Command2";
-    QTest::newRow("User Setting, Escape is Cancel")
-        << "form2" << "" << int(Qt::Key_Escape) << "Command2";
-    QTest::newRow("RS232 view, Return on Exit") << "frmMain" << "Command1" << int(Qt::Key_Return)
-                                                << "Command1";
+        << "form2"
+        << "Command2" << int(Qt::Key_Return) << "Command2";
+    QTest::newRow("User Setting, Escape is Cancel") << "form2"
+                                                    << "" << int(Qt::Key_Escape) << "Command2";
+    QTest::newRow("RS232 view, Return on Exit") << "frmMain"
+                                                << "Command1" << int(Qt::Key_Return) << "Command1";
 }
 
 // Return on a focused button presses it in every window, as Space does; Escape leaves the
@@ -290,11 +290,12 @@ void TestDesktop::keysPressButtons()
     auto *button = target->findChild<QPushButton *>(pressed);
     QVERIFY(button);
     QSignalSpy clicked(button, &QPushButton::clicked);
-    QWidget *focus = focused.isEmpty() ? target->nextInFocusChain()
-                                       : target->findChild<QWidget *>(focused);
+    QWidget *focus =
+        focused.isEmpty() ? target->nextInFocusChain() : target->findChild<QWidget *>(focused);
     QVERIFY(focus);
     focus->setFocus();
-    QTest::keyClick(focus, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTest::keyClick(focus, Qt::Key(key),
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(clicked.count(), 1);
 }
 

@@ -1,14 +1,14 @@
 // Every label's, button's and status panel's text fits its control, uncut and uncovered, with
 // the fonts a machine may have: run once per font setup (see tests/app/CMakeLists.txt).
-#include "ui/Forms.h"
 #include "app/frmMain.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
-#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -85,8 +85,8 @@ QRect textInk(const QWidget *control, QRect *room, QString *text)
     int right = box.left();
     for (const QString &line : lines) {
         const int advance = metrics.horizontalAdvance(line);
-        const int start = (alignment & Qt::AlignHCenter) ? box.left() + (box.width() - advance) / 2
-                                                        : box.left();
+        const int start =
+            (alignment & Qt::AlignHCenter) ? box.left() + (box.width() - advance) / 2 : box.left();
         const QRect glyphs = metrics.tightBoundingRect(line);
         left = qMin(left, start + glyphs.left());
         right = qMax(right, start + glyphs.right());
@@ -103,7 +103,8 @@ QString problem(const QWidget *control)
     if (text.trimmed().isEmpty())
         return {};
     const QString name = QStringLiteral("%1 \"%2\"")
-                             .arg(control->objectName(), text.left(20).replace(QLatin1String("\r\n"), QLatin1String("|")));
+                             .arg(control->objectName(),
+                                  text.left(20).replace(QLatin1String("\r\n"), QLatin1String("|")));
     if (!room.adjusted(-1, 0, 0, 0).contains(ink)) // a glyph's bearing may reach a pixel left
         return QStringLiteral("%1 needs %2x%3 at (%4,%5), has %6x%7")
             .arg(name)
@@ -179,8 +180,8 @@ void TestFontFit::cleanup()
 void TestFontFit::everyTextFits_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char *window : {"frmMain", "RS232 view", "status", "frmsetting", "form2",
-                               "Frmmsg1", "frmmsg"})
+    for (const char *window :
+         {"frmMain", "RS232 view", "status", "frmsetting", "form2", "Frmmsg1", "frmmsg"})
         QTest::newRow(window) << window;
 }
 

@@ -1,15 +1,15 @@
 #include "VirtualReader.h"
-#include "ui/Forms.h"
-#include "ui/ProgramEnd.h"
 #include "app/frmMain.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
 #include "files/FileCommands.h"
 #include "link/form2.h"
-#include "comm/MSComm.h"
-#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
+#include "ui/ProgramEnd.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 // Every kind of message box answers Return with its first button (OK, Yes), whatever the
 // platform theme orders and focuses: run under GNOME's, GTK's, KDE's and with Fusion.
-#include "ui/Prompts.h"
 #include "app/frmMain.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>

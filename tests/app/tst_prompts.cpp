@@ -1,8 +1,8 @@
 // The production prompts on real message boxes and file dialogs: a box closed with Escape or
 // its close button is told apart from one answered with a button; the name typed into the save
 // dialog is the name given back, whatever it holds.
-#include "ui/Prompts.h"
 #include "support/FileDialogTypist.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "VirtualReader.h"
-#include "ui/Forms.h"
 #include "app/frmMain.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
 #include "link/AutoSearch.h"
 #include "link/Frmmsg1.h"
@@ -8,11 +9,10 @@
 #include "link/frmmsg.h"
 #include "reader/SettingsState.h"
 #include "serial/DeviceWatch.h"
-#include "comm/MSComm.h"
-#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 // The windows under a real Wayland compositor (Weston, started by tests/app/under-weston.sh):
 // each opens, and a fixed window asked to maximize or fill the screen keeps its size and the
 // program its connection.
-#include "ui/Forms.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
@@ -9,6 +8,7 @@
 #include "link/frmmsg.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QGuiApplication>
 #include <QTest>

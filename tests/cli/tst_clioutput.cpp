@@ -51,7 +51,6 @@ QByteArray command()
     return commandOf(Settings);
 }
 
-
 // Where the broken stream goes: a full device, or a pipe whose reading end is closed already.
 int brokenSink(const QString &sink)
 {

@@ -17,8 +17,8 @@
 
 #include <csignal>
 #include <grp.h>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -84,8 +84,6 @@ QJsonObject resultOf(const CliRun &run)
     const QJsonArray results = jsonOf(run).value("results").toArray();
     return results.size() == 1 ? results.first().toObject() : QJsonObject();
 }
-
-
 
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "CliProcess.h"
 #include "VirtualReader.h"
-#include "ui/Forms.h"
-#include "ui/ListSelect.h"
 #include "app/frmMain.h"
+#include "comm/MSComm.h"
 #include "config/frmsetting.h"
 #include "reader/SettingsState.h"
-#include "comm/MSComm.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
 
 #include <QCheckBox>
 #include <QComboBox>

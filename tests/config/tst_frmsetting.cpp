@@ -1,11 +1,11 @@
-#include "ui/Forms.h"
-#include "ui/ListSelect.h"
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "reader/SettingsState.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
 
 #include <QCheckBox>
 #include <QComboBox>

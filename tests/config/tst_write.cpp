@@ -1,17 +1,17 @@
 #include "VirtualReader.h"
-#include "ui/Forms.h"
-#include "ui/ListSelect.h"
 #include "app/frmMain.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
 #include "reader/SettingsState.h"
-#include "comm/MSComm.h"
-#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
+#include "ui/ListSelect.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 #include "VirtualReader.h"
-#include "ui/Forms.h"
 #include "app/frmMain.h"
-#include "reader/GuardedFile.h"
 #include "comm/MSComm.h"
+#include "reader/GuardedFile.h"
 #include "support/ComPorts.h"
 #include "support/FileDialogTypist.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SmallDisk.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QAction>
 #include <QApplication>

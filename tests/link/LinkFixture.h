@@ -1,17 +1,17 @@
 #pragma once
 
 #include "VirtualReader.h"
-#include "ui/Forms.h"
 #include "app/frmMain.h"
+#include "comm/MSComm.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
 #include "reader/SettingsState.h"
-#include "comm/MSComm.h"
-#include "comm/Module1.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QList>
 #include <QMap>

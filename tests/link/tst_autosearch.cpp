@@ -1,9 +1,9 @@
 #include "LinkFixture.h"
-#include "ui/ListSelect.h"
 #include "link/AutoSearch.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/ListSelect.h"
 
 #include <QAction>
 #include <QComboBox>

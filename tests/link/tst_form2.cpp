@@ -1,8 +1,8 @@
 #include "LinkFixture.h"
-#include "ui/ListSelect.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/ListSelect.h"
 
 #include <QAction>
 #include <QComboBox>

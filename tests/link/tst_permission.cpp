@@ -2,14 +2,14 @@
 // Run as root, the test drops to the user nobody for its checks (a pty made by root is not
 // open to others), since root itself is never refused.
 #include "VirtualReader.h"
-#include "ui/Forms.h"
 #include "app/frmMain.h"
+#include "comm/MSComm.h"
 #include "link/AutoSearch.h"
 #include "link/form2.h"
-#include "comm/MSComm.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
+#include "ui/Forms.h"
 
 #include <QComboBox>
 #include <QProcess>

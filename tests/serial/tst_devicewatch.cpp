@@ -129,15 +129,24 @@ void TestDeviceWatch::nodeOf_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("node"); // "same" as the reader's pty, "other" device, "none"
-    QTest::newRow("the pty") << "pty" << "same";
-    QTest::newRow("a link") << "link" << "same";
-    QTest::newRow("a link to a link") << "link2" << "same";
-    QTest::newRow("a node of its own") << "mknod" << "same";
-    QTest::newRow("another reader") << "other" << "other";
-    QTest::newRow("a file") << "file" << "none";
-    QTest::newRow("a folder") << "folder" << "none";
-    QTest::newRow("a dangling link") << "dangling" << "none";
-    QTest::newRow("nothing") << "missing" << "none";
+    QTest::newRow("the pty") << "pty"
+                             << "same";
+    QTest::newRow("a link") << "link"
+                            << "same";
+    QTest::newRow("a link to a link") << "link2"
+                                      << "same";
+    QTest::newRow("a node of its own") << "mknod"
+                                       << "same";
+    QTest::newRow("another reader") << "other"
+                                    << "other";
+    QTest::newRow("a file") << "file"
+                            << "none";
+    QTest::newRow("a folder") << "folder"
+                              << "none";
+    QTest::newRow("a dangling link") << "dangling"
+                                     << "none";
+    QTest::newRow("nothing") << "missing"
+                             << "none";
 }
 
 void TestDeviceWatch::nodeOf()

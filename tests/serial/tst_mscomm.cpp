@@ -1,7 +1,7 @@
 #include "VirtualReader.h"
-#include "serial/ComPortMap.h"
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
+#include "serial/ComPortMap.h"
 #include "support/ComPorts.h"
 
 #include <QFile>

@@ -1,8 +1,14 @@
 #include "support/ScriptedPrompts.h"
 
-ScriptedPrompts::ScriptedPrompts() { Prompts::install(this); }
+ScriptedPrompts::ScriptedPrompts()
+{
+    Prompts::install(this);
+}
 
-ScriptedPrompts::~ScriptedPrompts() { Prompts::install(nullptr); }
+ScriptedPrompts::~ScriptedPrompts()
+{
+    Prompts::install(nullptr);
+}
 
 Prompts::Answer ScriptedPrompts::ask(const QString &text, const QString &title, Buttons buttons,
                                      Icon icon)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/Forms.h"
 #include "app/frmMain.h"
+#include "comm/Module1.h"
 #include "config/frmsetting.h"
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
 #include "reader/SettingsState.h"
-#include "comm/Module1.h"
+#include "ui/Forms.h"
 
 // The main window registered as loaded, without its start-up (question and search), for tests
 // of the windows and commands that reach it.

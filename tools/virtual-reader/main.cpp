@@ -71,8 +71,8 @@ int main(int argc, char *argv[])
         QStringLiteral("TEXT"));
     const QCommandLineOption behaviourOption(
         QStringLiteral("behaviour"),
-        QStringLiteral("normal, silent, noack, lateack, unacked or noise (default normal)."), QStringLiteral("B"),
-        QStringLiteral("normal"));
+        QStringLiteral("normal, silent, noack, lateack, unacked or noise (default normal)."),
+        QStringLiteral("B"), QStringLiteral("normal"));
     const QCommandLineOption ackDelayOption(
         QStringLiteral("ack-delay"),
         QStringLiteral("With lateack: milliseconds before the AA (default 500)."),
@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
     }
     VirtualReader::Behaviour behaviour{};
     if (!VirtualReader::parseBehaviour(parser.value(behaviourOption), &behaviour)) {
-        printError(QStringLiteral("--behaviour must be normal, silent, noack, lateack, unacked or noise"));
+        printError(
+            QStringLiteral("--behaviour must be normal, silent, noack, lateack, unacked or noise"));
         return 2;
     }
     const int ackDelay = parser.value(ackDelayOption).toInt(&ok);
