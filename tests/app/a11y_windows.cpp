@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "link/form2.h"
+#include "support/ComPorts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qk4710-a11y-windows"));
+    const MappedPorts ports; // COM1..COM4 lead to no device, however it is started
     frmMain &main = mainWindowWithoutStartUp();
     main.show();
     main.mnurs_Click();

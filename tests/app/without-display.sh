@@ -4,6 +4,9 @@
 program=$1
 expected="qk4710-utility needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not set. The command line qk4710 does the same work without one (qk4710 --help)."
 fail=0
+# No run below gets as far as a port; were one to, it would find none.
+export QK4710_COM1=/nonexistent/ttyQK1 QK4710_COM2=/nonexistent/ttyQK2 \
+  QK4710_COM3=/nonexistent/ttyQK3 QK4710_COM4=/nonexistent/ttyQK4
 
 check() { # name, expected status, expected output pattern, command...
   name=$1 status=$2 pattern=$3
