@@ -5,6 +5,7 @@
 // the display updates a second, and whether the text shown is the end of the text sent.
 //   bench-receive-flood [seconds]     (60 unless given; the targets are for the minute)
 #include "BenchPrompts.h"
+#include "ReceiveRig.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
 #include "comm/MSComm.h"
@@ -107,21 +108,9 @@ int main(int argc, char **argv)
     BenchPrompts prompts;
     Prompts::install(&prompts);
     VirtualReader reader(115200);
-    if (!reader.isValid()) {
-        std::fprintf(stderr, "no pseudo-terminal for the virtual reader\n");
-        return 1;
-    }
-    reader.setBehaviour(VirtualReader::Behaviour::Silent);
-
     frmMain w;
-    w.show();
-    w.mnurs_Click(); // the RS232 view, in "Ascii dispaly"
-    w.MSComm1->setCommDevice(reader.devicePath());
-    w.MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
-    if (!w.MSComm1->setPortOpen(true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(w.MSComm1->errorDescription()));
+    if (!openReceiveView(w, reader))
         return 1;
-    }
 
     const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : DefaultSeconds;
     const qsizetype total = qsizetype(LineRate * seconds);

@@ -4,6 +4,7 @@
 // second, the ratio to the line rate of 115200 baud, the cost ratio of the last 10 % of receive
 // events to the first 10 % and the longest event (the time the window was blocked).
 #include "BenchPrompts.h"
+#include "ReceiveRig.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
 #include "comm/MSComm.h"
@@ -172,22 +173,10 @@ int main(int argc, char **argv)
     BenchPrompts prompts;
     Prompts::install(&prompts);
     VirtualReader reader(115200);
-    if (!reader.isValid()) {
-        std::fprintf(stderr, "no pseudo-terminal for the virtual reader\n");
-        return 1;
-    }
-    reader.setBehaviour(VirtualReader::Behaviour::Silent);
-
     frmMain w;
-    w.show();
-    w.mnurs_Click(); // the RS232 view
-    w.Text2->show();
-    w.MSComm1->setCommDevice(reader.devicePath());
-    w.MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
-    if (!w.MSComm1->setPortOpen(true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(w.MSComm1->errorDescription()));
+    if (!openReceiveView(w, reader))
         return 1;
-    }
+    w.Text2->show();
 
     const Result text = run(w, reader, false);
     const Result hex = run(w, reader, true);
