@@ -136,12 +136,8 @@ void TestDarkStyles::nothingBecomesInvisible()
         style.contains(QLatin1String("Dark")) || style.contains(QLatin1String("Inverse"));
     QApplication::setPalette(dark ? QApplication::style()->standardPalette() : darkPalette());
     frmMain &main = mainWindowWithoutStartUp();
-    QWidget *target = &main;
-    if (window == u"frmsetting")
-        target = &Forms::get<frmsetting>();
-    else if (window == u"form2")
-        target = &Forms::get<form2>();
-    else
+    QWidget *target = formNamed(window);
+    if (target == &main)
         main.mnurs_Click();
     main.show();
     target->show();

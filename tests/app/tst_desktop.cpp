@@ -84,15 +84,7 @@ void TestDesktop::secondaryWindowsStayAboveTheMainWindow()
     QFETCH(QString, name);
     frmMain &main = mainWindowWithoutStartUp();
     main.show();
-    QWidget *window = nullptr;
-    if (name == u"frmsetting")
-        window = &Forms::get<frmsetting>();
-    else if (name == u"form2")
-        window = &Forms::get<form2>();
-    else if (name == u"Frmmsg1")
-        window = &Forms::get<Frmmsg1>();
-    else
-        window = &Forms::get<frmmsg>();
+    QWidget *window = formNamed(name);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(window->isWindow());
@@ -118,14 +110,7 @@ void TestDesktop::fixedWindowsHaveNoMaximizeButton_data()
 void TestDesktop::fixedWindowsHaveNoMaximizeButton()
 {
     QFETCH(QString, name);
-    frmMain &main = mainWindowWithoutStartUp();
-    QWidget *window = &main;
-    if (name == u"frmsetting")
-        window = &Forms::get<frmsetting>();
-    else if (name == u"form2")
-        window = &Forms::get<form2>();
-    else if (name == u"frmmsg")
-        window = &Forms::get<frmmsg>();
+    QWidget *window = formNamed(name);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -277,12 +262,8 @@ void TestDesktop::keysPressButtons()
     QFETCH(QString, pressed);
     frmMain &main = mainWindowWithoutStartUp();
     main.show();
-    QWidget *target = &main;
-    if (window == u"frmsetting")
-        target = &Forms::get<frmsetting>();
-    else if (window == u"form2")
-        target = &Forms::get<form2>();
-    else
+    QWidget *target = formNamed(window);
+    if (target == &main)
         main.mnurs_Click();
     target->show();
     target->activateWindow();
@@ -328,11 +309,7 @@ void TestDesktop::fieldsAreNamedByTheirLabels()
     QFETCH(QString, window);
     QFETCH(QString, control);
     QFETCH(QString, name);
-    QWidget *target = &mainWindowWithoutStartUp();
-    if (window == u"frmsetting")
-        target = &Forms::get<frmsetting>();
-    else if (window == u"form2")
-        target = &Forms::get<form2>();
+    QWidget *target = formNamed(window);
     target->show();
     auto *widget = target->findChild<QWidget *>(control);
     QVERIFY(widget);

@@ -33,18 +33,6 @@ private:
 
 namespace {
 
-QWidget *windowNamed(const QString &name)
-{
-    frmMain &main = mainWindowWithoutStartUp();
-    if (name == u"frmsetting")
-        return &Forms::get<frmsetting>();
-    if (name == u"form2")
-        return &Forms::get<form2>();
-    if (name == u"frmmsg")
-        return &Forms::get<frmmsg>();
-    return &main;
-}
-
 // Lets the compositor's answers (configure events) arrive and be handled.
 void roundTrips()
 {
@@ -79,7 +67,7 @@ void TestWayland::fixedWindowKeepsItsSize()
 {
     QFETCH(QString, name);
     QFETCH(QString, request);
-    QWidget *window = windowNamed(name);
+    QWidget *window = formNamed(name);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QSize size = window->size();

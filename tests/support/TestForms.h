@@ -19,6 +19,22 @@ inline frmMain &mainWindowWithoutStartUp()
     return *slot;
 }
 
+// A window loaded by its name ("frmsetting", "form2", "frmmsg", "Frmmsg1"), the main window
+// loaded too; any other name is the main window.
+inline QWidget *formNamed(const QString &name)
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    if (name == u"frmsetting")
+        return &Forms::get<frmsetting>();
+    if (name == u"form2")
+        return &Forms::get<form2>();
+    if (name == u"frmmsg")
+        return &Forms::get<frmmsg>();
+    if (name == u"Frmmsg1")
+        return &Forms::get<Frmmsg1>();
+    return &main;
+}
+
 // Every window gone and the lasting state back to the start.
 inline void resetLink()
 {
