@@ -1,7 +1,6 @@
 #pragma once
 
 #include "devicetest/ReceiveTextBox.h"
-#include "reader/ReceiveDecoder.h"
 #include "ui/MainWindow.h"
 
 #include <QMainWindow>
@@ -17,7 +16,6 @@ class QRadioButton;
 class QStatusBar;
 class FileMenu;
 class Reconnect;
-class ReceiveTextBox;
 class TestViews;
 
 // The main window: menus, the two-panel status bar, the serial port, the hidden holder of the

@@ -1,4 +1,5 @@
 #include "ui/MenuAccess.h"
+#include "ui/WindowSetup.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -11,23 +12,6 @@
 namespace WindowSetup {
 
 namespace {
-
-// The text as drawn: each single & marks the next character (underlined); && is one &.
-QString shownText(const QString &caption)
-{
-    QString text;
-    text.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == u'&') {
-            if (i + 1 < caption.size() && caption.at(i + 1) == u'&')
-                ++i;
-            else
-                continue;
-        }
-        text += caption.at(i);
-    }
-    return text;
-}
 
 // The menu or menu bar that shows the entry.
 QWidget *ownerOf(const QAction *action)

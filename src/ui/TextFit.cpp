@@ -1,4 +1,5 @@
 #include "ui/TextFit.h"
+#include "ui/WindowSetup.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -52,9 +53,8 @@ QRect inkOf(const QFont &font, const Room &room)
     const QFontMetrics metrics(font);
     const QRect box =
         metrics.boundingRect(room.rect, room.alignment | Qt::TextShowMnemonic, room.text);
-    QString shown = room.text;
+    QString shown = shownText(room.text);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.remove(u'&');
     const QStringList lines = shown.split(u'\n');
     int left = box.right();
     int right = box.left();
@@ -72,7 +72,18 @@ QRect inkOf(const QFont &font, const Room &room)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-bool fits(const QWidget *control, const QFont &font, const Room &room)
+// Where the window's visible buttons are (a label's text must not lie under one).
+QList<QRect> buttonPlaces(const QWidget *window)
+{
+    QList<QRect> places;
+    for (const QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->isVisible())
+            places << QRect(button->mapTo(window, QPoint(0, 0)), button->size());
+    }
+    return places;
+}
+
+bool fits(const QWidget *control, const QFont &font, const Room &room, const QList<QRect> &buttons)
 {
     const QRect ink = inkOf(font, room);
     // A glyph's bearing may reach a pixel out at the left; at the right a pixel stays free.
@@ -84,10 +95,8 @@ bool fits(const QWidget *control, const QFont &font, const Room &room)
         return false;
     if (!qobject_cast<const QLabel *>(control))
         return true;
-    // A label's text must not lie under a button placed over it.
-    for (const QPushButton *button : window->findChildren<QPushButton *>()) {
-        if (button->isVisible() &&
-            QRect(button->mapTo(window, QPoint(0, 0)), button->size()).intersects(inWindow))
+    for (const QRect &button : buttons) {
+        if (button.intersects(inWindow))
             return false;
     }
     return true;
@@ -115,15 +124,18 @@ private:
     void fit()
     {
         const Room room = roomOf(m_control);
-        const QString key = room.text + QString::number(room.rect.width()) + u'x' +
-                            QString::number(room.rect.height());
-        if (key == m_fittedFor)
+        // Painted again with the same text in the same room: fitted already.
+        if (room.text == m_fittedText && room.rect.size() == m_fittedSize)
             return;
-        m_fittedFor = key;
+        m_fittedText = room.text;
+        m_fittedSize = room.rect.size();
         QFont font = m_base;
         qreal points = m_base.pointSizeF();
         if (!room.text.trimmed().isEmpty() && points > 0) {
-            while (points > SmallestPoints && !fits(m_control, font, room)) {
+            const QList<QRect> buttons = qobject_cast<const QLabel *>(m_control)
+                                             ? buttonPlaces(m_control->window())
+                                             : QList<QRect>();
+            while (points > SmallestPoints && !fits(m_control, font, room, buttons)) {
                 points -= Step;
                 font.setPointSizeF(points);
             }
@@ -134,7 +146,8 @@ private:
 
     QWidget *m_control;
     QFont m_base;
-    QString m_fittedFor;
+    QString m_fittedText;
+    QSize m_fittedSize;
 };
 
 } // namespace

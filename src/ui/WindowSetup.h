@@ -5,10 +5,28 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QString>
 #include <QWidget>
 
 // Set-up that the windows share.
 namespace WindowSetup {
+
+// The text as drawn: each single & marks the next character (underlined); && is one &.
+inline QString shownText(const QString &caption)
+{
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&') {
+            if (i + 1 < caption.size() && caption.at(i + 1) == u'&')
+                ++i;
+            else
+                continue;
+        }
+        text += caption.at(i);
+    }
+    return text;
+}
 
 // A fixed single border: a title bar with a close box, no minimize or maximize button.
 // kind is Qt::Window or Qt::Dialog.
