@@ -41,12 +41,6 @@ struct Failures
 const QString CutAfterSending =
     QStringLiteral("interrupted after the settings were sent: they may have been taken");
 
-// The settings have gone to the reader (whether it took them is not known yet).
-bool commandSent(const ReaderJob &job)
-{
-    return job.settingsSent();
-}
-
 QString failuresText(const Failures &f)
 {
     QString text = QStringLiteral("%1 (%2%3: %4)")
@@ -197,7 +191,7 @@ int runWatch(const WatchArgs &args)
         ReaderJob *job = stations[node].job;
         if (!job)
             continue;
-        const bool sent = commandSent(*job);
+        const bool sent = job->settingsSent(); // taken or not, nobody knows yet
         job->cancel();
         if (!sent) {
             ++searches;

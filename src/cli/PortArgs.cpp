@@ -18,14 +18,6 @@ QString identity(const QString &device)
 
 namespace {
 
-// Which device a path names, for telling two names of one device apart from two devices: its
-// node where it leads to one, else where it leads.
-QString deviceKey(const QString &device)
-{
-    const QString node = DeviceIdentity::nodeOf(device);
-    return node.isEmpty() ? identity(device) : QStringLiteral("node ") + node;
-}
-
 bool isAdapterDevice(const QString &device)
 {
     return ComPortMap::isAdapterName(QFileInfo(identity(device)).fileName());
@@ -71,10 +63,10 @@ QString comNameFor(const QString &device)
 {
     if (device.isEmpty())
         return {};
-    const QString key = deviceKey(device);
+    const QString key = DeviceIdentity::keyOf(device);
     for (int n = 1; n <= Protocol::PortCount; ++n) {
         const QString mapped = ComPortMap::deviceFor(n);
-        if (!mapped.isEmpty() && (mapped == device || deviceKey(mapped) == key))
+        if (!mapped.isEmpty() && (mapped == device || DeviceIdentity::keyOf(mapped) == key))
             return QStringLiteral("COM%1").arg(n);
     }
     return {};
@@ -114,7 +106,8 @@ QList<Target> unique(const QList<Target> &targets)
     QList<Target> kept;
     QStringList seen;
     for (const Target &target : targets) {
-        const QString id = target.device.isEmpty() ? target.port : deviceKey(target.device);
+        const QString id =
+            target.device.isEmpty() ? target.port : DeviceIdentity::keyOf(target.device);
         if (seen.contains(id))
             continue;
         seen << id;

@@ -26,11 +26,6 @@ const bool StandardInputWasOpen = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
 const bool StandardInputWasOpen = true;
 #endif
 
-bool standardInputIsOpen()
-{
-    return StandardInputWasOpen;
-}
-
 // The names shown for the descriptor paths settingFileArgument() made.
 QHash<QString, QString> &shownNames()
 {
@@ -78,7 +73,7 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
     if (path == QLatin1String("-")) {
         name = QStringLiteral("standard input");
         QFile in;
-        if (!standardInputIsOpen()) {
+        if (!StandardInputWasOpen) {
             file.reason = QStringLiteral("standard input is closed");
         } else if (!in.open(stdin, QIODevice::ReadOnly)) {
             file.reason = in.errorString();

@@ -5,7 +5,6 @@
 #include "serial/PortAccess.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -47,7 +46,7 @@ std::optional<Sight> sightOf(const QString &device)
                          .arg(quint64(st.st_ino))
                          .arg(quint64(st.st_rdev));
     // Anything else than a character device is known by the file it is.
-    sight.node = S_ISCHR(st.st_mode) ? DeviceIdentity::nodeOf(device) : QString();
+    sight.node = S_ISCHR(st.st_mode) ? DeviceIdentity::nodeOf(quint64(st.st_rdev)) : QString();
     if (sight.node.isEmpty())
         sight.node = QStringLiteral("file ") + sight.instance;
     sight.stamp = QStringLiteral("%1:%2:%3.%4")

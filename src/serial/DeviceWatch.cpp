@@ -82,9 +82,16 @@ QString DeviceIdentity::nodeOf(const QString &path)
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
         !S_ISCHR(st.st_mode))
         return {};
-    return QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    return nodeOf(quint64(st.st_rdev));
 #endif
 }
+
+#ifndef Q_OS_WIN
+QString DeviceIdentity::nodeOf(quint64 rdev)
+{
+    return QStringLiteral("%1:%2").arg(major(dev_t(rdev))).arg(minor(dev_t(rdev)));
+}
+#endif
 
 QString DeviceIdentity::keyOf(const QString &path)
 {

@@ -29,6 +29,10 @@ struct DeviceIdentity
     // (links, another node made for it) gives the same. Empty when the path leads to no
     // character device. On Windows the port's name.
     static QString nodeOf(const QString &path);
+#ifndef Q_OS_WIN
+    // The same for a device number already known (a stat's st_rdev).
+    static QString nodeOf(quint64 rdev);
+#endif
     // Which device a path names, to tell two names of one device from two devices: its node
     // where it leads to one ("node 188:0"), else where it leads, else the path itself.
     static QString keyOf(const QString &path);
