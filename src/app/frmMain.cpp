@@ -4,9 +4,8 @@
 #include "config/frmsetting.h"
 #include "devicetest/TestViews.h"
 #include "files/FileMenu.h"
-#include "link/AutoSearch.h"
+#include "link/PortSearch.h"
 #include "link/Reconnect.h"
-#include "link/form2.h"
 #include "ui/AppInfo.h"
 #include "ui/BoxFont.h"
 #include "ui/FixedSize.h"
@@ -40,6 +39,7 @@ frmMain::frmMain()
     MSComm1->setObjectName(QStringLiteral("MSComm1"));
     connect(MSComm1, &MSComm::OnComm, this, &frmMain::MSComm1_OnComm);
     m_reconnect = new Reconnect(*this, this);
+    m_search = new PortSearch(this);
     m_fileMenu = new FileMenu(*this, this);
 
     WindowSetup::nameMenuEntriesAsShown();
@@ -191,21 +191,20 @@ void frmMain::EndReconnect()
     m_reconnect->endWait();
 }
 
-MainWindow *MainWindow::find()
-{
-    return Forms::find<frmMain>();
-}
+namespace {
 
-MainWindow &MainWindow::get()
-{
-    return Forms::get<frmMain>();
-}
+// The other windows reach the main window through ui/MainWindow.h, not this class.
+[[maybe_unused]] const bool mainWindowLoader =
+    MainWindow::setLoader({[]() -> MainWindow * { return Forms::find<frmMain>(); },
+                           []() -> MainWindow & { return Forms::get<frmMain>(); }});
+
+} // namespace
 
 void frmMain::Form_Load()
 {
     show();
     setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
-    AskAndSearch(SearchChoices::startUp());
+    askAndSearch(SearchEntry::StartUp);
 }
 
 QString frmMain::holderText() const
@@ -239,12 +238,27 @@ void frmMain::selectFoundBaud(int listPosition)
     setListIndex(Forms::get<frmsetting>().Combo1, listPosition);
 }
 
-bool frmMain::manualSelectionShown()
+bool frmMain::askAndSearch(SearchEntry entry)
 {
-    return Forms::get<form2>().isVisible();
+    return m_search->askAndSearch(entry);
 }
 
-// File > Search Device: the search is link/AutoSearch's.
+bool frmMain::manualSelectionShown()
+{
+    return m_search->manualSelectionShown();
+}
+
+void frmMain::showSettingsWindow()
+{
+    Forms::get<frmsetting>().showWindow();
+}
+
+void frmMain::showSettings(const SetFile::Decoded &settings)
+{
+    frmsetting::showSettings(settings);
+}
+
+// File > Search Device: the search is link/PortSearch's.
 void frmMain::mnure_Click()
 {
     QPointer<frmMain> self(this);
@@ -253,7 +267,7 @@ void frmMain::mnure_Click()
     MSComm1->setInputMode(0);
     setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
     setPanelText(2, QString());
-    if (AskAndSearch(SearchChoices::menu()) || !self)
+    if (askAndSearch(SearchEntry::Menu) || !self)
         return;
     Label1->hide();
     Label2->hide();
@@ -266,7 +280,7 @@ void frmMain::mnuset_Click()
 {
     LeaveTestViews();
     Text1->hide();
-    Forms::get<frmsetting>().showWindow();
+    showSettingsWindow();
 }
 
 // The File menu: files/FileMenu.h.

@@ -15,13 +15,15 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class FileMenu;
+class PortSearch;
 class Reconnect;
 class TestViews;
 
 // The main window: menus, the two-panel status bar, the serial port, the hidden holder of the
-// configuration text; it owns the test views, the File menu and the reconnect, which reach it
-// through ui/MainWindow.h. The window itself, its start-up, its status bar and the forwards of
-// its handlers are in app/frmMain.cpp; each group of handlers below names the file of its work.
+// configuration text; it owns the test views, the File menu, the search and the reconnect, which
+// reach it through ui/MainWindow.h. The window itself, its start-up, its status bar and the
+// forwards of its handlers are in app/frmMain.cpp; each group of handlers below names the file of
+// its work.
 class frmMain : public QMainWindow, public MainWindow
 {
     Q_OBJECT
@@ -45,7 +47,10 @@ public:
     void leaveTestViews() override;
     void setTestMenusEnabled(bool enabled) override;
     void selectFoundBaud(int listPosition) override;
+    bool askAndSearch(SearchEntry entry) override;
     bool manualSelectionShown() override;
+    void showSettingsWindow() override;
+    void showSettings(const SetFile::Decoded &settings) override;
 
     // Controls. The subsystems do not reach them (they use ui/MainWindow.h); the test views'
     // are made by TestViews and held here under their names too.
@@ -82,7 +87,7 @@ public:
     void mnufexit_Click();
     // Returns whether the window may close.
     bool Form_Unload();
-    // File > Search Device: app/frmMain.cpp, searching through link/AutoSearch.h
+    // File > Search Device: app/frmMain.cpp, searching through link/PortSearch.h
     void mnure_Click();
     // Setting: app/frmMain.cpp, showing config/frmsetting.h
     void mnuset_Click();
@@ -114,6 +119,7 @@ private:
 
     QLabel *m_panel[2] = {nullptr, nullptr};
     Reconnect *m_reconnect = nullptr;
+    PortSearch *m_search = nullptr;
     TestViews *m_testViews = nullptr;
     FileMenu *m_fileMenu = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
-#include "link/AutoSearch.h"
 #include "link/Reconnect.h"
 #include "reader/Protocol.h"
 #include "ui/Forms.h"
@@ -58,7 +57,7 @@ void frmsetting::Command3_Click()
         main->setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
         // Yes searches (found or not, nothing is sent in this click; a later Write writes);
         // No shows the manual port selection, which ends this Write below.
-        if (AskAndSearch(SearchChoices::write()))
+        if (main->askAndSearch(SearchEntry::Write))
             return;
     }
     // Manual port selection on the screen: the user is choosing a port, do nothing.

@@ -1,6 +1,7 @@
 #include "config/frmsetting.h"
 
 #include "reader/Protocol.h"
+#include "reader/SetFile.h"
 #include "reader/SettingsState.h"
 #include "ui/FixedSize.h"
 #include "ui/Forms.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -181,6 +183,29 @@ void frmsetting::showWindow()
     show();
     raise();
     activateWindow();
+}
+
+void frmsetting::showSettings(const SetFile::Decoded &settings)
+{
+    Forms::get<frmsetting>().showWindow();
+    QPointer<frmsetting> window = &Forms::get<frmsetting>();
+    const auto select = [&window](QComboBox *frmsetting::*list, int index) {
+        if (window)
+            setListIndex((*window).*list, index);
+    };
+    const auto setField = [&window](QLineEdit *frmsetting::*field, const QString &text) {
+        if (window)
+            ((*window).*field)->setText(text);
+    };
+    select(&frmsetting::Combo1, settings.baudIndex);
+    select(&frmsetting::Combo3, settings.delimiterIndex);
+    if (window)
+        window->Check1->setChecked(settings.lockTicked);
+    select(&frmsetting::Combo4, settings.formCharIndex);
+    select(&frmsetting::Combo5, settings.charCountIndex);
+    setField(&frmsetting::Text1, settings.prefix);
+    setField(&frmsetting::Text2, settings.postfix);
+    setField(&frmsetting::Text3, settings.onRemove);
 }
 
 namespace {

@@ -11,6 +11,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace SetFile {
+struct Decoded;
+}
 
 // The settings window, "FILE SETTING". Its lasting variables are in SettingsState; the
 // controls keep their names. Select list positions with setListIndex (runs the Click); set
@@ -26,6 +29,10 @@ public:
 
     // Shows the window modeless, in front and active.
     void showWindow();
+    // Shows the window (loaded if it is not) with settings read from a file in its lists and
+    // fields. Each selection runs the list's Click and each new text the field's Change, so
+    // the working codes, lengths and fills follow the file; a handler may close the window.
+    static void showSettings(const SetFile::Decoded &settings);
 
     QLabel *Label1 = nullptr;        // "Baud Value"
     QLabel *Label2 = nullptr;        // "QK-4710 related setting: "

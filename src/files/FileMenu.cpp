@@ -1,19 +1,12 @@
 // The main window's File menu (New, Open, Save, Save as, Exit) and the closing of the window.
 #include "files/FileMenu.h"
-#include "config/frmsetting.h"
 #include "files/FileCommands.h"
 #include "reader/SetFile.h"
-#include "ui/Forms.h"
-#include "ui/ListSelect.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramEnd.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QPointer>
 
 namespace {
 
@@ -56,7 +49,7 @@ void saveCommand(MainWindow &main, const QString &nothingToSave)
     if (main.holderText().isEmpty()) {
         if (ask(nothingToSave, WarningTitle, Prompts::Buttons::OkCancel, Prompts::Icon::None) ==
             Prompts::Answer::Ok)
-            Forms::get<frmsetting>().showWindow();
+            main.showSettingsWindow();
         return;
     }
     const QString path = Prompts::current().saveFileName(saveRequest());
@@ -92,7 +85,7 @@ void FileMenu::newFile()
 {
     m_main.leaveTestViews();
     m_main.clearHolder();
-    Forms::get<frmsetting>().showWindow();
+    m_main.showSettingsWindow();
 }
 
 void FileMenu::openFile()
@@ -116,27 +109,7 @@ void FileMenu::openFile()
     remember(path);
 
     m_main.setHolderText(file.text);
-    Forms::get<frmsetting>().showWindow();
-    // Each selection runs the list's Click and each new text the field's Change, so the
-    // working codes, lengths and fills follow the file. A handler may close the window.
-    QPointer<frmsetting> window = &Forms::get<frmsetting>();
-    const auto select = [&window](QComboBox *frmsetting::*list, int index) {
-        if (window)
-            setListIndex((*window).*list, index);
-    };
-    const auto setField = [&window](QLineEdit *frmsetting::*field, const QString &text) {
-        if (window)
-            ((*window).*field)->setText(text);
-    };
-    select(&frmsetting::Combo1, settings->baudIndex);
-    select(&frmsetting::Combo3, settings->delimiterIndex);
-    if (window)
-        window->Check1->setChecked(settings->lockTicked);
-    select(&frmsetting::Combo4, settings->formCharIndex);
-    select(&frmsetting::Combo5, settings->charCountIndex);
-    setField(&frmsetting::Text1, settings->prefix);
-    setField(&frmsetting::Text2, settings->postfix);
-    setField(&frmsetting::Text3, settings->onRemove);
+    m_main.showSettings(*settings);
 }
 
 void FileMenu::saveFile()

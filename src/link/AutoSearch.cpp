@@ -99,6 +99,19 @@ SearchChoices SearchChoices::write()
     return choices;
 }
 
+SearchChoices SearchChoices::of(SearchEntry entry)
+{
+    switch (entry) {
+    case SearchEntry::StartUp:
+        return startUp();
+    case SearchEntry::Menu:
+        return menu();
+    case SearchEntry::Write:
+        return write();
+    }
+    Q_UNREACHABLE();
+}
+
 void AutoSearch(const SearchChoices &choices)
 {
     MainWindowPtr main = &MainWindow::get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/MainWindow.h"
+
 #include <QString>
 
 // What an entry point of the automatic search chooses.
@@ -17,6 +19,7 @@ struct SearchChoices
     static SearchChoices startUp();
     static SearchChoices menu();
     static SearchChoices write();
+    static SearchChoices of(SearchEntry entry);
 };
 
 // Tries COM1..COM4 at the ten rates until the reader answers. Found: the port stays open

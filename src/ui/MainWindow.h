@@ -6,6 +6,18 @@
 
 class MSComm;
 class Reconnect;
+namespace SetFile {
+struct Decoded;
+}
+
+// Where a search for the reader starts: each has its own failure texts, question title and
+// choice of preselecting the found rate.
+enum class SearchEntry
+{
+    StartUp,
+    Menu,
+    Write
+};
 
 // What the main window offers the subsystems it owns and the other windows: its status bar,
 // its serial port, the reconnect and the holder of the configuration text. They reach it through
@@ -17,6 +29,14 @@ public:
     static MainWindow *find();
     // Loads it when it is not (its start-up runs), as the windows use it.
     static MainWindow &get();
+    // How find() and get() reach the main window: set once by the window class itself
+    // (app/frmMain.cpp), so that the windows here need not know it.
+    struct Loader
+    {
+        MainWindow *(*find)();
+        MainWindow &(*get)();
+    };
+    static bool setLoader(Loader loader);
 
     // The owner of the other windows; null-checked through a QPointer across waits.
     virtual QWidget *widget() = 0;
@@ -35,8 +55,15 @@ public:
     // A search or a manual selection found the reader at this position of the baud list: the
     // settings window (loaded if it is not) selects it, running the list's Click.
     virtual void selectFoundBaud(int listPosition) = 0;
+    // Asks " Search for all COM ports" as that entry does: Yes searches and gives true, No
+    // shows the manual port selection and gives false.
+    virtual bool askAndSearch(SearchEntry entry) = 0;
     // Whether the manual port selection (form2, loaded if it is not) is on the screen.
     virtual bool manualSelectionShown() = 0;
+    // The settings window (loaded if it is not) on the screen; with settings read from a file,
+    // its lists and fields then show them.
+    virtual void showSettingsWindow() = 0;
+    virtual void showSettings(const SetFile::Decoded &settings) = 0;
     // The Test menu's RS232 and Keyboard entries.
     virtual void setTestMenusEnabled(bool enabled) = 0;
 
