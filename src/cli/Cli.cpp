@@ -197,13 +197,6 @@ int help(CLI::App &app, const std::string &topic)
 
 } // namespace
 
-int usageError(const QString &line, const QString &subcommand)
-{
-    Console::error(line + QStringLiteral(" (see qk4710 %1--help)")
-                              .arg(subcommand.isEmpty() ? QString() : subcommand + u' '));
-    return ExitStatus::Usage;
-}
-
 int runCli(int argc, char *argv[])
 {
     // CLI11 answers --version by throwing, and the first throw of a process costs more than the

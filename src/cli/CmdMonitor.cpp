@@ -1,4 +1,3 @@
-#include "cli/Cli.h"
 #include "cli/CliJobRunner.h"
 #include "cli/CommandOptions.h"
 #include "cli/Commands.h"

@@ -1,8 +1,8 @@
 #include "cli/CommandOptions.h"
 
-#include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/ExitStatus.h"
 #include "reader/Protocol.h"
 
 QString argumentText(const std::string &bytes)
@@ -16,6 +16,13 @@ QStringList argumentTexts(const std::vector<std::string> &bytes)
     for (const std::string &text : bytes)
         list << argumentText(text);
     return list;
+}
+
+int usageError(const QString &line, const QString &subcommand)
+{
+    Console::error(line + QStringLiteral(" (see qk4710 %1--help)")
+                              .arg(subcommand.isEmpty() ? QString() : subcommand + u' '));
+    return ExitStatus::Usage;
 }
 
 std::string rateList()

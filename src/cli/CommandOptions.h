@@ -12,6 +12,9 @@
 QString argumentText(const std::string &bytes);
 QStringList argumentTexts(const std::vector<std::string> &bytes);
 
+// A usage error on standard error, pointing to the subcommand's help; gives the exit status 2.
+int usageError(const QString &line, const QString &subcommand);
+
 // The rates as the help lists them: "1200, 2400, ...".
 std::string rateList();
 
