@@ -38,8 +38,8 @@ struct MainControls
         QList<T *> found = main.findChildren<T *>(QLatin1String(name));
         found.removeIf([&](const T *control) { return windowOf(control) != &main; });
         if (found.size() != 1)
-            qFatal("the main window has %s %s named \"%s\"", found.isEmpty() ? "no" : "more than one",
-                   T::staticMetaObject.className(), name);
+            qFatal("the main window has %s %s named \"%s\"",
+                   found.isEmpty() ? "no" : "more than one", T::staticMetaObject.className(), name);
         return found.first();
     }
 
@@ -49,14 +49,13 @@ struct MainControls
           Label2(find<QLabel>(main, "Label2")), Option3(find<QRadioButton>(main, "Option3")),
           Option4(find<QRadioButton>(main, "Option4")),
           Command1(find<QPushButton>(main, "Command1")),
-          StatusBar1(find<QStatusBar>(main, "StatusBar1")),
-          MSComm1(find<MSComm>(main, "MSComm1")), munfile(find<QMenu>(main, "munfile")),
-          mnufnew(find<QAction>(main, "mnufnew")), mnufopen(find<QAction>(main, "mnufopen")),
-          mnufsave(find<QAction>(main, "mnufsave")), mnuclose(find<QAction>(main, "mnuclose")),
-          line1(find<QAction>(main, "line1")), mnure(find<QAction>(main, "mnure")),
-          mnufexit(find<QAction>(main, "mnufexit")), mnuset(find<QAction>(main, "mnuset")),
-          mnutest(find<QMenu>(main, "mnutest")), mnurs(find<QAction>(main, "mnurs")),
-          mnukeybo(find<QAction>(main, "mnukeybo"))
+          StatusBar1(find<QStatusBar>(main, "StatusBar1")), MSComm1(find<MSComm>(main, "MSComm1")),
+          munfile(find<QMenu>(main, "munfile")), mnufnew(find<QAction>(main, "mnufnew")),
+          mnufopen(find<QAction>(main, "mnufopen")), mnufsave(find<QAction>(main, "mnufsave")),
+          mnuclose(find<QAction>(main, "mnuclose")), line1(find<QAction>(main, "line1")),
+          mnure(find<QAction>(main, "mnure")), mnufexit(find<QAction>(main, "mnufexit")),
+          mnuset(find<QAction>(main, "mnuset")), mnutest(find<QMenu>(main, "mnutest")),
+          mnurs(find<QAction>(main, "mnurs")), mnukeybo(find<QAction>(main, "mnukeybo"))
     {
     }
 
