@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainControls.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
 #include "comm/MSComm.h"
@@ -11,6 +12,7 @@
 // the pseudo-terminal or the port cannot be had.
 inline bool openReceiveView(frmMain &w, VirtualReader &reader)
 {
+    const MainControls ui(w);
     if (!reader.isValid()) {
         std::fprintf(stderr, "no pseudo-terminal for the virtual reader\n");
         return false;
@@ -18,10 +20,10 @@ inline bool openReceiveView(frmMain &w, VirtualReader &reader)
     reader.setBehaviour(VirtualReader::Behaviour::Silent);
     w.show();
     w.mnurs_Click(); // the RS232 view, in "Ascii dispaly"
-    w.MSComm1->setCommDevice(reader.devicePath());
-    w.MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
-    if (!w.MSComm1->setPortOpen(true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(w.MSComm1->errorDescription()));
+    ui.MSComm1->setCommDevice(reader.devicePath());
+    ui.MSComm1->setSettings(QStringLiteral("115200,n,8,1"));
+    if (!ui.MSComm1->setPortOpen(true)) {
+        std::fprintf(stderr, "%s\n", qPrintable(ui.MSComm1->errorDescription()));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 // the display updates a second, and whether the text shown is the end of the text sent.
 //   bench-receive-flood [seconds]     (60 unless given; the targets are for the minute)
 #include "BenchPrompts.h"
+#include "MainControls.h"
 #include "ReceiveRig.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
     Prompts::install(&prompts);
     VirtualReader reader(115200);
     frmMain w;
+    const MainControls ui(w);
     if (!openReceiveView(w, reader))
         return 1;
 
@@ -123,17 +125,17 @@ int main(int argc, char **argv)
     // Count the reads and the bytes they took, as the port raises the receive event.
     qint64 read = 0;
     qint64 reads = 0;
-    QObject::disconnect(w.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
-    QObject::connect(w.MSComm1, &MSComm::OnComm, &w, [&] {
-        if (w.MSComm1->CommEvent() == MSComm::EvReceive) {
-            const qint64 waiting = w.MSComm1->InBufferCount();
+    QObject::disconnect(ui.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
+    QObject::connect(ui.MSComm1, &MSComm::OnComm, &w, [&] {
+        if (ui.MSComm1->CommEvent() == MSComm::EvReceive) {
+            const qint64 waiting = ui.MSComm1->InBufferCount();
             read += waiting;
             reads += waiting > 0;
         }
         w.MSComm1_OnComm();
     });
     qint64 updates = 0;
-    QObject::connect(w.Text2->document(), &QTextDocument::contentsChange, &w,
+    QObject::connect(ui.Text2->document(), &QTextDocument::contentsChange, &w,
                      [&](int, int, int added) { updates += added > 0; });
 
     // The sender: the text part, a pause until the window has read it all and switched to hex
@@ -179,7 +181,7 @@ int main(int argc, char **argv)
     while (read < data.size()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!inHex && textSent && read == textPart.size()) {
-            w.Option4->click();
+            ui.Option4->click();
             const std::lock_guard lock(mutex);
             inHex = true;
             switched.notify_one();
@@ -199,7 +201,7 @@ int main(int argc, char **argv)
     for (const double rss : rssSamples)
         samples += QStringLiteral(" %1").arg((rss - rssBefore) / (1 << 20), 0, 'f', 1);
 
-    const QString shown = w.Text2->text();
+    const QString shown = ui.Text2->text();
     const bool whole = shown.size() >= qMin(expected.size(), Kept) && expected.endsWith(shown);
     const double cpuRatio = cpu / CpuTarget;
     const double rssRatio = rssGrowth / RssTarget;

@@ -4,6 +4,7 @@
 // second, the ratio to the line rate of 115200 baud, the cost ratio of the last 10 % of receive
 // events to the first 10 % and the longest event (the time the window was blocked).
 #include "BenchPrompts.h"
+#include "MainControls.h"
 #include "ReceiveRig.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
@@ -72,8 +73,9 @@ QByteArray hexData()
 
 Result run(frmMain &w, VirtualReader &reader, bool hex)
 {
-    w.Text2->clear();
-    (hex ? w.Option4 : w.Option3)->click();
+    const MainControls ui(w);
+    ui.Text2->clear();
+    (hex ? ui.Option4 : ui.Option3)->click();
     const QByteArray data = hex ? hexData() : textData();
 
     std::vector<Event> events;
@@ -83,9 +85,9 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
     qint64 eventCpu = 0;
     // Time the handler as the port calls it; nested events count in the outer one, since
     // that is how long the window is blocked.
-    QObject::disconnect(w.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
-    const QMetaObject::Connection timing = QObject::connect(w.MSComm1, &MSComm::OnComm, &w, [&] {
-        const qint64 waiting = w.MSComm1->InBufferCount();
+    QObject::disconnect(ui.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
+    const QMetaObject::Connection timing = QObject::connect(ui.MSComm1, &MSComm::OnComm, &w, [&] {
+        const qint64 waiting = ui.MSComm1->InBufferCount();
         read += waiting;
         if (depth++ == 0) {
             events.push_back({});
@@ -102,7 +104,7 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
 
     qint64 shown = 0;
     const QMetaObject::Connection showing =
-        QObject::connect(w.Text2->document(), &QTextDocument::contentsChange, &w,
+        QObject::connect(ui.Text2->document(), &QTextDocument::contentsChange, &w,
                          [&](int, int, int added) { shown += added; });
     QElapsedTimer total;
     total.start();
@@ -119,7 +121,7 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
 
     QObject::disconnect(timing);
     QObject::disconnect(showing);
-    QObject::connect(w.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
+    QObject::connect(ui.MSComm1, &MSComm::OnComm, &w, &frmMain::MSComm1_OnComm);
 
     Result r;
     r.bytes = sent;
@@ -174,9 +176,10 @@ int main(int argc, char **argv)
     Prompts::install(&prompts);
     VirtualReader reader(115200);
     frmMain w;
+    const MainControls ui(w);
     if (!openReceiveView(w, reader))
         return 1;
-    w.Text2->show();
+    ui.Text2->show();
 
     const Result text = run(w, reader, false);
     const Result hex = run(w, reader, true);

@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
     QPointer<frmMain> &slot = Forms::slot<frmMain>();
     slot = new frmMain();
     frmMain &main = *slot;
-    MSComm &port = *main.MSComm1;
+    MSComm &port = main.port();
     port.setCommPort(1);
     port.setSettings(QStringLiteral("19200,n,8,1"));
     if (!port.setPortOpen(true)) {

@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     Forms::slot<frmMain>() = new frmMain(); // the main window without its start-up
     frmMain &w = *Forms::slot<frmMain>();
     w.show();
-    MSComm &port = *w.MSComm1;
+    MSComm &port = w.port();
 
     // The reply's travel: query out, answer in, on an open port at the reader's rate.
     VirtualReader reader(1200);

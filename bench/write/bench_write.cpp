@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
     Prompts::install(&prompts);
     QPointer<frmMain> main = new frmMain();
     Forms::slot<frmMain>() = main;
-    MSComm &port = *main->MSComm1;
+    MSComm &port = main->port();
     port.setCommPort(1);
     port.setSettings(QStringLiteral("9600,n,8,1"));
     if (!port.setPortOpen(true)) {

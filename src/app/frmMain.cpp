@@ -120,17 +120,10 @@ void frmMain::buildControls()
     Text1 = textBox("Text1", simSun(14.25));
     Text1->viewport()->setCursor(Qt::SizeAllCursor);
     m_testViews = new TestViews(*this, surface);
-    Text2 = m_testViews->Text2;
-    Text3 = m_testViews->Text3;
-    Label1 = m_testViews->Label1;
-    Label2 = m_testViews->Label2;
-    Option3 = m_testViews->Option3;
-    Option4 = m_testViews->Option4;
-    Command1 = m_testViews->Command1;
-    connect(Text2, &ReceiveTextBox::saveAsRequested, this, &frmMain::Text2_SaveAs);
-    connect(Option3, &QRadioButton::clicked, this, &frmMain::Option3_Click);
-    connect(Option4, &QRadioButton::clicked, this, &frmMain::Option4_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+    connect(m_testViews->Text2, &ReceiveTextBox::saveAsRequested, this, &frmMain::Text2_SaveAs);
+    connect(m_testViews->Option3, &QRadioButton::clicked, this, &frmMain::Option3_Click);
+    connect(m_testViews->Option4, &QRadioButton::clicked, this, &frmMain::Option4_Click);
+    connect(m_testViews->Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
 }
 
 void frmMain::buildStatusBar()
@@ -269,10 +262,10 @@ void frmMain::mnure_Click()
     setPanelText(2, QString());
     if (askAndSearch(SearchEntry::Menu) || !self)
         return;
-    Label1->hide();
-    Label2->hide();
-    Option3->hide();
-    Option4->hide();
+    m_testViews->Label1->hide();
+    m_testViews->Label2->hide();
+    m_testViews->Option3->hide();
+    m_testViews->Option4->hide();
 }
 
 // Setting: the settings window is config/frmsetting's.

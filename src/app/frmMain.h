@@ -1,6 +1,5 @@
 #pragma once
 
-#include "devicetest/ReceiveTextBox.h"
 #include "ui/MainWindow.h"
 
 #include <QMainWindow>
@@ -11,8 +10,6 @@ class QCloseEvent;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 class QStatusBar;
 class FileMenu;
 class PortSearch;
@@ -52,32 +49,6 @@ public:
     void showSettingsWindow() override;
     void showSettings(const SetFile::Decoded &settings) override;
 
-    // Controls. The subsystems do not reach them (they use ui/MainWindow.h); the test views'
-    // are made by TestViews and held here under their names too.
-    QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
-    ReceiveTextBox *Text2 = nullptr; // RS232 test display (a QPlainTextEdit)
-    QPlainTextEdit *Text3 = nullptr; // keyboard test input
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QRadioButton *Option3 = nullptr;
-    QRadioButton *Option4 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
-    MSComm *MSComm1 = nullptr;
-
-    QMenu *munfile = nullptr;
-    QAction *mnufnew = nullptr;
-    QAction *mnufopen = nullptr;
-    QAction *mnufsave = nullptr;
-    QAction *mnuclose = nullptr;
-    QAction *line1 = nullptr;
-    QAction *mnure = nullptr;
-    QAction *mnufexit = nullptr;
-    QAction *mnuset = nullptr;
-    QMenu *mnutest = nullptr;
-    QAction *mnurs = nullptr;
-    QAction *mnukeybo = nullptr;
-
     // File menu, and the closing of the window, forwarded to the main window's FileMenu:
     // files/FileMenu.cpp (both end the program through ui/ProgramEnd.h)
     void mnufnew_Click();
@@ -113,6 +84,25 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // Controls, named as the window names them (setObjectName); the tests find them by those
+    // names. The test views' controls are TestViews'.
+    QPlainTextEdit *Text1 = nullptr; // holder of the configuration text; never shown
+    QStatusBar *StatusBar1 = nullptr;
+    MSComm *MSComm1 = nullptr;
+
+    QMenu *munfile = nullptr;
+    QAction *mnufnew = nullptr;
+    QAction *mnufopen = nullptr;
+    QAction *mnufsave = nullptr;
+    QAction *mnuclose = nullptr;
+    QAction *line1 = nullptr;
+    QAction *mnure = nullptr;
+    QAction *mnufexit = nullptr;
+    QAction *mnuset = nullptr;
+    QMenu *mnutest = nullptr;
+    QAction *mnurs = nullptr;
+    QAction *mnukeybo = nullptr;
+
     void buildMenus();
     void buildControls();
     void buildStatusBar();

@@ -9,6 +9,7 @@
 #include "link/form2.h"
 #include "link/frmmsg.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/Prompts.h"
@@ -189,8 +190,9 @@ void TestDesktop::windowIconIsCompiledIn()
 void TestDesktop::returnPressesFoundDeviceOk()
 {
     frmMain &main = mainWindowWithoutStartUp();
+    const MainControls ui(main);
     main.show();
-    main.mnurs->setEnabled(false);
+    ui.mnurs->setEnabled(false);
     Module1::comSetting = QStringLiteral("Com1,9600,n,8,1");
     QPointer<Frmmsg1> found = &Forms::get<Frmmsg1>();
     found->showWindow();
@@ -204,15 +206,16 @@ void TestDesktop::returnPressesFoundDeviceOk()
     QTest::keyClick(found.data(), Qt::Key_Return);
     QVERIFY(!Forms::find<Frmmsg1>());
     QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
-    QVERIFY(main.mnurs->isEnabled());
+    QVERIFY(ui.mnurs->isEnabled());
     Module1::comSetting.clear();
 }
 
 void TestDesktop::returnPressesManualResultOk()
 {
     frmMain &main = mainWindowWithoutStartUp();
+    const MainControls ui(main);
     main.show();
-    main.mnukeybo->setEnabled(false);
+    ui.mnukeybo->setEnabled(false);
     Module1::comSetting = QStringLiteral("com2,9600,8,n,1");
     frmmsg &result = Forms::get<frmmsg>();
     result.showWindow();
@@ -221,7 +224,7 @@ void TestDesktop::returnPressesManualResultOk()
     QTest::keyClick(&result, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!result.isVisible()); // OK hides it
     QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:com2,9600,8,n,1"));
-    QVERIFY(main.mnukeybo->isEnabled());
+    QVERIFY(ui.mnukeybo->isEnabled());
     // Return with a modifier is not OK.
     result.showWindow();
     main.setPanelText(1, QString());
@@ -356,9 +359,10 @@ void TestDesktop::menuEntriesAreNamedAsShown()
 void TestDesktop::hiddenBoxesGetTheirFontWhenShown()
 {
     frmMain &main = mainWindowWithoutStartUp();
+    const MainControls ui(main);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    for (QPlainTextEdit *box : {static_cast<QPlainTextEdit *>(main.Text2), main.Text3}) {
+    for (QPlainTextEdit *box : {static_cast<QPlainTextEdit *>(ui.Text2), ui.Text3}) {
         const QFont font = box->font();
         QVERIFY(font.pointSizeF() == 8.25 || font.pointSizeF() == 9.75);
         box->show();

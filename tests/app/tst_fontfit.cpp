@@ -7,6 +7,7 @@
 #include "link/form2.h"
 #include "link/frmmsg.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 
@@ -168,7 +169,7 @@ void TestFontFit::initTestCase()
     if (!face.isEmpty() && !QFontDatabase::families().contains(face))
         QSKIP(qPrintable(QStringLiteral("the font %1 is not installed").arg(face)));
     qInfo("windows' face: %s, desktop font: %s %g pt",
-          qPrintable(QFontInfo(mainWindowWithoutStartUp().Label1->font()).family()),
+          qPrintable(QFontInfo(MainControls(mainWindowWithoutStartUp()).Label1->font()).family()),
           qPrintable(QApplication::font().family()), QApplication::font().pointSizeF());
 }
 
@@ -216,7 +217,8 @@ void TestFontFit::everyTextFits()
 void TestFontFit::fallbackFaceIsSans()
 {
     frmMain &main = mainWindowWithoutStartUp();
-    const QString family = QFontInfo(main.Label1->font()).family();
+    const MainControls ui(main);
+    const QString family = QFontInfo(ui.Label1->font()).family();
     QVERIFY2(!family.contains(QLatin1String("Serif")) || family.contains(QLatin1String("Sans")),
              qPrintable(family));
 }

@@ -6,6 +6,7 @@
 #include "files/FileCommands.h"
 #include "link/form2.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -66,6 +67,7 @@ void TestFrmMain::cleanup()
 void TestFrmMain::window()
 {
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("QK4710 Utility V1.7 Released:2002/04"));
     QCOMPARE(w.width(), 468); // 7020 twips
     QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -73,7 +75,7 @@ void TestFrmMain::window()
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(w.centralWidget()->cursor().shape(), Qt::ForbiddenCursor);
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
 }
 
 void TestFrmMain::menus_data()
@@ -117,19 +119,20 @@ void TestFrmMain::menus()
 void TestFrmMain::menuLayout()
 {
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     const QList<QAction *> top = w.menuBar()->actions();
     QCOMPARE(top.size(), 3);
     QCOMPARE(top[0]->text(), QStringLiteral("File(&F)"));
-    QCOMPARE(top[1], w.mnuset); // a command of its own, no drop-down
-    QVERIFY(!w.mnuset->menu());
+    QCOMPARE(top[1], ui.mnuset); // a command of its own, no drop-down
+    QVERIFY(!ui.mnuset->menu());
     QCOMPARE(top[2]->text(), QStringLiteral("Test(&Device info)"));
 
     QStringList file;
-    for (QAction *a : w.munfile->actions())
+    for (QAction *a : ui.munfile->actions())
         file << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     QCOMPARE(file, QStringList(
                        {"mnufnew", "mnufopen", "mnufsave", "mnuclose", "-", "mnure", "mnufexit"}));
-    QCOMPARE(w.mnutest->actions(), QList<QAction *>({w.mnurs, w.mnukeybo}));
+    QCOMPARE(ui.mnutest->actions(), QList<QAction *>({ui.mnurs, ui.mnukeybo}));
 }
 
 void TestFrmMain::shortcutsStayInTheMainWindow_data()
@@ -165,8 +168,9 @@ void TestFrmMain::shortcutsStayInTheMainWindow()
     int ended = 0;
     setEndProgram([&ended] { ++ended; });
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     w.show();
-    w.Text1->setPlainText(QStringLiteral("unsaved"));
+    ui.Text1->setPlainText(QStringLiteral("unsaved"));
     QSignalSpy triggered(action(w, name.toLatin1().constData()), &QAction::triggered);
 
     // The key goes to a list, a box or a button: a text field takes some of these keys itself.
@@ -193,7 +197,7 @@ void TestFrmMain::shortcutsStayInTheMainWindow()
 
     QCOMPARE(triggered.size(), fires ? 1 : 0);
     if (!fires) {
-        QCOMPARE(w.Text1->toPlainText(), QStringLiteral("unsaved"));
+        QCOMPARE(ui.Text1->toPlainText(), QStringLiteral("unsaved"));
         QVERIFY(prompts.asked.isEmpty());
         QVERIFY(prompts.openRequests.isEmpty() && prompts.saveRequests.isEmpty());
         QCOMPARE(ended, 0);
@@ -205,9 +209,10 @@ void TestFrmMain::shortcutsStayInTheMainWindow()
 void TestFrmMain::statusBar()
 {
     frmMain &w = mainWindowWithoutStartUp();
-    const QList<QLabel *> panels = w.StatusBar1->findChildren<QLabel *>();
+    const MainControls ui(w);
+    const QList<QLabel *> panels = ui.StatusBar1->findChildren<QLabel *>();
     QCOMPARE(panels.size(), 2);
-    QCOMPARE(w.StatusBar1->height(), 25); // 375 twips
+    QCOMPARE(ui.StatusBar1->height(), 25); // 375 twips
     w.setPanelText(1, QStringLiteral("one"));
     w.setPanelText(2, QStringLiteral("two"));
     QCOMPARE(w.panelText(1), QStringLiteral("one"));
@@ -247,6 +252,7 @@ void TestFrmMain::hiddenControls()
     QFETCH(QRect, twipsRect);
     QFETCH(qreal, pointSize);
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     w.show();
     QWidget *c = w.centralWidget()->findChild<QWidget *>(name);
     QVERIFY(c);
@@ -263,8 +269,8 @@ void TestFrmMain::hiddenControls()
         QCOMPARE(label->text(), text);
     else if (auto *button = qobject_cast<QAbstractButton *>(c))
         QCOMPARE(button->text(), text);
-    QCOMPARE(w.Option3->isChecked(), true);
-    QVERIFY(w.Text2->isReadOnly());
+    QCOMPARE(ui.Option3->isChecked(), true);
+    QVERIFY(ui.Text2->isReadOnly());
 }
 
 void TestFrmMain::findNeverLoads()
@@ -293,6 +299,7 @@ void TestFrmMain::startUpNo()
     ScriptedPrompts prompts;
     prompts.answer(answer);
     frmMain &w = Forms::get<frmMain>();
+    const MainControls ui(w);
     QCOMPARE(prompts.asked.size(), 1);
     const ScriptedPrompts::Asked &q = prompts.asked.constFirst();
     QCOMPARE(q.text, QStringLiteral(" Search for all COM ports"));
@@ -303,7 +310,7 @@ void TestFrmMain::startUpNo()
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Wait"));
     QVERIFY(Forms::isLoaded<form2>());
     QVERIFY(Forms::get<form2>().isVisible());
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
 }
 
 void TestFrmMain::startUpYesSearches()
@@ -334,14 +341,15 @@ void TestFrmMain::exitDuringStartUpSearch()
     ScriptedPrompts prompts;
     prompts.answer(Prompts::Answer::Yes);
     frmMain &w = mainWindowWithoutStartUp();
-    QSignalSpy attempts(w.MSComm1, &MSComm::openAttempted);
+    const MainControls ui(w);
+    QSignalSpy attempts(ui.MSComm1, &MSComm::openAttempted);
     QTimer::singleShot(0, &w, &frmMain::mnufexit_Click);
     w.Form_Load();
     QVERIFY(Module1::programEnding);
     Module1::programEnding = false;
     QCOMPARE(attempts.count(), 0);
     QVERIFY(!w.isVisible());
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QCOMPARE(prompts.asked.size(), 1); // nothing unsaved: no question at Exit
 }
 
@@ -349,11 +357,12 @@ void TestFrmMain::lostDeviceShowsInStatusBar()
 {
     VirtualReader reader;
     frmMain &w = mainWindowWithoutStartUp();
-    QVERIFY(w.MSComm1->setCommDevice(reader.devicePath()));
-    QVERIFY(w.MSComm1->setPortOpen(true));
+    const MainControls ui(w);
+    QVERIFY(ui.MSComm1->setCommDevice(reader.devicePath()));
+    QVERIFY(ui.MSComm1->setPortOpen(true));
     reader.vanish();
     QTRY_COMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(2), QString());
     QVERIFY(w.linkLost());
     const QString tip = w.findChild<QLabel *>(QStringLiteral("Panel1"))->toolTip();

@@ -10,6 +10,7 @@
 #include "reader/SettingsState.h"
 #include "serial/DeviceWatch.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -100,8 +101,9 @@ void TestReconnect::unplug()
 {
     m_reader->vanish();
     frmMain &w = *Forms::find<frmMain>();
+    const MainControls ui(w);
     QTRY_VERIFY(w.linkLost());
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
 }
 
 void TestReconnect::showFoundDevice(bool manual)
@@ -141,10 +143,11 @@ void TestReconnect::lostWhileFoundDeviceShown()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     showFoundDevice(manual);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(w.MSComm1->PortOpen());
+    QVERIFY(ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(2), Firmware);
 
     unplug();
@@ -156,11 +159,11 @@ void TestReconnect::lostWhileFoundDeviceShown()
         Forms::get<Frmmsg1>().Cmd1_Click();
     QCOMPARE(w.panelText(1), Lost);
     QCOMPARE(w.panelText(2), QString());
-    QVERIFY(w.mnurs->isEnabled());
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(ui.mnurs->isEnabled());
+    QVERIFY(!ui.MSComm1->PortOpen());
 
     m_reader = plugIn(9600);
-    QTRY_VERIFY(w.MSComm1->PortOpen());
+    QTRY_VERIFY(ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), confirmed);
     QCOMPARE(w.panelText(2), Firmware);
     QVERIFY(prompts.asked.isEmpty());
@@ -171,12 +174,13 @@ void TestReconnect::returnReopensAsBefore()
     ScriptedPrompts prompts;
     m_reader = plugIn(1200);
     frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
     prompts.asked.clear();
     const QString shown = QStringLiteral("QK-4710 ON:Com1,1200,n,8,1");
     QCOMPARE(w.panelText(1), shown);
     w.mnurs_Click();
     m_reader->send("before\r\n");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("before\n"));
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("before\n"));
 
     unplug();
     QCOMPARE(w.panelText(1), Lost);
@@ -184,20 +188,20 @@ void TestReconnect::returnReopensAsBefore()
     QVERIFY2(panel1ToolTip(w).contains(QStringLiteral("lost at")), qPrintable(panel1ToolTip(w)));
 
     m_reader = plugIn(1200);
-    QTRY_VERIFY(w.MSComm1->PortOpen());
+    QTRY_VERIFY(ui.MSComm1->PortOpen());
     QVERIFY(!w.linkLost());
-    QCOMPARE(w.MSComm1->CommPort(), 1);
-    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("1200,n,8,1"));
-    QCOMPARE(w.MSComm1->deviceName(), m_link);
+    QCOMPARE(ui.MSComm1->CommPort(), 1);
+    QCOMPARE(ui.MSComm1->Settings(), QStringLiteral("1200,n,8,1"));
+    QCOMPARE(ui.MSComm1->deviceName(), m_link);
     QCOMPARE(m_reader->lineSpeed(), 1200);
     QCOMPARE(w.panelText(1), shown);
     QCOMPARE(w.panelText(2), Firmware);
     QVERIFY2(panel1ToolTip(w).contains(QStringLiteral("back at")), qPrintable(panel1ToolTip(w)));
 
     // The RS232 view goes on: what came before stays, what comes now follows it.
-    QVERIFY(!w.Text2->isHidden());
+    QVERIFY(!ui.Text2->isHidden());
     m_reader->send("after\r\n");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("before\nafter\n"));
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("before\nafter\n"));
     QVERIFY2(m_reader->receivedBytes().isEmpty(), "nothing is sent to the reader on reconnect");
     QVERIFY(prompts.asked.isEmpty());
 }
@@ -207,28 +211,29 @@ void TestReconnect::lostAgainRightAfterReturn()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
     const QString shown = w.panelText(1);
     unplug();
 
     // Gone again the moment the port reopens.
     m_reader = plugIn(9600);
-    QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
+    QSignalSpy opened(ui.MSComm1, &MSComm::openAttempted);
     const QMetaObject::Connection pull =
-        connect(w.MSComm1, &MSComm::openAttempted, this, [this](int, const QString &, int error) {
+        connect(ui.MSComm1, &MSComm::openAttempted, this, [this](int, const QString &, int error) {
             if (error == 0)
                 m_reader->vanish();
         });
     QTRY_COMPARE(opened.count(), 1);
     disconnect(pull);
     QTRY_VERIFY(w.linkLost());
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), Lost);
 
     m_reader = plugIn(9600);
-    QTRY_VERIFY(w.MSComm1->PortOpen());
+    QTRY_VERIFY(ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), shown);
     QCOMPARE(w.panelText(2), Firmware);
-    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(ui.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
 }
 
 void TestReconnect::userTakesOver_data()
@@ -247,6 +252,7 @@ void TestReconnect::userTakesOver()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
     unplug();
     prompts.asked.clear();
 
@@ -270,11 +276,11 @@ void TestReconnect::userTakesOver()
     QCOMPARE(w.panelText(1), panel1);
 
     // The reader comes back: the user's command has the port now, nothing reopens it.
-    QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
+    QSignalSpy opened(ui.MSComm1, &MSComm::openAttempted);
     m_reader = plugIn(9600);
     QTest::qWait(3 * DeviceWatch::PollMs);
     QCOMPARE(opened.count(), 0);
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), panel1);
 }
 
@@ -297,6 +303,7 @@ void TestReconnect::okAfterTakeoverWhileLost()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     showFoundDevice(manual);
     if (QTest::currentTestFailed())
         return;
@@ -320,13 +327,13 @@ void TestReconnect::okAfterTakeoverWhileLost()
         Forms::get<frmsetting>().Command3_Click();
     }
     QCOMPARE(prompts.pendingAnswers(), 0);
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QVERIFY2(!panel1ToolTip(w).contains(QStringLiteral("reopens")), qPrintable(panel1ToolTip(w)));
     if (manual)
         Forms::get<frmmsg>().Command1_Click();
     else
         Forms::get<Frmmsg1>().Cmd1_Click();
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), Lost);
 }
 
@@ -337,6 +344,7 @@ void TestReconnect::manualTakeoverFindsReader()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
     prompts.answer(Prompts::Answer::No); // " Search for all COM ports": select by hand
     w.mnure_Click();
     form2 &f = Forms::get<form2>();
@@ -354,7 +362,7 @@ void TestReconnect::manualTakeoverFindsReader()
     m_reader = plugIn(9600);
     Forms::get<form2>().cmdok_Click();
     QVERIFY(Forms::get<frmmsg>().isVisible());
-    QVERIFY(w.MSComm1->PortOpen());
+    QVERIFY(ui.MSComm1->PortOpen());
     const QString found = QStringLiteral("QK-4710 ON:com1,9600,8,n,1");
     QCOMPARE(w.panelText(1), found);
     QCOMPARE(w.panelText(2), Firmware);
@@ -367,6 +375,7 @@ void TestReconnect::exitDuringWait()
     ScriptedPrompts prompts;
     m_reader = plugIn(9600);
     frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
     unplug();
     prompts.asked.clear();
 
@@ -379,7 +388,7 @@ void TestReconnect::exitDuringWait()
     QVERIFY(prompts.asked.isEmpty());
     QVERIFY(!w.isVisible());
 
-    QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
+    QSignalSpy opened(ui.MSComm1, &MSComm::openAttempted);
     m_reader = plugIn(9600);
     QTest::qWait(3 * DeviceWatch::PollMs);
     QCOMPARE(opened.count(), 0);

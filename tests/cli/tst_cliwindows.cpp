@@ -228,7 +228,7 @@ void tst_CliWindows::writeIsWrite()
     // The utility: Open the file, the port open on the reader, Write.
     VirtualReader byWindow(9600);
     mapPorts({{1, byWindow.devicePath()}});
-    MSComm &port = *main().MSComm1;
+    MSComm &port = main().port();
     QVERIFY(port.setCommPort(1));
     QVERIFY(port.setSettings(QStringLiteral("9600,n,8,1")));
     QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));

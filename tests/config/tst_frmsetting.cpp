@@ -2,6 +2,7 @@
 #include "config/frmsetting.h"
 #include "reader/SettingsState.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -62,7 +63,7 @@ frmsetting &window()
 
 QString holderText()
 {
-    return Forms::get<frmMain>().Text1->toPlainText();
+    return MainControls(Forms::get<frmMain>()).Text1->toPlainText();
 }
 
 QLineEdit *field(const QString &name)
@@ -371,7 +372,7 @@ void TestFrmSetting::okBuildsTheCommandText()
 
     QCOMPARE(holderText(), workedExample);
     QCOMPARE(holderText().size(), 101);
-    QVERIFY(Forms::get<frmMain>().Text1->isHidden());
+    QVERIFY(MainControls(Forms::get<frmMain>()).Text1->isHidden());
     const SettingsState &s = settingsState();
     QCOMPARE(s.commandText, workedExample);
     QCOMPARE(s.lockCode, QStringLiteral("FF"));

@@ -8,6 +8,7 @@
 #include "link/frmmsg.h"
 #include "reader/SettingsState.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -52,6 +53,7 @@ private slots:
 
 private:
     frmMain &main() { return mainWindowWithoutStartUp(); }
+    MainControls ui() { return MainControls(main()); }
     void openPort(qint32 baud);
     void record();
     QByteArray bytesOfHolder();
@@ -101,7 +103,7 @@ void TestWrite::init()
     m_outputs.clear();
     resetSettingsState();
     Module1::comSetting.clear();
-    connect(main().MSComm1, &MSComm::outputWritten, this,
+    connect(ui().MSComm1, &MSComm::outputWritten, this,
             [this](const QByteArray &bytes) { m_outputs.append(bytes); });
 }
 
@@ -115,7 +117,7 @@ void TestWrite::cleanup()
 
 void TestWrite::openPort(qint32 baud)
 {
-    MSComm &port = *main().MSComm1;
+    MSComm &port = main().port();
     QVERIFY(port.setCommPort(1));
     QVERIFY(port.setSettings(QStringLiteral("%1,n,8,1").arg(baud)));
     QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
@@ -123,7 +125,7 @@ void TestWrite::openPort(qint32 baud)
 
 QByteArray TestWrite::bytesOfHolder()
 {
-    return bytesOfText(main().Text1->toPlainText());
+    return bytesOfText(ui().Text1->toPlainText());
 }
 
 void TestWrite::writes_data()
@@ -157,7 +159,7 @@ void TestWrite::writes()
 
     w.Command3_Click();
 
-    const QString text = main().Text1->toPlainText();
+    const QString text = ui().Text1->toPlainText();
     QCOMPARE(text, BuildCommandText(settingsState(), w.controls())); // the holder: just built
     const QByteArray sent = bytesOfText(text);
     QCOMPARE(sent.size(), 34);
@@ -178,7 +180,7 @@ void TestWrite::writes()
     QCOMPARE(m_prompts->asked[0].buttons, Prompts::Buttons::Ok);
     QCOMPARE(m_prompts->asked[0].icon, Prompts::Icon::None);
 
-    MSComm &port = *main().MSComm1;
+    MSComm &port = main().port();
     QVERIFY(port.PortOpen());
     QCOMPARE(port.CommPort(), 1);
     QCOMPARE(port.Settings(), rate + QStringLiteral(",n,8,1"));
@@ -230,12 +232,12 @@ void TestWrite::noAcknowledgement()
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
     QVERIFY2(took >= 290, qPrintable(QString::number(took))); // waited the whole limit
 
-    MSComm &port = *main().MSComm1;
+    MSComm &port = main().port();
     QVERIFY(port.PortOpen()); // as it was
     QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(m_reader->lineSpeed(), 9600);
     QCOMPARE(main().panelText(1), panel);
-    QCOMPARE(main().Text1->toPlainText().mid(15, 2), QStringLiteral("07")); // built all the same
+    QCOMPARE(ui().Text1->toPlainText().mid(15, 2), QStringLiteral("07")); // built all the same
 }
 
 void TestWrite::reopensAtTheRateCarried()
@@ -252,12 +254,12 @@ void TestWrite::reopensAtTheRateCarried()
 
     w.Command3_Click();
 
-    QCOMPARE(main().Text1->toPlainText().mid(15, 2), QStringLiteral("00"));
+    QCOMPARE(ui().Text1->toPlainText().mid(15, 2), QStringLiteral("00"));
     QCOMPARE(m_prompts->asked.size(), 1);
     QCOMPARE(m_prompts->asked[0].text, congratulation());
     QCOMPARE(m_reader->baud(), 9600);
-    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
-    QVERIFY(main().MSComm1->PortOpen());
+    QCOMPARE(ui().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+    QVERIFY(ui().MSComm1->PortOpen());
     QCOMPARE(m_reader->lineSpeed(), 9600);
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:9600,n,8,1"));
 }
@@ -266,15 +268,15 @@ void TestWrite::form2Visible()
 {
     openPort(9600);
     Forms::get<form2>().show();
-    main().Text1->setPlainText(QStringLiteral("before"));
+    ui().Text1->setPlainText(QStringLiteral("before"));
     main().setPanelText(1, QStringLiteral("panel"));
     Forms::get<frmsetting>().Command3_Click();
     QVERIFY(m_prompts->asked.isEmpty());
     QVERIFY(m_outputs.isEmpty());
-    QCOMPARE(main().Text1->toPlainText(), QStringLiteral("before"));
+    QCOMPARE(ui().Text1->toPlainText(), QStringLiteral("before"));
     QCOMPARE(main().panelText(1), QStringLiteral("panel"));
-    QCOMPARE(main().MSComm1->InputMode(), 0);
-    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(ui().MSComm1->InputMode(), 0);
+    QCOMPARE(ui().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
 }
 
 void TestWrite::closedPortNo()
@@ -290,8 +292,8 @@ void TestWrite::closedPortNo()
     QCOMPARE(m_prompts->asked[0].icon, Prompts::Icon::None);
     QCOMPARE(main().panelText(1), QStringLiteral("panel"));
     QVERIFY(m_outputs.isEmpty());
-    QVERIFY(!main().MSComm1->PortOpen());
-    QVERIFY(main().Text1->toPlainText().isEmpty());
+    QVERIFY(!ui().MSComm1->PortOpen());
+    QVERIFY(ui().Text1->toPlainText().isEmpty());
 }
 
 void TestWrite::closedPortSearchNo()
@@ -308,7 +310,7 @@ void TestWrite::closedPortSearchNo()
     QVERIFY(w.isVisible());
     QVERIFY(Forms::isLoaded<form2>() && Forms::get<form2>().isVisible());
     QVERIFY(m_outputs.isEmpty());
-    QVERIFY(main().Text1->toPlainText().isEmpty());
+    QVERIFY(ui().Text1->toPlainText().isEmpty());
     QVERIFY(m_reader->receivedBytes().isEmpty());
 }
 
@@ -325,7 +327,7 @@ void TestWrite::closedPortSearchFinds()
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
     QCOMPARE(main().panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
     QCOMPARE(Module1::comSetting, QStringLiteral("Com1,9600,n,8,1"));
-    MSComm &port = *main().MSComm1;
+    MSComm &port = main().port();
     QVERIFY(port.PortOpen());
     QCOMPARE(port.CommPort(), 1);
     QCOMPARE(port.Settings(), QStringLiteral("9600,n,8,1"));
@@ -335,7 +337,7 @@ void TestWrite::closedPortSearchFinds()
     for (const QByteArray &out : std::as_const(m_outputs))
         QCOMPARE(out, QByteArray("\x1b\x00\x0d", 3)); // identification only
     QVERIFY(m_reader->lastConfiguration().isEmpty());
-    QVERIFY(main().Text1->toPlainText().isEmpty());
+    QVERIFY(ui().Text1->toPlainText().isEmpty());
 
     // A further click writes.
     m_outputs.clear();
@@ -367,7 +369,7 @@ void TestWrite::closedPortSearchFindsNothing()
     QVERIFY(m_reader->lastConfiguration().isEmpty());
     for (const QByteArray &out : std::as_const(m_outputs))
         QCOMPARE(out.size(), 3);
-    QVERIFY(main().Text1->toPlainText().isEmpty());
+    QVERIFY(ui().Text1->toPlainText().isEmpty());
     QCOMPARE(Module1::comSetting, QString());
 }
 
@@ -398,7 +400,7 @@ void TestWrite::abortAfterWrite()
 void TestWrite::readerVanishesMidWrite()
 {
     openPort(9600);
-    connect(main().MSComm1, &MSComm::outputWritten, this, [this] {
+    connect(ui().MSComm1, &MSComm::outputWritten, this, [this] {
         if (m_outputs.size() == 10)
             m_reader->vanish();
     });
@@ -416,7 +418,7 @@ void TestWrite::readerVanishesMidWrite()
                                     "reopens by itself when it is back."));
     QCOMPARE(a.title, QStringLiteral("Write"));
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
-    QVERIFY(!main().MSComm1->PortOpen());
+    QVERIFY(!ui().MSComm1->PortOpen());
     QVERIFY(main().linkLost());
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
     QCOMPARE(main().panelText(2), QString());
@@ -442,10 +444,10 @@ void TestWrite::reopenFails()
                                     "itself when it is back."));
     QCOMPARE(a.title, QStringLiteral("Write"));
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
-    QVERIFY(!main().MSComm1->PortOpen());
+    QVERIFY(!ui().MSComm1->PortOpen());
     QVERIFY(main().linkLost());
     QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
-    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("19200,n,8,1"));
+    QCOMPARE(ui().MSComm1->Settings(), QStringLiteral("19200,n,8,1"));
 }
 
 void TestWrite::endToEnd()
@@ -474,7 +476,7 @@ void TestWrite::endToEnd()
     QCOMPARE(m_prompts->asked.last().text, congratulation());
     QCOMPARE(m_reader->baud(), 57600);
     QCOMPARE(m_reader->lineSpeed(), 57600);
-    const QString written = main().Text1->toPlainText();
+    const QString written = ui().Text1->toPlainText();
     QCOMPARE(m_reader->lastConfiguration(), bytesOfText(written));
 
     m_prompts->fileName(path);
@@ -482,7 +484,7 @@ void TestWrite::endToEnd()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), written.toLatin1() + "\r\n");
-    QVERIFY(main().Text1->toPlainText().isEmpty());
+    QVERIFY(ui().Text1->toPlainText().isEmpty());
 
     w->Command2_Click(); // Abort: back to the (default) last OK
     m_prompts->fileName(path);
@@ -493,15 +495,15 @@ void TestWrite::endToEnd()
     QVERIFY(w->Check1->isChecked());
     QCOMPARE(w->Text1->text(), QStringLiteral("ID:"));
     QCOMPARE(w->Text3->text(), QStringLiteral("\r"));
-    QCOMPARE(main().Text1->toPlainText(), written);
+    QCOMPARE(ui().Text1->toPlainText(), written);
 
     const int before = m_reader->configurationCount();
     m_prompts->answer(Prompts::Answer::Ok);
     w->Command3_Click();
     QCOMPARE(m_prompts->asked.last().text, congratulation());
     QCOMPARE(m_reader->configurationCount(), before + 1);
-    QCOMPARE(main().Text1->toPlainText(), written); // built again from the opened file
-    QCOMPARE(main().MSComm1->Settings(), QStringLiteral("57600,n,8,1"));
+    QCOMPARE(ui().Text1->toPlainText(), written); // built again from the opened file
+    QCOMPARE(ui().MSComm1->Settings(), QStringLiteral("57600,n,8,1"));
     for (const ScriptedPrompts::Asked &a : std::as_const(m_prompts->asked))
         QVERIFY2(!a.unexpected, qPrintable(a.text));
 }

@@ -3,6 +3,7 @@
 #include "comm/MSComm.h"
 #include "devicetest/TestViews.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -62,21 +63,23 @@ void TestReceiveDisplay::cleanup()
 frmMain &TestReceiveDisplay::openWindow()
 {
     frmMain &w = mainWindowWithoutStartUp();
-    w.MSComm1->setCommPort(1);
-    w.MSComm1->setSettings(QStringLiteral("9600,n,8,1"));
-    if (!w.MSComm1->setPortOpen(true))
-        qFatal("cannot open the virtual reader: %s", qPrintable(w.MSComm1->errorDescription()));
+    const MainControls ui(w);
+    ui.MSComm1->setCommPort(1);
+    ui.MSComm1->setSettings(QStringLiteral("9600,n,8,1"));
+    if (!ui.MSComm1->setPortOpen(true))
+        qFatal("cannot open the virtual reader: %s", qPrintable(ui.MSComm1->errorDescription()));
     return w;
 }
 
 void TestReceiveDisplay::readAsOne(frmMain &w, const QByteArray &bytes)
 {
+    const MainControls ui(w);
     m_reader->send(bytes);
     // A blocking wait gathers them without a receive event; when it ends, the port raises one.
-    while (w.MSComm1->InBufferCount() < bytes.size())
-        QVERIFY(w.MSComm1->waitForInput(5000));
-    QCOMPARE(w.MSComm1->InBufferCount(), bytes.size());
-    QTRY_COMPARE(w.MSComm1->InBufferCount(), 0);
+    while (ui.MSComm1->InBufferCount() < bytes.size())
+        QVERIFY(ui.MSComm1->waitForInput(5000));
+    QCOMPARE(ui.MSComm1->InBufferCount(), bytes.size());
+    QTRY_COMPARE(ui.MSComm1->InBufferCount(), 0);
 }
 
 void TestReceiveDisplay::bytesAppear_data()
@@ -97,11 +100,12 @@ void TestReceiveDisplay::bytesAppear()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     frmMain &w = openWindow();
-    (hex ? w.Option4 : w.Option3)->click();
+    const MainControls ui(w);
+    (hex ? ui.Option4 : ui.Option3)->click();
     QCOMPARE(w.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex, hex);
     m_reader->send(bytes);
-    QTRY_COMPARE(w.Text2->text(), shown);
-    QCOMPARE(w.MSComm1->InputMode(), 1);
+    QTRY_COMPARE(ui.Text2->text(), shown);
+    QCOMPARE(ui.MSComm1->InputMode(), 1);
     QVERIFY(w.findChild<TestViews *>(QStringLiteral("testViews"))->inData.isEmpty());
 }
 
@@ -110,6 +114,7 @@ void TestReceiveDisplay::longStreamArrivesWhole()
     // Many reads, pairs split between them, one growing hex line: every byte shows, once,
     // in order, also the last ones of the stream.
     frmMain &w = openWindow();
+    const MainControls ui(w);
     QByteArray text;
     for (int i = 0; i < 6000; ++i)
         text += QByteArray::number(i) + QByteArray::fromHex("d6d0") + "\r\n";
@@ -117,11 +122,11 @@ void TestReceiveDisplay::longStreamArrivesWhole()
     QString expected;
     for (int i = 0; i < 6000; ++i)
         expected += QString::number(i) + QStringLiteral("中\n");
-    QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text().size(), expected.size(), 20000);
-    QCOMPARE(w.Text2->text(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.Text2->text().size(), expected.size(), 20000);
+    QCOMPARE(ui.Text2->text(), expected);
 
-    w.Text2->clear();
-    w.Option4->click();
+    ui.Text2->clear();
+    ui.Option4->click();
     QByteArray bytes(200000, Qt::Uninitialized);
     QString hexText;
     for (int i = 0; i < bytes.size(); ++i) {
@@ -129,10 +134,10 @@ void TestReceiveDisplay::longStreamArrivesWhole()
         hexText += QString::number(uchar(bytes[i]), 16).toUpper() + QLatin1Char(' ');
     }
     m_reader->send(bytes);
-    QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text().size(), hexText.size(), 20000);
-    QCOMPARE(w.Text2->text(), hexText);
-    QCOMPARE(w.Text2->document()->blockCount() > 1, true); // held as soft-broken blocks
-    QVERIFY(!w.Text2->text().contains(QLatin1Char('\n')));
+    QTRY_COMPARE_WITH_TIMEOUT(ui.Text2->text().size(), hexText.size(), 20000);
+    QCOMPARE(ui.Text2->text(), hexText);
+    QCOMPARE(ui.Text2->document()->blockCount() > 1, true); // held as soft-broken blocks
+    QVERIFY(!ui.Text2->text().contains(QLatin1Char('\n')));
 }
 
 void TestReceiveDisplay::cutAtEveryByte_data()
@@ -152,25 +157,26 @@ void TestReceiveDisplay::cutAtEveryByte()
     QFETCH(bool, hex);
     QFETCH(QByteArray, bytes);
     frmMain &w = openWindow();
-    (hex ? w.Option4 : w.Option3)->click();
+    const MainControls ui(w);
+    (hex ? ui.Option4 : ui.Option3)->click();
     readAsOne(w, bytes);
-    QTRY_VERIFY(w.Text2->isUpToDate());
-    const QString whole = w.Text2->text();
+    QTRY_VERIFY(ui.Text2->isUpToDate());
+    const QString whole = ui.Text2->text();
     QVERIFY(!whole.isEmpty());
     QVERIFY(!w.findChild<TestViews *>(QStringLiteral("testViews"))->receiveDecoder.leadWaiting);
     for (int cut = 1; cut < bytes.size(); ++cut) {
-        w.Text2->clear();
+        ui.Text2->clear();
         readAsOne(w, bytes.left(cut));
-        w.Text2->updateNow(); // the first part is shown before the second comes
+        ui.Text2->updateNow(); // the first part is shown before the second comes
         readAsOne(w, bytes.mid(cut));
-        w.Text2->updateNow();
-        QCOMPARE(w.Text2->text(), whole);
+        ui.Text2->updateNow();
+        QCOMPARE(ui.Text2->text(), whole);
     }
     // Every byte a read of its own.
-    w.Text2->clear();
+    ui.Text2->clear();
     for (const char byte : bytes)
         readAsOne(w, QByteArray(1, byte));
-    QTRY_COMPARE(w.Text2->text(), whole);
+    QTRY_COMPARE(ui.Text2->text(), whole);
 }
 
 void TestReceiveDisplay::updatesCoalesced()
@@ -178,10 +184,11 @@ void TestReceiveDisplay::updatesCoalesced()
     // Many small reads, about one a millisecond: the display is brought up to date at most
     // about 30 times a second, and shows every byte in order.
     frmMain &w = openWindow();
+    const MainControls ui(w);
     int reads = 0;
-    connect(w.MSComm1, &MSComm::OnComm, this, [&] { ++reads; });
+    connect(ui.MSComm1, &MSComm::OnComm, this, [&] { ++reads; });
     int updates = 0;
-    connect(w.Text2->document(), &QTextDocument::contentsChange, this,
+    connect(ui.Text2->document(), &QTextDocument::contentsChange, this,
             [&](int, int, int added) { updates += added > 0; });
     QByteArray sent;
     QElapsedTimer clock;
@@ -193,7 +200,7 @@ void TestReceiveDisplay::updatesCoalesced()
         QTest::qWait(1);
     }
     const QString expected = QString::fromLatin1(sent).replace(QLatin1String("\r\n"), "\n");
-    QTRY_COMPARE(w.Text2->text(), expected);
+    QTRY_COMPARE(ui.Text2->text(), expected);
     const double seconds = double(clock.elapsed()) / 1000;
     QVERIFY2(reads >= 200, qPrintable(QStringLiteral("only %1 reads").arg(reads)));
     QVERIFY2(updates <= 30 * seconds + 2,
@@ -203,45 +210,47 @@ void TestReceiveDisplay::updatesCoalesced()
 void TestReceiveDisplay::modeSwitchKeepsText()
 {
     frmMain &w = openWindow();
+    const MainControls ui(w);
     m_reader->send("AB");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB"));
-    w.Option4->click();
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("AB"));
+    ui.Option4->click();
     QVERIFY(w.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
-    QCOMPARE(w.Text2->text(), QStringLiteral("AB"));
+    QCOMPARE(ui.Text2->text(), QStringLiteral("AB"));
     m_reader->send("A\r");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB41 D "));
-    w.Option3->click();
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("AB41 D "));
+    ui.Option3->click();
     QVERIFY(!w.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
-    QCOMPARE(w.Text2->text(), QStringLiteral("AB41 D "));
+    QCOMPARE(ui.Text2->text(), QStringLiteral("AB41 D "));
     m_reader->send("B");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB41 D B"));
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("AB41 D B"));
 
     // Reads that wait for the same update across switches: each in the mode it came in.
-    w.Text2->clear();
+    ui.Text2->clear();
     readAsOne(w, "C\r");
-    w.Option4->click();
+    ui.Option4->click();
     readAsOne(w, "\nD");
-    w.Option3->click();
+    ui.Option3->click();
     readAsOne(w, "\nE");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("C\nA 44 \nE"));
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("C\nA 44 \nE"));
 }
 
 void TestReceiveDisplay::nestedEventsKeepOrder()
 {
     frmMain &w = openWindow();
+    const MainControls ui(w);
     m_reader->send("x");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("x"));
-    w.Text2->clear();
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("x"));
+    ui.Text2->clear();
     QStringList insertions;
-    connect(w.Text2->document(), &QTextDocument::contentsChange, this,
+    connect(ui.Text2->document(), &QTextDocument::contentsChange, this,
             [&](int from, int, int added) {
                 if (added > 0)
-                    insertions.append(w.Text2->textBetween(from, from + added));
+                    insertions.append(ui.Text2->textBetween(from, from + added));
             });
 
     // "A" waits in the port, collected by a blocking wait that raises no event.
     m_reader->send("A");
-    QVERIFY(w.MSComm1->waitForInput(5000));
+    QVERIFY(ui.MSComm1->waitForInput(5000));
     int depth = 0;
     int innerDepth = 0;
     // Served by the handler's own event pump: "B" arrives and the port raises its receive
@@ -251,12 +260,12 @@ void TestReceiveDisplay::nestedEventsKeepOrder()
         [&] {
             innerDepth = depth;
             m_reader->send("B");
-            QVERIFY(w.MSComm1->waitForInput(5000));
-            emit w.MSComm1->OnComm();
+            QVERIFY(ui.MSComm1->waitForInput(5000));
+            emit ui.MSComm1->OnComm();
         },
         Qt::QueuedConnection);
     // The receive event for "A", as the port raises it (CommEvent is still 2).
-    QCOMPARE(w.MSComm1->CommEvent(), int(MSComm::EvReceive));
+    QCOMPARE(ui.MSComm1->CommEvent(), int(MSComm::EvReceive));
     ++depth;
     w.MSComm1_OnComm();
     --depth;
@@ -264,9 +273,9 @@ void TestReceiveDisplay::nestedEventsKeepOrder()
     QVERIFY(w.findChild<TestViews *>(QStringLiteral("testViews"))->inData.isEmpty());
     // The inner event handed both texts to the display, in arrival order; the outer one then
     // added nothing. The display shows them in one update.
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("AB"));
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("AB"));
     QCOMPARE(insertions, QStringList{QStringLiteral("AB")});
-    QCOMPARE(w.Text2->textCursor().position(), 2);
+    QCOMPARE(ui.Text2->textCursor().position(), 2);
 }
 
 void TestReceiveDisplay::caretRule_data()
@@ -288,38 +297,40 @@ void TestReceiveDisplay::caretRule()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     frmMain &w = openWindow();
+    const MainControls ui(w);
     m_reader->send("abcdef");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("abcdef"));
-    QCOMPARE(w.Text2->textCursor().position(), 6);
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("abcdef"));
+    QCOMPARE(ui.Text2->textCursor().position(), 6);
 
     // The user clicks (or selects) inside the display.
-    QTextCursor cursor = w.Text2->textCursor();
+    QTextCursor cursor = ui.Text2->textCursor();
     cursor.setPosition(anchor);
     cursor.setPosition(position, QTextCursor::KeepAnchor);
-    w.Text2->setTextCursor(cursor);
+    ui.Text2->setTextCursor(cursor);
     if (bytes.isEmpty()) {
-        QCOMPARE(w.MSComm1->CommEvent(), int(MSComm::EvReceive));
+        QCOMPARE(ui.MSComm1->CommEvent(), int(MSComm::EvReceive));
         w.MSComm1_OnComm(); // a receive event that finds nothing waiting
     } else {
         m_reader->send(bytes);
     }
-    QTRY_COMPARE(w.Text2->text(), shown);
-    QVERIFY(!w.Text2->textCursor().hasSelection());
-    QCOMPARE(w.Text2->textCursor().position(), int(shown.size()));
+    QTRY_COMPARE(ui.Text2->text(), shown);
+    QVERIFY(!ui.Text2->textCursor().hasSelection());
+    QCOMPARE(ui.Text2->textCursor().position(), int(shown.size()));
 }
 
 void TestReceiveDisplay::overflowMessage()
 {
     ScriptedPrompts prompts;
     frmMain &w = openWindow();
+    const MainControls ui(w);
     const qsizetype size = MSComm::InBufferSize + 5000;
     m_reader->send(QByteArray(size, 'z'));
     // A blocking wait collects the bytes without receive events, as WaitReply does.
     QElapsedTimer clock;
     clock.start();
-    while (w.MSComm1->InBufferCount() <= MSComm::InBufferSize && clock.elapsed() < 10000)
-        w.MSComm1->waitForInput(1000);
-    QVERIFY(w.MSComm1->InBufferCount() > MSComm::InBufferSize);
+    while (ui.MSComm1->InBufferCount() <= MSComm::InBufferSize && clock.elapsed() < 10000)
+        ui.MSComm1->waitForInput(1000);
+    QVERIFY(ui.MSComm1->InBufferCount() > MSComm::InBufferSize);
 
     QTRY_COMPARE(prompts.asked.size(), 1);
     const ScriptedPrompts::Asked &asked = prompts.asked.constFirst();
@@ -329,7 +340,7 @@ void TestReceiveDisplay::overflowMessage()
     QCOMPARE(asked.buttons, Prompts::Buttons::Ok);
     QCOMPARE(asked.icon, Prompts::Icon::None);
     // Nothing was lost: the bytes that waited show after the message.
-    QTRY_COMPARE_WITH_TIMEOUT(w.Text2->text().size(), size, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui.Text2->text().size(), size, 10000);
     QCOMPARE(prompts.asked.size(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "reader/GuardedFile.h"
 #include "support/ComPorts.h"
 #include "support/FileDialogTypist.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SmallDisk.h"
 #include "support/TestForms.h"
@@ -76,15 +77,16 @@ void TestReceiveMenu::cleanup()
 frmMain &TestReceiveMenu::showReceived(const QByteArray &bytes, bool hex)
 {
     frmMain &w = mainWindowWithoutStartUp();
-    w.MSComm1->setCommPort(1);
-    if (!w.MSComm1->setPortOpen(true))
-        qFatal("cannot open the virtual reader: %s", qPrintable(w.MSComm1->errorDescription()));
+    const MainControls ui(w);
+    ui.MSComm1->setCommPort(1);
+    if (!ui.MSComm1->setPortOpen(true))
+        qFatal("cannot open the virtual reader: %s", qPrintable(ui.MSComm1->errorDescription()));
     w.mnurs_Click();
-    (hex ? w.Option4 : w.Option3)->click();
-    const qsizetype before = w.Text2->text().size();
+    (hex ? ui.Option4 : ui.Option3)->click();
+    const qsizetype before = ui.Text2->text().size();
     m_reader->send(bytes);
     // The tests compare what is shown; a reader that sent nothing fails them there.
-    if (!QTest::qWaitFor([&] { return w.Text2->text().size() > before; }))
+    if (!QTest::qWaitFor([&] { return ui.Text2->text().size() > before; }))
         qWarning("the reader's bytes did not come");
     return w;
 }
@@ -102,7 +104,8 @@ QAction *TestReceiveMenu::entry(QMenu &menu, const char *name)
 void TestReceiveMenu::entries()
 {
     frmMain &w = showReceived("AB\r\n");
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    const MainControls ui(w);
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     QStringList texts;
     for (QAction *a : menu->actions()) {
         if (!a->isSeparator() && a->isVisible())
@@ -117,8 +120,8 @@ void TestReceiveMenu::entries()
     // A right click shows that menu.
     w.show();
     const QPoint at(5, 5);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, w.Text2->viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(w.Text2->viewport(), &click);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, ui.Text2->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(ui.Text2->viewport(), &click);
     QPointer<QMenu> shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     QVERIFY(shown);
     QVERIFY(shown->findChild<QAction *>(QStringLiteral("file-save-as")));
@@ -145,10 +148,11 @@ void TestReceiveMenu::saveAs()
     QFETCH(QByteArray, file);
     ScriptedPrompts prompts;
     frmMain &w = showReceived(bytes, hex);
-    QTRY_COMPARE(w.Text2->textForFile(), file);
+    const MainControls ui(w);
+    QTRY_COMPARE(ui.Text2->textForFile(), file);
     const QString path = m_dir.filePath(QStringLiteral("received.txt"));
     prompts.fileName(path);
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     entry(*menu, "file-save-as")->trigger();
 
     QCOMPARE(prompts.saveRequests.size(), 1);
@@ -158,7 +162,7 @@ void TestReceiveMenu::saveAs()
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), file);
-    QVERIFY(!w.Text2->text().isEmpty()); // the box keeps it
+    QVERIFY(!ui.Text2->text().isEmpty()); // the box keeps it
 }
 
 void TestReceiveMenu::saveFails_data()
@@ -178,12 +182,13 @@ void TestReceiveMenu::saveFails()
     QFETCH(QString, reason);
     ScriptedPrompts prompts;
     frmMain &w = showReceived("kept\r\n");
+    const MainControls ui(w);
     const QString path = m_dir.filePath(name);
     const bool pipe = name.startsWith(QLatin1String("pipe"));
     if (pipe)
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     prompts.fileName(path);
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     entry(*menu, "file-save-as")->trigger();
 
     QCOMPARE(prompts.asked.size(), 1);
@@ -196,7 +201,7 @@ void TestReceiveMenu::saveFails()
         QVERIFY(!QFileInfo(path).isFile() && QFileInfo::exists(path));
     else
         QVERIFY(!QFile::exists(path));
-    QCOMPARE(w.Text2->text(), QStringLiteral("kept\n"));
+    QCOMPARE(ui.Text2->text(), QStringLiteral("kept\n"));
 }
 
 void TestReceiveMenu::saveFailsKeepsOld_data()
@@ -243,8 +248,9 @@ void TestReceiveMenu::saveFailsKeepsOld()
     // More than one write's worth, so that a later write can fail.
     const QByteArray sent = QByteArray("0123456789ABCDE\r\n").repeated(6000);
     frmMain &w = showReceived(sent);
-    QTRY_COMPARE(w.Text2->textForFile().size(), sent.size());
-    const QString shown = w.Text2->text();
+    const MainControls ui(w);
+    QTRY_COMPARE(ui.Text2->textForFile().size(), sent.size());
+    const QString shown = ui.Text2->text();
 
     const QString path = folder + QStringLiteral("/kept.txt");
     const QByteArray old(4096, 'o'); // a whole page: no slack for the new text
@@ -260,7 +266,7 @@ void TestReceiveMenu::saveFailsKeepsOld()
     if (step >= 0)
         GuardedFile::Faults::failAt(Step(step), nth, error);
     prompts.fileName(path);
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     entry(*menu, "file-save-as")->trigger();
     GuardedFile::Faults::clear();
 
@@ -271,7 +277,7 @@ void TestReceiveMenu::saveFailsKeepsOld()
     QCOMPARE(prompts.asked[0].text.section(u'\n', 0, 0),
              QStringLiteral("The received text could not be saved to %1: %2.")
                  .arg(QDir::toNativeSeparators(path), reason));
-    QCOMPARE(w.Text2->text(), shown);
+    QCOMPARE(ui.Text2->text(), shown);
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     files.removeOne(QStringLiteral("filler"));
     QCOMPARE(files, QStringList{QStringLiteral("kept.txt")});
@@ -283,12 +289,13 @@ void TestReceiveMenu::saveCancelled()
     const QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     frmMain &w = showReceived("x");
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    const MainControls ui(w);
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     entry(*menu, "file-save-as")->trigger();
     QCOMPARE(prompts.saveRequests.size(), 1);
     QVERIFY(prompts.asked.isEmpty());
     QVERIFY(QDir(dir.path()).isEmpty());
-    QCOMPARE(w.Text2->text(), QStringLiteral("x"));
+    QCOMPARE(ui.Text2->text(), QStringLiteral("x"));
 }
 
 void TestReceiveMenu::saveTypedName_data()
@@ -308,9 +315,10 @@ void TestReceiveMenu::saveTypedName()
     const QTemporaryDir dir;
     QVERIFY(dir.isValid());
     frmMain &w = showReceived("AB\r\n");
-    QTRY_COMPARE(w.Text2->textForFile(), QByteArray("AB\r\n"));
+    const MainControls ui(w);
+    QTRY_COMPARE(ui.Text2->textForFile(), QByteArray("AB\r\n"));
     FileDialogTypist typist(name, dir.path());
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     entry(*menu, "file-save-as")->trigger();
 
     QVERIFY(typist.typed);
@@ -324,23 +332,25 @@ void TestReceiveMenu::saveTypedName()
 void TestReceiveMenu::clear()
 {
     frmMain &w = showReceived("old\r\n");
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    const MainControls ui(w);
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     entry(*menu, "edit-clear")->trigger();
-    QCOMPARE(w.Text2->text(), QString());
-    std::unique_ptr<QMenu> empty(w.Text2->createContextMenu());
+    QCOMPARE(ui.Text2->text(), QString());
+    std::unique_ptr<QMenu> empty(ui.Text2->createContextMenu());
     QVERIFY(!entry(*empty, "edit-clear")->isEnabled());
     // What comes next shows alone, in the same view.
     m_reader->send("new\r\n");
-    QTRY_COMPARE(w.Text2->text(), QStringLiteral("new\n"));
-    QVERIFY(!w.Text2->isHidden());
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("new\n"));
+    QVERIFY(!ui.Text2->isHidden());
 }
 
 void TestReceiveMenu::copyAll()
 {
     frmMain &w = showReceived("one\r\ntwo");
-    std::unique_ptr<QMenu> menu(w.Text2->createContextMenu());
+    const MainControls ui(w);
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
     entry(*menu, "select-all")->trigger();
-    std::unique_ptr<QMenu> selected(w.Text2->createContextMenu());
+    std::unique_ptr<QMenu> selected(ui.Text2->createContextMenu());
     QAction *copy = entry(*selected, "edit-copy");
     QVERIFY(copy->isEnabled());
     copy->trigger();

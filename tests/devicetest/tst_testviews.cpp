@@ -4,6 +4,7 @@
 #include "devicetest/TestViews.h"
 #include "reader/SettingsState.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -51,8 +52,9 @@ frmMain &mainWindow()
 QString shown()
 {
     frmMain &m = mainWindow();
-    const QList<QWidget *> controls{m.Label1, m.Label2, m.Option3, m.Option4,
-                                    m.Text1,  m.Text2,  m.Text3,   m.Command1};
+    const MainControls ui(m);
+    const QList<QWidget *> controls{ui.Label1, ui.Label2, ui.Option3, ui.Option4,
+                                    ui.Text1,  ui.Text2,  ui.Text3,   ui.Command1};
     QStringList names;
     for (QWidget *w : controls)
         if (w->isVisible())
@@ -63,12 +65,13 @@ QString shown()
 void run(const QString &step)
 {
     frmMain &m = mainWindow();
+    const MainControls ui(m);
     if (step == QLatin1String("rs"))
-        m.mnurs->trigger();
+        ui.mnurs->trigger();
     else if (step == QLatin1String("kb"))
-        m.mnukeybo->trigger();
+        ui.mnukeybo->trigger();
     else if (step == QLatin1String("exit"))
-        QTest::mouseClick(m.Command1, Qt::LeftButton);
+        QTest::mouseClick(ui.Command1, Qt::LeftButton);
     else if (step == QLatin1String("leave"))
         m.LeaveTestViews();
     else
@@ -128,77 +131,81 @@ void TestTestViews::views()
     QFETCH(QString, text3);
 
     frmMain &m = mainWindow();
-    m.Text1->setPlainText(QStringLiteral("1b 1d"));
-    m.Text2->setPlainText(QStringLiteral("rx"));
-    m.Text3->setPlainText(QStringLiteral("typed"));
-    m.Text2->setReadOnly(false);
-    m.Text2->move(m.Text2->x(), 0);
+    const MainControls ui(m);
+    ui.Text1->setPlainText(QStringLiteral("1b 1d"));
+    ui.Text2->setPlainText(QStringLiteral("rx"));
+    ui.Text3->setPlainText(QStringLiteral("typed"));
+    ui.Text2->setReadOnly(false);
+    ui.Text2->move(ui.Text2->x(), 0);
 
     for (const QString &step : steps)
         run(step);
 
     QCOMPARE(shown(), visible);
-    QCOMPARE(m.Text2->toPlainText(), text2);
-    QCOMPARE(m.Text3->toPlainText(), text3);
-    QCOMPARE(m.Text1->toPlainText(), QStringLiteral("1b 1d")); // the holder is never touched
+    QCOMPARE(ui.Text2->toPlainText(), text2);
+    QCOMPARE(ui.Text3->toPlainText(), text3);
+    QCOMPARE(ui.Text1->toPlainText(), QStringLiteral("1b 1d")); // the holder is never touched
     if (steps.endsWith(QStringLiteral("rs"))) {
-        QVERIFY(m.Text2->isReadOnly());
-        QCOMPARE(m.Text2->y(), twips(960));
+        QVERIFY(ui.Text2->isReadOnly());
+        QCOMPARE(ui.Text2->y(), twips(960));
     }
-    QVERIFY(!m.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QVERIFY(prompts->asked.isEmpty());
 }
 
 void TestTestViews::keyboardTextSurvivesRs232View()
 {
     frmMain &m = mainWindow();
-    m.mnukeybo->trigger();
-    QVERIFY(QApplication::focusWidget() != m.Text3); // the view gives no focus
+    const MainControls ui(m);
+    ui.mnukeybo->trigger();
+    QVERIFY(QApplication::focusWidget() != ui.Text3); // the view gives no focus
     // What a reader in keyboard mode types, delimiters included.
-    QTest::keyClicks(m.Text3, QStringLiteral("0123ABCD"));
-    QTest::keyClick(m.Text3, Qt::Key_Tab);
-    QTest::keyClicks(m.Text3, QStringLiteral("EF"));
-    QTest::keyClick(m.Text3, Qt::Key_Return);
+    QTest::keyClicks(ui.Text3, QStringLiteral("0123ABCD"));
+    QTest::keyClick(ui.Text3, Qt::Key_Tab);
+    QTest::keyClicks(ui.Text3, QStringLiteral("EF"));
+    QTest::keyClick(ui.Text3, Qt::Key_Return);
     const QString typed = QStringLiteral("0123ABCD\tEF\n");
-    QCOMPARE(m.Text3->toPlainText(), typed);
-    m.mnurs->trigger();
-    QVERIFY(!m.Text3->isVisible());
-    m.mnukeybo->trigger();
-    QCOMPARE(m.Text3->toPlainText(), typed);
-    QTest::mouseClick(m.Command1, Qt::LeftButton);
-    QCOMPARE(m.Text3->toPlainText(), QString());
+    QCOMPARE(ui.Text3->toPlainText(), typed);
+    ui.mnurs->trigger();
+    QVERIFY(!ui.Text3->isVisible());
+    ui.mnukeybo->trigger();
+    QCOMPARE(ui.Text3->toPlainText(), typed);
+    QTest::mouseClick(ui.Command1, Qt::LeftButton);
+    QCOMPARE(ui.Text3->toPlainText(), QString());
     QCOMPARE(shown(), QString());
 }
 
 void TestTestViews::rs232AgainEmptiesDisplayKeepsMode()
 {
     frmMain &m = mainWindow();
-    m.mnurs->trigger();
-    m.Option4->setChecked(true);
+    const MainControls ui(m);
+    ui.mnurs->trigger();
+    ui.Option4->setChecked(true);
     m.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex = true;
-    m.Text2->setPlainText(QStringLiteral("41 42 "));
-    m.mnurs->trigger();
-    QCOMPARE(m.Text2->toPlainText(), QString());
-    QVERIFY(m.Option4->isChecked());
-    QVERIFY(!m.Option3->isChecked());
+    ui.Text2->setPlainText(QStringLiteral("41 42 "));
+    ui.mnurs->trigger();
+    QCOMPARE(ui.Text2->toPlainText(), QString());
+    QVERIFY(ui.Option4->isChecked());
+    QVERIFY(!ui.Option3->isChecked());
     QVERIFY(m.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
-    m.mnukeybo->trigger();
+    ui.mnukeybo->trigger();
     m.Command1_Click();
-    QVERIFY(m.Option4->isChecked());
+    QVERIFY(ui.Option4->isChecked());
     QVERIFY(m.findChild<TestViews *>(QStringLiteral("testViews"))->ifhex);
 }
 
 void TestTestViews::settingMenu()
 {
     frmMain &m = mainWindow();
-    m.mnurs->trigger();
-    m.Text2->setPlainText(QStringLiteral("rx"));
+    const MainControls ui(m);
+    ui.mnurs->trigger();
+    ui.Text2->setPlainText(QStringLiteral("rx"));
     QVERIFY(!Forms::isLoaded<frmsetting>());
 
-    m.mnuset->trigger();
+    ui.mnuset->trigger();
 
     QCOMPARE(shown(), QString());
-    QCOMPARE(m.Text2->toPlainText(), QString());
+    QCOMPARE(ui.Text2->toPlainText(), QString());
     QVERIFY(Forms::isLoaded<frmsetting>());
     QVERIFY(Forms::get<frmsetting>().isVisible());
     QCOMPARE(Forms::get<frmsetting>().Combo5->currentText(), QStringLiteral("16"));
@@ -208,8 +215,8 @@ void TestTestViews::settingMenu()
     settings->Text1->setText(QStringLiteral("AB"));
     settings->Command1_Click();
     QVERIFY(!settings->isVisible());
-    m.mnukeybo->trigger();
-    m.mnuset->trigger();
+    ui.mnukeybo->trigger();
+    ui.mnuset->trigger();
     QCOMPARE(&Forms::get<frmsetting>(), settings);
     QVERIFY(settings->isVisible());
     QCOMPARE(settings->Text1->text(), QStringLiteral("AB"));

@@ -9,6 +9,7 @@
 #include "reader/SettingsState.h"
 #include "support/ComPorts.h"
 #include "support/FileDialogTypist.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SmallDisk.h"
 #include "support/TestForms.h"
@@ -63,7 +64,8 @@ private slots:
 
 private:
     frmMain &main() { return mainWindowWithoutStartUp(); }
-    QString holder() { return main().Text1->toPlainText(); }
+    MainControls ui() { return MainControls(main()); }
+    QString holder() { return ui().Text1->toPlainText(); }
     // Runs a File command by name ("new", "save", "saveas", "exit") or closes the main window
     // ("close"); gives whether the window closed.
     bool run(QStringView command);
@@ -273,7 +275,7 @@ void TestFileCommands::openRefused()
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         }
     }
-    main().Text1->setPlainText(Other);
+    ui().Text1->setPlainText(Other);
     m_prompts->fileName(path);
     main().mnufopen_Click();
 
@@ -295,12 +297,12 @@ void TestFileCommands::openRefused()
 void TestFileCommands::openCancelled()
 {
     main().mnurs_Click(); // in the RS232 test view
-    main().Text1->setPlainText(Other);
+    ui().Text1->setPlainText(Other);
     main().mnufopen_Click();
     QCOMPARE(m_prompts->openRequests.size(), 1);
     QVERIFY(m_prompts->asked.isEmpty());
-    QVERIFY(main().Label1->isHidden()); // the test view is gone
-    QVERIFY(main().Text2->isHidden());
+    QVERIFY(ui().Label1->isHidden()); // the test view is gone
+    QVERIFY(ui().Text2->isHidden());
     QCOMPARE(holder(), Other);
     QVERIFY(!Forms::isLoaded<frmsetting>());
 }
@@ -419,7 +421,7 @@ void TestFileCommands::commands()
     if (giveFile)
         m_prompts->fileName(path);
     main().show();
-    main().Text1->setPlainText(before);
+    ui().Text1->setPlainText(before);
 
     const bool closed = run(command);
 
@@ -489,7 +491,7 @@ void TestFileCommands::dialogsStartInLastFolder()
     QCOMPARE(m_prompts->saveRequests[0].directory, a);
     QVERIFY(QFile::exists(b + QStringLiteral("/y.set")));
 
-    main().Text1->setPlainText(Example);
+    ui().Text1->setPlainText(Example);
     main().mnuclose_Click(); // cancelled
     QCOMPARE(m_prompts->saveRequests[1].directory, b);
     main().mnufopen_Click();
@@ -532,7 +534,7 @@ void TestFileCommands::saveUnwritable()
     m_prompts->answer(Prompts::Answer::Ok); // the failure message
     m_prompts->fileName(path);
     main().show();
-    main().Text1->setPlainText(Example);
+    ui().Text1->setPlainText(Example);
 
     const bool closed = run(command);
 
@@ -623,7 +625,7 @@ void TestFileCommands::saveFailsKeepsOld()
     m_prompts->answer(Prompts::Answer::Ok); // the failure message
     m_prompts->fileName(path);
     main().show();
-    main().Text1->setPlainText(Example);
+    ui().Text1->setPlainText(Example);
     const bool closed = run(command);
     GuardedFile::Faults::clear();
 
@@ -675,7 +677,7 @@ void TestFileCommands::saveTypedName()
     m_prompts.reset(); // Qt's dialogs
     FileCommands::lastFolder() = m_dir->path();
     main().show();
-    main().Text1->setPlainText(Example);
+    ui().Text1->setPlainText(Example);
     FileDialogTypist typist(typed);
     main().mnuclose_Click();
 
@@ -738,7 +740,7 @@ void TestFileCommands::roundTrip()
 
         Forms::destroy<frmsetting>();
         resetSettingsState();
-        main().Text1->clear();
+        ui().Text1->clear();
     }
 }
 
@@ -749,7 +751,7 @@ void TestFileCommands::endingForReal()
     VirtualReader reader;
     QVERIFY(reader.isValid());
     mapPorts({{1, reader.devicePath()}});
-    MSComm &port = *main().MSComm1;
+    MSComm &port = main().port();
     QVERIFY(port.setCommPort(1));
     QVERIFY2(port.setPortOpen(true), qPrintable(port.errorDescription()));
     main().show();

@@ -1,6 +1,7 @@
 #include "LinkFixture.h"
 #include "link/AutoSearch.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/ListSelect.h"
@@ -78,7 +79,8 @@ void TestAutoSearch::startUpFindsCom3At1200()
     ScriptedPrompts prompts;
     prompts.answer(Prompts::Answer::Yes);
     frmMain &w = mainWindowWithoutStartUp();
-    AttemptLog log(w.MSComm1);
+    const MainControls ui(w);
+    AttemptLog log(ui.MSComm1);
     w.Form_Load(); // the start-up: question, Yes, search
 
     const QList<OpenAttempt> expected = {{1, "9600,n,8,1", 8002}, {2, "9600,n,8,1", 8002},
@@ -105,18 +107,18 @@ void TestAutoSearch::startUpFindsCom3At1200()
     QCOMPARE(Forms::get<frmsetting>().Combo1->currentIndex(), 3);
     QCOMPARE(settingsState().baudCode, QStringLiteral("03"));
 
-    QVERIFY(w.MSComm1->PortOpen());
-    QCOMPARE(w.MSComm1->CommPort(), 3);
-    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("1200,n,8,1"));
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->CommPort(), 3);
+    QCOMPARE(ui.MSComm1->Settings(), QStringLiteral("1200,n,8,1"));
     QCOMPARE(reader.lineSpeed(), 1200);
     QCOMPARE(prompts.asked.size(), 1); // the question only
 
     // OK of the progress window confirms the result.
-    w.mnurs->setEnabled(false);
+    ui.mnurs->setEnabled(false);
     QTest::mouseClick(m.Cmd1, Qt::LeftButton);
     QVERIFY(!Forms::isLoaded<Frmmsg1>());
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Com3,1200,n,8,1"));
-    QVERIFY(w.mnurs->isEnabled());
+    QVERIFY(ui.mnurs->isEnabled());
 }
 
 void TestAutoSearch::firstAttempt_data()
@@ -136,10 +138,11 @@ void TestAutoSearch::firstAttempt()
     mapPorts({{1, reader.devicePath()}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
-    AttemptLog log(w.MSComm1);
+    const MainControls ui(w);
+    AttemptLog log(ui.MSComm1);
     if (entry == QLatin1String("menu")) {
         prompts.answer(Prompts::Answer::Yes);
-        w.mnure->trigger();
+        ui.mnure->trigger();
     } else {
         AutoSearch(entry == QLatin1String("write") ? SearchChoices::write()
                                                    : SearchChoices::startUp());
@@ -155,8 +158,8 @@ void TestAutoSearch::firstAttempt()
         QCOMPARE(Forms::get<frmsetting>().Combo1->currentIndex(), 0);
         QCOMPARE(settingsState().baudCode, QStringLiteral("00"));
     }
-    QVERIFY(w.MSComm1->PortOpen());
-    QCOMPARE(w.MSComm1->CommPort(), 1);
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->CommPort(), 1);
 }
 
 void TestAutoSearch::portHeldElsewhereIsPassedOver()
@@ -170,13 +173,14 @@ void TestAutoSearch::portHeldElsewhereIsPassedOver()
 
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
-    AttemptLog log(w.MSComm1);
+    const MainControls ui(w);
+    AttemptLog log(ui.MSComm1);
     AutoSearch(SearchChoices::startUp());
     QCOMPARE(log.attempts, QList<OpenAttempt>({{1, "9600,n,8,1", 8005}, {2, "9600,n,8,1", 0}}));
     QCOMPARE(Module1::comSetting, QStringLiteral("Com2,9600,n,8,1"));
     QVERIFY(held.receivedBytes().isEmpty());
     QVERIFY(other.PortOpen()); // the other program keeps its port
-    QCOMPARE(w.MSComm1->CommPort(), 2);
+    QCOMPARE(ui.MSComm1->CommPort(), 2);
 }
 
 void TestAutoSearch::replyLength_data()
@@ -199,10 +203,11 @@ void TestAutoSearch::replyLength()
     mapPorts({{1, first.devicePath()}, {2, second.devicePath()}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     AutoSearch(SearchChoices::startUp());
     QCOMPARE(first.identifyCount(), 1); // it answered, at the first attempt
     QCOMPARE(Module1::comSetting, QStringLiteral("Com%1,9600,n,8,1").arg(foundOn));
-    QCOMPARE(w.MSComm1->CommPort(), foundOn);
+    QCOMPARE(ui.MSComm1->CommPort(), foundOn);
 }
 
 void TestAutoSearch::nothingAnswers_data()
@@ -229,12 +234,13 @@ void TestAutoSearch::nothingAnswers()
     mapPorts({}); // COM1..COM4 absent: every attempt fails fast
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     Module1::comSetting = QStringLiteral("com2,300,8,n,1");
-    AttemptLog log(w.MSComm1);
+    AttemptLog log(ui.MSComm1);
     if (entry == QLatin1String("menu")) {
         prompts.answer(Prompts::Answer::Yes);
         prompts.answer(Prompts::Answer::Ok);
-        w.mnure->trigger();
+        ui.mnure->trigger();
     } else {
         prompts.answer(Prompts::Answer::Ok);
         AutoSearch(entry == QLatin1String("write") ? SearchChoices::write()
@@ -254,7 +260,7 @@ void TestAutoSearch::nothingAnswers()
     QVERIFY(Forms::isLoaded<Frmmsg1>()); // hidden, not closed
     QVERIFY(!Forms::get<Frmmsg1>().isVisible());
     QCOMPARE(Module1::comSetting, QStringLiteral("com2,300,8,n,1"));
-    QVERIFY(!w.MSComm1->PortOpen());
+    QVERIFY(!ui.MSComm1->PortOpen());
     QVERIFY(!Forms::isLoaded<frmsetting>());
 }
 
@@ -265,6 +271,7 @@ void TestAutoSearch::hiddenWindowComesBackWithItsDots()
     prompts.answer(Prompts::Answer::Ok);
     prompts.answer(Prompts::Answer::Ok);
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     AutoSearch(SearchChoices::menu());
     QPointer<Frmmsg1> first = &Forms::get<Frmmsg1>();
     QVERIFY(!first->isVisible());
@@ -276,7 +283,7 @@ void TestAutoSearch::hiddenWindowComesBackWithItsDots()
         bool visible = false, sameWindow = false, dot = false, labelEmpty = false, ok = false;
     } seen;
     bool looked = false;
-    connect(w.MSComm1, &MSComm::openAttempted, this, [&] {
+    connect(ui.MSComm1, &MSComm::openAttempted, this, [&] {
         if (looked || !Forms::isLoaded<Frmmsg1>())
             return;
         looked = true;
@@ -301,6 +308,7 @@ void TestAutoSearch::earlierResultStaysDuringNewSearch()
     mapPorts({{1, reader->devicePath()}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     AutoSearch(SearchChoices::startUp());
     QPointer<Frmmsg1> m = &Forms::get<Frmmsg1>();
     QVERIFY(m->Cmd1->isVisible());
@@ -309,7 +317,7 @@ void TestAutoSearch::earlierResultStaysDuringNewSearch()
     mapPorts({});
     prompts.answer(Prompts::Answer::Ok);
     bool resultInView = false;
-    connect(w.MSComm1, &MSComm::openAttempted, this, [&] {
+    connect(ui.MSComm1, &MSComm::openAttempted, this, [&] {
         resultInView = m && m->isVisible() && m->Cmd1->isVisible() && m->Line1->isVisible() &&
                        m->Label2->text() == foundText(1, "9600");
     });
@@ -326,34 +334,35 @@ void TestAutoSearch::menuSearchWhileConnected()
     ScriptedPrompts prompts;
     prompts.answer(Prompts::Answer::Yes);
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     // Connected on COM2 at 1200, in binary input mode, with the RS232 view showing.
-    QVERIFY(w.MSComm1->setCommPort(2));
-    QVERIFY(w.MSComm1->setSettings(QStringLiteral("1200,n,8,1")));
-    QVERIFY(w.MSComm1->setPortOpen(true));
-    QVERIFY(w.MSComm1->setInputMode(1));
+    QVERIFY(ui.MSComm1->setCommPort(2));
+    QVERIFY(ui.MSComm1->setSettings(QStringLiteral("1200,n,8,1")));
+    QVERIFY(ui.MSComm1->setPortOpen(true));
+    QVERIFY(ui.MSComm1->setInputMode(1));
     w.show();
-    w.Text2->setPlainText(QStringLiteral("received"));
-    for (QWidget *c : {static_cast<QWidget *>(w.Label1), static_cast<QWidget *>(w.Option3),
-                       static_cast<QWidget *>(w.Option4), static_cast<QWidget *>(w.Text2),
-                       static_cast<QWidget *>(w.Command1)})
+    ui.Text2->setPlainText(QStringLiteral("received"));
+    for (QWidget *c : {static_cast<QWidget *>(ui.Label1), static_cast<QWidget *>(ui.Option3),
+                       static_cast<QWidget *>(ui.Option4), static_cast<QWidget *>(ui.Text2),
+                       static_cast<QWidget *>(ui.Command1)})
         c->show();
 
-    AttemptLog log(w.MSComm1);
-    w.mnure->trigger();
+    AttemptLog log(ui.MSComm1);
+    ui.mnure->trigger();
     // Closed at the first attempt, whatever it carried: COM1 is tried, not refused as in use.
     QCOMPARE(log.attempts.value(0), (OpenAttempt{1, "9600,n,8,1", 8002}));
     QCOMPARE(log.attempts.size(), 2);
     QCOMPARE(Module1::comSetting, QStringLiteral("Com2,9600,n,8,1"));
-    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
-    QCOMPARE(w.MSComm1->InputMode(), 0);
+    QCOMPARE(ui.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(ui.MSComm1->InputMode(), 0);
     QCOMPARE(prompts.asked.constFirst().text, QStringLiteral(" Search for all COM ports"));
     QCOMPARE(prompts.asked.constFirst().title, QStringLiteral("Search for QK-4710"));
     QCOMPARE(prompts.asked.constFirst().buttons, Prompts::Buttons::YesNo);
-    for (QWidget *c : {static_cast<QWidget *>(w.Label1), static_cast<QWidget *>(w.Option3),
-                       static_cast<QWidget *>(w.Option4), static_cast<QWidget *>(w.Text2),
-                       static_cast<QWidget *>(w.Command1)})
+    for (QWidget *c : {static_cast<QWidget *>(ui.Label1), static_cast<QWidget *>(ui.Option3),
+                       static_cast<QWidget *>(ui.Option4), static_cast<QWidget *>(ui.Text2),
+                       static_cast<QWidget *>(ui.Command1)})
         QVERIFY2(!c->isVisible(), qPrintable(c->objectName()));
-    QCOMPARE(w.Text2->toPlainText(), QString());
+    QCOMPARE(ui.Text2->toPlainText(), QString());
 }
 
 void TestAutoSearch::menuSearchAnsweredNo()
@@ -363,29 +372,30 @@ void TestAutoSearch::menuSearchAnsweredNo()
     ScriptedPrompts prompts;
     prompts.answer(Prompts::Answer::No);
     frmMain &w = mainWindowWithoutStartUp();
-    QVERIFY(w.MSComm1->setCommPort(2));
-    QVERIFY(w.MSComm1->setPortOpen(true));
+    const MainControls ui(w);
+    QVERIFY(ui.MSComm1->setCommPort(2));
+    QVERIFY(ui.MSComm1->setPortOpen(true));
     Module1::comSetting = QStringLiteral("com2,9600,8,n,1");
     w.setPanelText(1, QStringLiteral("QK-4710 ON:com2,9600,8,n,1"));
     w.setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
     w.show();
-    w.Label2->show();
-    w.Text3->show();
+    ui.Label2->show();
+    ui.Text3->show();
 
-    AttemptLog log(w.MSComm1);
-    w.mnure->trigger();
+    AttemptLog log(ui.MSComm1);
+    ui.mnure->trigger();
     QCOMPARE(prompts.asked.size(), 1);
     QVERIFY(log.attempts.isEmpty());
-    QVERIFY(w.MSComm1->PortOpen());
-    QCOMPARE(w.MSComm1->CommPort(), 2);
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->CommPort(), 2);
     QCOMPARE(Module1::comSetting, QStringLiteral("com2,9600,8,n,1"));
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Wait"));
     QCOMPARE(w.panelText(2), QString());
     QVERIFY(Forms::isLoaded<form2>());
     QVERIFY(Forms::get<form2>().isVisible());
-    for (QWidget *c : {static_cast<QWidget *>(w.Label1), static_cast<QWidget *>(w.Label2),
-                       static_cast<QWidget *>(w.Option3), static_cast<QWidget *>(w.Option4),
-                       static_cast<QWidget *>(w.Text3)})
+    for (QWidget *c : {static_cast<QWidget *>(ui.Label1), static_cast<QWidget *>(ui.Label2),
+                       static_cast<QWidget *>(ui.Option3), static_cast<QWidget *>(ui.Option4),
+                       static_cast<QWidget *>(ui.Text3)})
         QVERIFY2(!c->isVisible(), qPrintable(c->objectName()));
     QVERIFY(!Forms::isLoaded<Frmmsg1>());
 }
@@ -418,6 +428,7 @@ void TestAutoSearch::nestedCommands()
     for (Prompts::Answer a : answers)
         prompts.answer(a);
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     w.show();
     Forms::get<frmsetting>().show();
     if (command == QLatin1String("manual") || command == QLatin1String("pick")) {
@@ -431,7 +442,7 @@ void TestAutoSearch::nestedCommands()
     QTimer::singleShot(0, &w, [&] {
         ran = true;
         if (command == QLatin1String("search"))
-            w.mnure->trigger();
+            ui.mnure->trigger();
         else if (command == QLatin1String("write"))
             QTest::mouseClick(Forms::get<frmsetting>().Command3, Qt::LeftButton);
         else if (command == QLatin1String("manual"))
@@ -443,8 +454,8 @@ void TestAutoSearch::nestedCommands()
         else if (command == QLatin1String("closeSettings"))
             Forms::get<frmsetting>().close();
     });
-    AttemptLog log(w.MSComm1);
-    w.mnure->trigger();
+    AttemptLog log(ui.MSComm1);
+    ui.mnure->trigger();
     QVERIFY(ran);
     QCOMPARE(log.attempts.size(), attempts);
     QCOMPARE(prompts.pendingAnswers(), 0);
@@ -456,9 +467,9 @@ void TestAutoSearch::nestedCommands()
     if (command != QLatin1String("manual")) // its own attempt comes first there
         QCOMPARE(log.attempts.value(attempts - 2).port, 1);
     QCOMPARE(Module1::comSetting, QStringLiteral("Com2,9600,n,8,1"));
-    QVERIFY(w.MSComm1->PortOpen());
-    QCOMPARE(w.MSComm1->CommPort(), 2);
-    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->CommPort(), 2);
+    QCOMPARE(ui.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
     QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
     QVERIFY(Forms::isLoaded<Frmmsg1>());

@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/ListSelect.h"
@@ -114,7 +115,8 @@ void TestForm2::okUntouchedIdentifiesCom1()
     mapPorts({{1, reader.devicePath()}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
-    w.mnurs->setEnabled(false);
+    const MainControls ui(w);
+    ui.mnurs->setEnabled(false);
     form2 &f = Forms::get<form2>();
     f.show();
     QTest::mouseClick(f.cmdok, Qt::LeftButton);
@@ -125,9 +127,9 @@ void TestForm2::okUntouchedIdentifiesCom1()
     QCOMPARE(Module1::comSetting, QStringLiteral("com1,9600,8,n,1"));
     QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
     QVERIFY(!Forms::isLoaded<form2>());
-    QVERIFY(w.MSComm1->PortOpen());
-    QCOMPARE(w.MSComm1->CommPort(), 1);
-    QCOMPARE(w.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->CommPort(), 1);
+    QCOMPARE(ui.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
     QCOMPARE(Forms::get<frmsetting>().Combo1->currentIndex(), 0);
     QCOMPARE(settingsState().baudCode, QStringLiteral("00"));
     QVERIFY(!Forms::get<frmsetting>().isVisible());
@@ -138,7 +140,7 @@ void TestForm2::okUntouchedIdentifiesCom1()
     QVERIFY(r.Label1->width() >= r.Label1->sizeHint().width()); // sized to its text
     QTest::mouseClick(r.Command1, Qt::LeftButton);
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:com1,9600,8,n,1"));
-    QVERIFY(w.mnurs->isEnabled());
+    QVERIFY(ui.mnurs->isEnabled());
 }
 
 void TestForm2::resultWindowIsReused()
@@ -148,6 +150,7 @@ void TestForm2::resultWindowIsReused()
     mapPorts({{1, first.devicePath()}, {2, second.devicePath()}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     QTest::mouseClick(Forms::get<form2>().cmdok, Qt::LeftButton);
     QPointer<frmmsg> r = &Forms::get<frmmsg>();
     QTest::mouseClick(r->Command1, Qt::LeftButton);
@@ -164,7 +167,7 @@ void TestForm2::resultWindowIsReused()
     QCOMPARE(Forms::get<frmsetting>().Combo1->currentIndex(), 3);
     QTest::mouseClick(r->Command1, Qt::LeftButton);
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:com2,1200,8,n,1"));
-    QCOMPARE(w.MSComm1->CommPort(), 2);
+    QCOMPARE(ui.MSComm1->CommPort(), 2);
     QCOMPARE(second.lineSpeed(), 1200);
 }
 
@@ -185,11 +188,12 @@ void TestForm2::portErrorIsShown()
     mapPorts({{2, device}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     form2 &f = Forms::get<form2>();
     f.show();
     setListIndex(f.cmbComport, 1); // com2, which this machine lacks
-    QCOMPARE(w.MSComm1->CommPort(), 2);
-    QVERIFY(w.MSComm1->setCommPort(previous));
+    QCOMPARE(ui.MSComm1->CommPort(), 2);
+    QVERIFY(ui.MSComm1->setCommPort(previous));
 
     // Another number: the port's failure; the number already set: no reader. Then the device.
     MSComm reference;
@@ -213,7 +217,7 @@ void TestForm2::portErrorIsShown()
     QCOMPARE(prompts.asked[1].title, QString());
     QCOMPARE(prompts.asked[1].buttons, Prompts::Buttons::Ok);
     QCOMPARE(prompts.asked[1].icon, Prompts::Icon::Exclamation);
-    QCOMPARE(w.MSComm1->CommPort(), previous); // put back
+    QCOMPARE(ui.MSComm1->CommPort(), previous); // put back
     QVERIFY(Forms::isLoaded<form2>() && f.isVisible());
     QCOMPARE(f.cmbComport->currentText(), QStringLiteral("com2"));
     QVERIFY(!Forms::isLoaded<frmmsg>());
@@ -226,6 +230,7 @@ void TestForm2::noAnswer()
     mapPorts({{1, reader.devicePath()}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     w.setPanelText(1, QStringLiteral("before"));
     form2 &f = Forms::get<form2>();
     f.show();
@@ -237,7 +242,7 @@ void TestForm2::noAnswer()
     QCOMPARE(prompts.asked[0].icon, Prompts::Icon::Information);
     QCOMPARE(requestSpeeds(reader, ManualRequest), QList<qint32>({9600}));
     QVERIFY(f.isVisible());
-    QVERIFY(w.MSComm1->PortOpen()); // as the open left it
+    QVERIFY(ui.MSComm1->PortOpen()); // as the open left it
     QCOMPARE(w.panelText(1), QStringLiteral("before"));
     QCOMPARE(Module1::comSetting, QString());
 }
@@ -247,28 +252,30 @@ void TestForm2::cancel()
     VirtualReader reader(9600);
     mapPorts({{3, reader.devicePath()}});
     frmMain &w = mainWindowWithoutStartUp();
-    QVERIFY(w.MSComm1->setCommPort(3));
-    QVERIFY(w.MSComm1->setPortOpen(true));
+    const MainControls ui(w);
+    QVERIFY(ui.MSComm1->setCommPort(3));
+    QVERIFY(ui.MSComm1->setPortOpen(true));
     form2 &f = Forms::get<form2>();
     f.show();
     QTest::mouseClick(f.Command2, Qt::LeftButton);
     QVERIFY(!Forms::isLoaded<form2>());
-    QVERIFY(!w.mnurs->isEnabled());
-    QVERIFY(!w.mnukeybo->isEnabled());
+    QVERIFY(!ui.mnurs->isEnabled());
+    QVERIFY(!ui.mnukeybo->isEnabled());
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:No open"));
-    QVERIFY(w.MSComm1->PortOpen()); // the port keeps its state
+    QVERIFY(ui.MSComm1->PortOpen()); // the port keeps its state
 }
 
 void TestForm2::closeBox()
 {
     mapPorts({});
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     w.setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
     form2 &f = Forms::get<form2>();
     f.show();
     QVERIFY(f.close());
     QVERIFY(!Forms::isLoaded<form2>());
-    QVERIFY(w.mnurs->isEnabled());
+    QVERIFY(ui.mnurs->isEnabled());
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Wait"));
 }
 
@@ -277,13 +284,14 @@ void TestForm2::pickingAPortClosesTheConnection()
     VirtualReader reader(9600);
     mapPorts({{1, reader.devicePath()}});
     frmMain &w = mainWindowWithoutStartUp();
-    QVERIFY(w.MSComm1->setPortOpen(true));
+    const MainControls ui(w);
+    QVERIFY(ui.MSComm1->setPortOpen(true));
     form2 &f = Forms::get<form2>();
-    QVERIFY(w.MSComm1->PortOpen()); // the load leaves it alone
+    QVERIFY(ui.MSComm1->PortOpen()); // the load leaves it alone
     f.show();
     setListIndex(f.cmbComport, 3);
-    QVERIFY(!w.MSComm1->PortOpen());
-    QCOMPARE(w.MSComm1->CommPort(), 4);
+    QVERIFY(!ui.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->CommPort(), 4);
 }
 
 void TestForm2::typedPort_data()
@@ -309,6 +317,7 @@ void TestForm2::typedPort()
         typed = reader.devicePath();
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     form2 &f = Forms::get<form2>();
     f.show();
     typePort(f, typed);
@@ -320,10 +329,10 @@ void TestForm2::typedPort()
     QVERIFY(decoy.receivedBytes().isEmpty());
     QCOMPARE(Module1::comSetting, typed + QStringLiteral(",9600,8,n,1"));
     QCOMPARE(Forms::get<frmmsg>().Label1->text(), foundText(typed, "9600"));
-    QVERIFY(w.MSComm1->PortOpen());
-    QCOMPARE(w.MSComm1->deviceName(), reader.devicePath());
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->deviceName(), reader.devicePath());
     if (readerOn)
-        QCOMPARE(w.MSComm1->CommPort(), readerOn);
+        QCOMPARE(ui.MSComm1->CommPort(), readerOn);
 }
 
 void TestForm2::typedTextNamingNoPort_data()
@@ -342,8 +351,9 @@ void TestForm2::typedTextNamingNoPort()
     mapPorts({{1, reader.devicePath()}, {2, reader.devicePath()}});
     ScriptedPrompts prompts;
     frmMain &w = mainWindowWithoutStartUp();
-    QVERIFY(w.MSComm1->setCommPort(2));
-    QVERIFY(w.MSComm1->setPortOpen(true));
+    const MainControls ui(w);
+    QVERIFY(ui.MSComm1->setCommPort(2));
+    QVERIFY(ui.MSComm1->setPortOpen(true));
     form2 &f = Forms::get<form2>();
     f.show();
     typePort(f, typed);
@@ -358,8 +368,8 @@ void TestForm2::typedTextNamingNoPort()
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
     QTest::qWait(50);
     QVERIFY(reader.receivedBytes().isEmpty()); // nothing sent
-    QVERIFY(w.MSComm1->PortOpen());            // nothing changed
-    QCOMPARE(w.MSComm1->CommPort(), 2);
+    QVERIFY(ui.MSComm1->PortOpen());           // nothing changed
+    QCOMPARE(ui.MSComm1->CommPort(), 2);
     QVERIFY(f.isVisible());
     QCOMPARE(Module1::comSetting, QString());
 }
@@ -393,11 +403,12 @@ void TestForm2::searchDuringThePause()
     ScriptedPrompts prompts;
     prompts.answer(Prompts::Answer::Yes);
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     form2 &f = Forms::get<form2>();
     f.show();
     setListIndex(f.cmbComport, 1);
     // The menu search finds COM1 while the identification on com2 pauses.
-    QTimer::singleShot(0, &w, [&] { w.mnure->trigger(); });
+    QTimer::singleShot(0, &w, [&] { ui.mnure->trigger(); });
     QTest::mouseClick(f.cmdok, Qt::LeftButton);
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(requestSpeeds(first, SearchRequest), QList<qint32>({9600}));
@@ -405,8 +416,8 @@ void TestForm2::searchDuringThePause()
     QCOMPARE(requestSpeeds(second, ManualRequest), QList<qint32>({9600}));
     QVERIFY(!first.receivedBytes().contains(ManualRequest));
     QCOMPARE(Module1::comSetting, QStringLiteral("com2,9600,8,n,1"));
-    QCOMPARE(w.MSComm1->CommPort(), 2);
-    QVERIFY(w.MSComm1->PortOpen());
+    QCOMPARE(ui.MSComm1->CommPort(), 2);
+    QVERIFY(ui.MSComm1->PortOpen());
 }
 
 QTEST_MAIN(TestForm2)

@@ -7,6 +7,7 @@
 #include "link/AutoSearch.h"
 #include "link/form2.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -83,6 +84,7 @@ void TestPermission::checkAsUser(const QString &device)
              "the device should be closed to this user");
     mapPorts({{1, device}});
     frmMain &main = mainWindowWithoutStartUp();
+    const MainControls ui(main);
     // The command names this user (the environment still says the user who started the test).
     const QString command = QStringLiteral("sudo adduser %1 ")
                                 .arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
@@ -108,7 +110,7 @@ void TestPermission::checkAsUser(const QString &device)
     // Manual selection on the port number already set: the same advice, not "no reader".
     {
         ScriptedPrompts prompts;
-        QVERIFY(main.MSComm1->setCommPort(1));
+        QVERIFY(ui.MSComm1->setCommPort(1));
         form2 &selection = Forms::get<form2>();
         selection.show();
         QTest::mouseClick(selection.findChild<QPushButton *>(QStringLiteral("cmdok")),

@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/TestForms.h"
 
 #include <QAction>
@@ -124,8 +125,9 @@ void TestSearchWindows::dotsAppearOneByOne()
 void TestSearchWindows::progressOk()
 {
     frmMain &w = mainWindowWithoutStartUp();
-    w.mnurs->setEnabled(false);
-    w.mnukeybo->setEnabled(false);
+    const MainControls ui(w);
+    ui.mnurs->setEnabled(false);
+    ui.mnukeybo->setEnabled(false);
     Module1::comSetting = QStringLiteral("Com2,19200,n,8,1");
     Frmmsg1 &m = Forms::get<Frmmsg1>();
     m.showWindow();
@@ -133,8 +135,8 @@ void TestSearchWindows::progressOk()
     QTest::mouseClick(m.Cmd1, Qt::LeftButton);
     QVERIFY(!Forms::isLoaded<Frmmsg1>()); // closed: the next search makes it anew
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Com2,19200,n,8,1"));
-    QVERIFY(w.mnurs->isEnabled());
-    QVERIFY(w.mnukeybo->isEnabled());
+    QVERIFY(ui.mnurs->isEnabled());
+    QVERIFY(ui.mnukeybo->isEnabled());
 }
 
 void TestSearchWindows::progressClosedWithTitleBar()
@@ -151,9 +153,10 @@ void TestSearchWindows::progressClosedWithTitleBar()
 void TestSearchWindows::resultWindow()
 {
     frmMain &w = mainWindowWithoutStartUp();
+    const MainControls ui(w);
     w.hide();
-    w.mnurs->setEnabled(false);
-    w.mnukeybo->setEnabled(false);
+    ui.mnurs->setEnabled(false);
+    ui.mnukeybo->setEnabled(false);
     frmmsg &r = Forms::get<frmmsg>();
     QVERIFY(w.isVisible()); // its load shows the main window
     QCOMPARE(r.windowTitle(), QStringLiteral("Search QK-4710"));
@@ -175,8 +178,8 @@ void TestSearchWindows::resultWindow()
     QVERIFY(!r.isVisible());
     QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:com3,1200,8,n,1"));
     QVERIFY(w.isVisible());
-    QVERIFY(w.mnurs->isEnabled());
-    QVERIFY(w.mnukeybo->isEnabled());
+    QVERIFY(ui.mnurs->isEnabled());
+    QVERIFY(ui.mnukeybo->isEnabled());
 }
 
 QTEST_MAIN(TestSearchWindows)
