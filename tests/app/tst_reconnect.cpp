@@ -272,7 +272,7 @@ void TestReconnect::userTakesOver()
     // The reader comes back: the user's command has the port now, nothing reopens it.
     QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
     m_reader = plugIn(9600);
-    QTest::qWait(3 * DeviceWatch::PollMs);
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
     QCOMPARE(opened.count(), 0);
     QVERIFY(!w.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), panel1);
@@ -381,7 +381,7 @@ void TestReconnect::exitDuringWait()
 
     QSignalSpy opened(w.MSComm1, &MSComm::openAttempted);
     m_reader = plugIn(9600);
-    QTest::qWait(3 * DeviceWatch::PollMs);
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
     QCOMPARE(opened.count(), 0);
     Module1::programEnding = false;
 }

@@ -234,21 +234,21 @@ void TestDeviceWatch::returnAtTheSameLink()
     DeviceWatch watch;
     DeviceIdentity id;
     id.path = link;
-    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    QSignalSpy returned(&watch, &DeviceWatch::appeared);
     watch.start(id);
     QVERIFY(watch.isWatching());
-    QTest::qWait(2 * DeviceWatch::PollMs);
+    QTest::qWait(2 * DeviceWatch::ReturnPollMs);
     QCOMPARE(returned.count(), 0);
 
     auto back = std::make_unique<VirtualReader>();
     QVERIFY(back->linkAt(link));
-    QVERIFY(returned.wait(DeviceWatch::PollMs * 2));
-    QCOMPARE(returned.first().first().toString(), link);
+    QVERIFY(returned.wait(DeviceWatch::ReturnPollMs * 2));
+    QCOMPARE(returned.first().first().value<Target>().device, link);
     // Said again while the watch goes on (the device may not open at first), until stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 2, DeviceWatch::PollMs * 3);
+    QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 2, DeviceWatch::ReturnPollMs * 3);
     watch.stop();
     const int said = int(returned.count());
-    QTest::qWait(2 * DeviceWatch::PollMs);
+    QTest::qWait(2 * DeviceWatch::ReturnPollMs);
     QCOMPARE(returned.count(), said);
 }
 
@@ -261,14 +261,14 @@ void TestDeviceWatch::folderMadeAfterTheLoss()
     DeviceWatch watch;
     DeviceIdentity id;
     id.path = link;
-    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    QSignalSpy returned(&watch, &DeviceWatch::appeared);
     watch.start(id);
-    QTest::qWait(DeviceWatch::PollMs);
+    QTest::qWait(DeviceWatch::ReturnPollMs);
     QVERIFY(QDir().mkpath(folder));
     VirtualReader reader;
     QVERIFY(reader.linkAt(link));
-    QVERIFY(returned.wait(DeviceWatch::PollMs * 3));
-    QCOMPARE(returned.first().first().toString(), link);
+    QVERIFY(returned.wait(DeviceWatch::ReturnPollMs * 3));
+    QCOMPARE(returned.first().first().value<Target>().device, link);
 }
 
 void TestDeviceWatch::aFileIsNoDevice()
@@ -278,12 +278,12 @@ void TestDeviceWatch::aFileIsNoDevice()
     DeviceWatch watch;
     DeviceIdentity id;
     id.path = path;
-    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    QSignalSpy returned(&watch, &DeviceWatch::appeared);
     watch.start(id);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QTest::qWait(3 * DeviceWatch::PollMs);
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
     QCOMPARE(returned.count(), 0);
 }
 
