@@ -314,8 +314,8 @@ int runMonitor(const MonitorArgs &o)
             if (!p->watch) {
                 p->watch = std::make_unique<DeviceWatch>();
                 QObject::connect(
-                    p->watch.get(), &DeviceWatch::deviceReturned, &loop,
-                    [&, p](const QString &path) {
+                    p->watch.get(), &DeviceWatch::appeared, &loop, [&, p](const Target &back) {
+                        const QString path = back.device;
                         if (!p->waiting)
                             return;
                         auto link = std::make_unique<SerialLink>(path);

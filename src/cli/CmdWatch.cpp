@@ -6,11 +6,11 @@
 #include "cli/Results.h"
 #include "cli/SettingFile.h"
 #include "cli/SignalWatch.h"
-#include "engine/StationWatch.h"
 #include "reader/CommandText.h"
 #include "reader/Protocol.h"
 #include "reader/SettingsDraft.h"
 #include "serial/ComPortMap.h"
+#include "serial/DeviceWatch.h"
 
 #include <QEventLoop>
 #include <QHash>
@@ -155,9 +155,9 @@ int runWatch(const WatchArgs &args)
         job->start();
     };
 
-    StationWatch watch(paths, adapters);
+    DeviceWatch watch;
     QStringList nodes; // every device seen, in the order it came
-    QObject::connect(&watch, &StationWatch::appeared, &loop,
+    QObject::connect(&watch, &DeviceWatch::appeared, &loop,
                      [&](const Target &target, const QString &node) {
                          if (!nodes.contains(node))
                              nodes << node;
@@ -169,7 +169,7 @@ int runWatch(const WatchArgs &args)
                          else
                              startJob(node);
                      });
-    QObject::connect(&watch, &StationWatch::vanished, &loop,
+    QObject::connect(&watch, &DeviceWatch::vanished, &loop,
                      [&](const QString &node) { stations[node].present = false; });
     QObject::connect(SignalWatch::instance(), &SignalWatch::interrupted, &loop, &QEventLoop::quit);
 
@@ -180,7 +180,7 @@ int runWatch(const WatchArgs &args)
         names << QStringLiteral("USB and ACM adapters");
     Console::note(QStringLiteral("watching %1 for readers; Ctrl+C ends")
                       .arg(names.join(QStringLiteral(", "))));
-    watch.start();
+    watch.start(paths, adapters);
     if (SignalWatch::instance()->signalNumber() == 0)
         loop.exec();
     watch.stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SerialLink.h"
+#include "serial/ComPortMap.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -13,14 +14,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// A serial device to try: its COM name where it has one ("COM3", else empty) and its path.
-struct Target
-{
-    QString port;
-    QString device;
-    bool operator==(const Target &) const = default;
-};
 
 struct JobResult
 {

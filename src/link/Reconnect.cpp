@@ -39,7 +39,8 @@ Reconnect::Reconnect(MainWindow &main, QObject *owner) : QObject(owner), m_main(
     connect(&port, &MSComm::openAttempted, this, &Reconnect::portOpenAttempted);
     m_watch = new DeviceWatch(owner);
     m_watch->setObjectName(QStringLiteral("DeviceWatch1"));
-    connect(m_watch, &DeviceWatch::deviceReturned, this, &Reconnect::watchedDeviceBack);
+    connect(m_watch, &DeviceWatch::appeared, this,
+            [this](const Target &target) { watchedDeviceBack(target.device); });
 }
 
 bool Reconnect::linkLost() const

@@ -2,6 +2,15 @@
 
 #include <QString>
 
+// A serial device to try or to watch: its COM name where it has one ("COM3", else empty) and its
+// path.
+struct Target
+{
+    QString port;
+    QString device;
+    bool operator==(const Target &) const = default;
+};
+
 // Which serial device a COM number means on this machine.
 // Windows: COMn is "COMn". Linux: the device named by QK4710_COM<n> when that is set;
 // otherwise the n-th serial port Qt lists, USB and ACM adapters first, then the others by name.

@@ -6,6 +6,7 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
@@ -95,7 +96,11 @@ QString DeviceIdentity::nodeOf(quint64 rdev)
 
 QString DeviceIdentity::keyOf(const QString &path)
 {
-    const QString node = nodeOf(path);
+    return keyOf(path, nodeOf(path));
+}
+
+QString DeviceIdentity::keyOf(const QString &path, const QString &node)
+{
     if (!node.isEmpty())
         return QStringLiteral("node ") + node;
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -114,71 +119,23 @@ QString DeviceIdentity::usbPortOf(const QString &sysfsPath)
     return {};
 }
 
-FolderPoll::FolderPoll(int pollMs, QObject *parent) : QObject(parent)
+DeviceWatch::DeviceWatch(QObject *parent) : QObject(parent)
 {
-    m_poll.setInterval(pollMs);
     m_poll.setTimerType(Qt::CoarseTimer);
-    connect(&m_poll, &QTimer::timeout, this, &FolderPoll::due);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
-        if (!m_active)
+    m_settle.setSingleShot(true);
+    connect(&m_poll, &QTimer::timeout, this, [this] { look(true); });
+    connect(&m_settle, &QTimer::timeout, this, [this] { look(false); });
+    connect(&m_folders, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
+        if (!m_watching)
             return;
 #ifndef Q_OS_WIN
-        emit changed(folder == DevFolder);
+        if (folder == DevFolder)
+            m_devChanged = true; // the list of serial ports may differ
 #else
         Q_UNUSED(folder);
-        emit changed(false);
 #endif
+        look(false);
     });
-}
-
-void FolderPoll::start(const QStringList &paths, bool dev)
-{
-    stop();
-    m_paths = paths;
-    m_dev = dev;
-    m_active = true;
-    refresh();
-    m_poll.start();
-}
-
-void FolderPoll::stop()
-{
-    m_active = false;
-    m_poll.stop();
-    const QStringList folders = m_watcher.directories();
-    if (!folders.isEmpty())
-        m_watcher.removePaths(folders);
-}
-
-void FolderPoll::refresh()
-{
-#ifndef Q_OS_WIN
-    if (!m_active)
-        return;
-    QStringList wanted;
-    if (m_dev)
-        wanted << DevFolder;
-    // A path's own folder, or the nearest one there is (/dev/serial/by-id goes with the last
-    // adapter).
-    for (const QString &path : std::as_const(m_paths)) {
-        QString folder = QFileInfo(path).absolutePath();
-        while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
-            folder = QFileInfo(folder).absolutePath();
-        if (!wanted.contains(folder))
-            wanted << folder;
-    }
-    const QStringList watched = m_watcher.directories();
-    for (const QString &path : std::as_const(wanted)) {
-        if (!watched.contains(path))
-            m_watcher.addPath(path);
-    }
-#endif
-}
-
-DeviceWatch::DeviceWatch(QObject *parent) : QObject(parent), m_looks(PollMs)
-{
-    connect(&m_looks, &FolderPoll::due, this, &DeviceWatch::check);
-    connect(&m_looks, &FolderPoll::changed, this, &DeviceWatch::onFolderChanged);
 }
 
 bool DeviceWatch::canReturn(const QString &path)
@@ -190,78 +147,204 @@ bool DeviceWatch::canReturn(const QString &path)
 #endif
 }
 
+void DeviceWatch::start(const QList<Target> &paths, bool adapters)
+{
+    m_settleMs = SettleMs;
+    m_devicesOnly = false;
+    m_tellAgain = false;
+    m_adapters = adapters;
+    m_returning = {};
+    begin(paths, StationPollMs);
+    look(false);
+}
+
 void DeviceWatch::start(const DeviceIdentity &device)
 {
+    m_settleMs = 0;
+    m_devicesOnly = true;
+    m_tellAgain = true;
+    m_adapters = false;
+    m_returning = device;
+    // Not looked at yet: the device has only just gone.
+    begin({Target{QString(), device.path}}, ReturnPollMs);
+}
+
+void DeviceWatch::begin(const QList<Target> &paths, int pollMs)
+{
     stop();
-    m_device = device;
+    m_paths = paths;
+    m_listed.clear();
+    m_seen.clear();
+    m_present.clear();
+    m_devChanged = m_adapters || m_returning.hasUsbIds;
     m_watching = true;
-    m_scanPorts = device.hasUsbIds;
-    m_looks.start({m_device.path}, m_device.hasUsbIds);
+    watchFolders();
+    m_poll.start(pollMs);
 }
 
 void DeviceWatch::stop()
 {
     m_watching = false;
-    m_looks.stop();
+    m_poll.stop();
+    m_settle.stop();
+    const QStringList folders = m_folders.directories();
+    if (!folders.isEmpty())
+        m_folders.removePaths(folders);
 }
 
-void DeviceWatch::onFolderChanged(bool dev)
+void DeviceWatch::watchFolders()
 {
-    if (!m_watching)
-        return;
-    if (dev)
-        m_scanPorts = m_device.hasUsbIds;
-    // The path at once; another name of the adapter at the next poll, which bounds the cost of
-    // listing ports when /dev changes often.
-    if (pathPresent())
-        check();
+#ifndef Q_OS_WIN
+    QStringList wanted;
+    if (m_adapters || m_returning.hasUsbIds)
+        wanted << DevFolder;
+    // A path's own folder, or the nearest one there is (/dev/serial/by-id goes with the last
+    // adapter).
+    for (const Target &target : std::as_const(m_paths)) {
+        QString folder = QFileInfo(target.device).absolutePath();
+        while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+            folder = QFileInfo(folder).absolutePath();
+        if (!wanted.contains(folder))
+            wanted << folder;
+    }
+    const QStringList watched = m_folders.directories();
+    for (const QString &folder : std::as_const(wanted)) {
+        if (!watched.contains(folder))
+            m_folders.addPath(folder);
+    }
+#endif
 }
 
-bool DeviceWatch::pathPresent() const
+std::optional<DeviceWatch::Sight> DeviceWatch::sightOf(const QString &device) const
 {
 #ifdef Q_OS_WIN
+    // No node to look at: a port is there while the system lists it.
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    return std::any_of(ports.cbegin(), ports.cend(), [this](const QSerialPortInfo &info) {
-        return info.portName().compare(m_device.path, Qt::CaseInsensitive) == 0;
-    });
+    if (std::none_of(ports.cbegin(), ports.cend(), [&](const QSerialPortInfo &info) {
+            return info.portName().compare(device, Qt::CaseInsensitive) == 0;
+        }))
+        return std::nullopt;
+    return Sight{DeviceIdentity::keyOf(device), device, device};
 #else
     struct stat st
     {
     };
-    return ::stat(QFile::encodeName(m_device.path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+    struct stat own
+    {
+    };
+    const QByteArray name = QFile::encodeName(device);
+    if (::stat(name.constData(), &st) != 0 || ::lstat(name.constData(), &own) != 0)
+        return std::nullopt;
+    const bool isDevice = S_ISCHR(st.st_mode);
+    if (m_devicesOnly && !isDevice)
+        return std::nullopt;
+    Sight sight;
+    sight.key = DeviceIdentity::keyOf(device, isDevice ? DeviceIdentity::nodeOf(quint64(st.st_rdev))
+                                                       : QString());
+    sight.instance = QStringLiteral("%1:%2:%3")
+                         .arg(quint64(st.st_dev))
+                         .arg(quint64(st.st_ino))
+                         .arg(quint64(st.st_rdev));
+    sight.stamp = QStringLiteral("%1:%2:%3.%4")
+                      .arg(quint64(own.st_dev))
+                      .arg(quint64(own.st_ino))
+                      .arg(qint64(own.st_ctim.tv_sec))
+                      .arg(qint64(own.st_ctim.tv_nsec));
+    return sight;
 #endif
 }
 
-QString DeviceWatch::findAdapter()
+QList<Target> DeviceWatch::listPorts() const
 {
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports) {
-        if (m_device.sameAdapter(DeviceIdentity::of(info)))
-            return info.systemLocation();
+    QList<Target> found;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        if ((m_adapters && ComPortMap::isAdapterName(info.portName())) ||
+            (m_returning.hasUsbIds && m_returning.sameAdapter(DeviceIdentity::of(info))))
+            found.append({QString(), info.systemLocation()});
     }
-    return {};
+    return found;
 }
 
-void DeviceWatch::check()
+void DeviceWatch::look(bool polled)
 {
     if (!m_watching)
         return;
-    m_looks.refresh();
-    if (pathPresent()) {
-        // A USB device's name may have gone to another adapter meanwhile.
-        const DeviceIdentity now =
-            m_device.hasUsbIds ? DeviceIdentity::of(m_device.path) : DeviceIdentity{};
-        if (!now.hasUsbIds || m_device.sameAdapter(now)) {
-            emit deviceReturned(m_device.path);
+    watchFolders(); // a folder made since
+    QList<Seen> now;
+    bool nameTaken = false;
+    const auto see = [&](const Target &target) {
+        if (std::any_of(now.cbegin(), now.cend(),
+                        [&](const Seen &s) { return s.target.device == target.device; }))
+            return;
+        const std::optional<Sight> sight = sightOf(target.device);
+        if (!sight)
+            return;
+        // A USB adapter's name may have gone to another adapter meanwhile.
+        if (m_returning.hasUsbIds && target.device == m_returning.path) {
+            const DeviceIdentity there = DeviceIdentity::of(target.device);
+            if (there.hasUsbIds && !m_returning.sameAdapter(there)) {
+                nameTaken = true;
+                return;
+            }
+        }
+        const auto old = std::find_if(m_seen.cbegin(), m_seen.cend(), [&](const Seen &s) {
+            return s.target.device == target.device;
+        });
+        // The same while it leads to the same device; before it has settled, also while the
+        // path itself is the same one (a link gone and made again between two looks starts
+        // over).
+        if (old != m_seen.cend() && old->sight.instance == sight->instance &&
+            (old->settled || old->sight.stamp == sight->stamp)) {
+            now << *old;
             return;
         }
-        m_scanPorts = true;
+        Seen seen{target, *sight, {}, false};
+        seen.since.start();
+        now << seen;
+    };
+    for (const Target &target : std::as_const(m_paths))
+        see(target);
+    // After a change of /dev, adapters' names are listed at once; an adapter known by what it is
+    // at the poll, by when the system has told what it is (and a burst of changes costs one
+    // listing), or at once when its old name turned out to be another adapter's.
+    if ((m_devChanged && (m_adapters || polled)) || nameTaken) {
+        m_devChanged = false;
+        m_listed = listPorts();
     }
-    if (!m_scanPorts)
-        return;
-    const QString found = findAdapter();
-    // Listed again at the next poll while the watch goes on, since it may not open at once.
-    m_scanPorts = !found.isEmpty();
-    if (!found.isEmpty())
-        emit deviceReturned(found);
+    for (const Target &target : std::as_const(m_listed))
+        see(target);
+
+    int wait = -1;
+    for (Seen &seen : now) {
+        if (seen.settled)
+            continue;
+        const qint64 left = m_settleMs - seen.since.elapsed();
+        if (left <= 0)
+            seen.settled = true;
+        else if (wait < 0 || left < wait)
+            wait = int(left);
+    }
+    m_seen = now;
+    if (wait >= 0)
+        m_settle.start(wait);
+
+    QStringList present;
+    QList<Target> came; // the first path of each device, in the order watched
+    for (const Seen &seen : std::as_const(m_seen)) {
+        if (!seen.settled || present.contains(seen.sight.key))
+            continue;
+        present << seen.sight.key;
+        came << seen.target;
+    }
+    // Gone first: a device plugged in again between two looks is a new one, gone until its
+    // path has settled again.
+    const QStringList before = std::exchange(m_present, present);
+    for (const QString &key : before) {
+        if (!present.contains(key))
+            emit vanished(key);
+    }
+    for (qsizetype i = 0; i < came.size() && m_watching; ++i) {
+        if (m_tellAgain || !before.contains(present[i]))
+            emit appeared(came[i], present[i]);
+    }
 }

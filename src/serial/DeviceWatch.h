@@ -1,10 +1,16 @@
 #pragma once
 
+#include "serial/ComPortMap.h"
+
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <optional>
 
 class QSerialPortInfo;
 
@@ -36,50 +42,38 @@ struct DeviceIdentity
     // Which device a path names, to tell two names of one device from two devices: its node
     // where it leads to one ("node 188:0"), else where it leads, else the path itself.
     static QString keyOf(const QString &path);
+    // The same for a path whose node is already known (empty: no character device).
+    static QString keyOf(const QString &path, const QString &node);
     // The USB port in a device's sysfs path (".../usb1/1-2/1-2.3/1-2.3:1.0/ttyUSB0" gives
     // "1-2.3"); empty when there is none.
     static QString usbPortOf(const QString &sysfsPath);
 };
 
-// When to look at serial devices again, for the watches of devices: a change in the folder of
-// a path watched (the nearest folder there is, so that one made later is watched once it is
-// there) or in /dev, and, for what the folders do not tell (a symlink's target coming back), a
-// poll. Looks at nothing itself and opens nothing.
-class FolderPoll : public QObject
-{
-    Q_OBJECT
-public:
-    explicit FolderPoll(int pollMs, QObject *parent = nullptr);
-
-    // The folders of paths, and /dev with dev.
-    void start(const QStringList &paths, bool dev);
-    void stop();
-    // Watches the nearest folders there are now.
-    void refresh();
-
-signals:
-    // A watched folder changed; dev when it was /dev (the list of serial ports may differ).
-    void changed(bool dev);
-    // The poll's time.
-    void due();
-
-private:
-    QFileSystemWatcher m_watcher;
-    QTimer m_poll;
-    QStringList m_paths;
-    bool m_dev = false;
-    bool m_active = false;
-};
-
-// Watches for a vanished serial device to come back: the same path, or the same USB adapter
-// under any name. The device's folder is watched for changes and, as a fallback and for retries,
-// looked at PollMs apart; a look is a stat, and the list of serial ports is read only after a
-// change of /dev. Nothing is opened here.
+// Tells when serial devices appear at watched paths and vanish, opening none. A look is a stat
+// of each path; the paths' folders (the nearest there is, so that one made later is watched once
+// it is there) and, where the list of serial ports matters, /dev are watched, so that a change is
+// looked at at once; a poll looks for what the folders do not tell (a symlink's target coming
+// back). The list of serial ports is read only after a change of /dev. A device is known by its
+// key (DeviceIdentity::keyOf): two paths that lead to one device are one device, the first path
+// watched naming it.
+//
+// Two forms of watch:
+// - a station's, start(paths, adapters): looked at at once and StationPollMs apart; what is
+//   there at start counts as appearing, a path counts once it has led to the same device for
+//   SettleMs, and anything at a path counts (what it is, the job on it tells); with adapters,
+//   every USB and ACM adapter the system lists is watched too.
+// - a vanished device's, start(device): at its path, or a USB adapter under whatever name the
+//   system lists it by; first looked at at the first change or poll (ReturnPollMs apart), a
+//   character device counts at once and is told again at every look, since it may not open at
+//   first: stop() the watch once it is open.
 class DeviceWatch : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int PollMs = 500;
+    static constexpr int StationPollMs = 250;
+    // A link that comes and goes faster (a loose plug, a flapping udev rule) is no device.
+    static constexpr int SettleMs = 200;
+    static constexpr int ReturnPollMs = 500;
 
     explicit DeviceWatch(QObject *parent = nullptr);
 
@@ -87,27 +81,53 @@ public:
     // never means the same device again, though a link to one can.
     static bool canReturn(const QString &path);
 
+    void start(const QList<Target> &paths, bool adapters);
     void start(const DeviceIdentity &device);
     void stop();
     bool isWatching() const { return m_watching; }
-    DeviceIdentity device() const { return m_device; }
-
-    // Looks now.
-    void check();
 
 signals:
-    // The device is there, at path (the one watched, or the adapter's new name). Raised again
-    // at later looks while the watch goes on (a device may not open at once): stop() it once
-    // the device is open.
-    void deviceReturned(const QString &path);
+    // A device came, at the first watched path that leads to it (an adapter found in the list
+    // of ports: by the name listed, without a COM name).
+    void appeared(const Target &target, const QString &key);
+    // No path leads to that device any more (or each leads to a new one: a replug).
+    void vanished(const QString &key);
 
 private:
-    void onFolderChanged(bool dev);
-    bool pathPresent() const;
-    QString findAdapter();
+    struct Sight
+    {
+        QString key;
+        QString instance; // the device itself: a replug, or another node, gives another
+        QString stamp;    // the path itself: a link made again gives another
+    };
+    struct Seen
+    {
+        Target target;
+        Sight sight;
+        QElapsedTimer since;
+        bool settled = false;
+    };
 
-    FolderPoll m_looks;
-    DeviceIdentity m_device;
+    void begin(const QList<Target> &paths, int pollMs);
+    void look(bool polled);
+    void watchFolders();
+    std::optional<Sight> sightOf(const QString &device) const;
+    QList<Target> listPorts() const;
+
+    // The form's rules.
+    int m_settleMs = 0;
+    bool m_devicesOnly = false; // only a character device counts
+    bool m_tellAgain = false;   // at every look while it is there
+    bool m_adapters = false;
+    DeviceIdentity m_returning; // the vanished device, known again by what it is
+
+    QList<Target> m_paths;
+    QList<Target> m_listed; // from the list of ports, read after /dev changed
+    QList<Seen> m_seen;     // paths that led to a device at the last look
+    QStringList m_present;  // told as appeared and not yet as vanished
+    QFileSystemWatcher m_folders;
+    QTimer m_poll;
+    QTimer m_settle; // the next look once a path has settled
+    bool m_devChanged = true;
     bool m_watching = false;
-    bool m_scanPorts = false; // /dev changed since the ports were last listed
 };

@@ -278,7 +278,7 @@ void TestReconnect::userTakesOver()
     // The reader comes back: the user's command has the port now, nothing reopens it.
     QSignalSpy opened(ui.MSComm1, &MSComm::openAttempted);
     m_reader = plugIn(9600);
-    QTest::qWait(3 * DeviceWatch::PollMs);
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
     QCOMPARE(opened.count(), 0);
     QVERIFY(!ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(1), panel1);
@@ -390,7 +390,7 @@ void TestReconnect::exitDuringWait()
 
     QSignalSpy opened(ui.MSComm1, &MSComm::openAttempted);
     m_reader = plugIn(9600);
-    QTest::qWait(3 * DeviceWatch::PollMs);
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
     QCOMPARE(opened.count(), 0);
     Module1::programEnding = false;
 }

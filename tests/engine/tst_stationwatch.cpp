@@ -1,7 +1,7 @@
 #include "VirtualReader.h"
 #include "engine/ReaderJob.h"
-#include "engine/StationWatch.h"
 #include "reader/Protocol.h"
+#include "serial/DeviceWatch.h"
 #include "support/ComPorts.h"
 
 #include <QFile>
@@ -42,22 +42,22 @@ void TestStationWatch::init()
 void TestStationWatch::comesAndGoes()
 {
     const Target target{QString(), path(QStringLiteral("ttyQK0"))};
-    StationWatch watch({target}, false);
-    QSignalSpy appeared(&watch, &StationWatch::appeared);
-    QSignalSpy vanished(&watch, &StationWatch::vanished);
-    watch.start();
-    QTest::qWait(StationWatch::PollMs);
+    DeviceWatch watch;
+    QSignalSpy appeared(&watch, &DeviceWatch::appeared);
+    QSignalSpy vanished(&watch, &DeviceWatch::vanished);
+    watch.start({target}, false);
+    QTest::qWait(DeviceWatch::StationPollMs);
     QCOMPARE(appeared.count(), 0);
 
     auto reader = std::make_unique<VirtualReader>();
     QVERIFY(reader->linkAt(target.device));
-    QVERIFY(appeared.wait(StationWatch::SettleMs + 3 * StationWatch::PollMs));
+    QVERIFY(appeared.wait(DeviceWatch::SettleMs + 3 * DeviceWatch::StationPollMs));
     QCOMPARE(appeared.first().at(0).value<Target>(), target);
     const QString node = appeared.first().at(1).toString();
     QVERIFY(!node.isEmpty());
 
     reader->vanish();
-    QVERIFY(vanished.wait(3 * StationWatch::PollMs));
+    QVERIFY(vanished.wait(3 * DeviceWatch::StationPollMs));
     QCOMPARE(vanished.first().at(0).toString(), node);
     QCOMPARE(appeared.count(), 1);
 }
@@ -67,13 +67,13 @@ void TestStationWatch::presentAtStartAppears()
     VirtualReader reader;
     const Target target{QStringLiteral("COM2"), path(QStringLiteral("ttyQK2"))};
     QVERIFY(reader.linkAt(target.device));
-    StationWatch watch({target}, false);
-    QSignalSpy appeared(&watch, &StationWatch::appeared);
-    watch.start();
-    QVERIFY(appeared.wait(StationWatch::SettleMs + 3 * StationWatch::PollMs));
+    DeviceWatch watch;
+    QSignalSpy appeared(&watch, &DeviceWatch::appeared);
+    watch.start({target}, false);
+    QVERIFY(appeared.wait(DeviceWatch::SettleMs + 3 * DeviceWatch::StationPollMs));
     QCOMPARE(appeared.first().at(0).value<Target>(), target);
     // Nothing is opened to tell a device is there.
-    QTest::qWait(StationWatch::PollMs);
+    QTest::qWait(DeviceWatch::StationPollMs);
     QCOMPARE(reader.lineSpeed(), 0);
     QCOMPARE(appeared.count(), 1);
 }
@@ -86,11 +86,11 @@ void TestStationWatch::twoPathsOneDevice()
     QVERIFY(reader.linkAt(link.device));
     // The first path watched that leads to it names it, whichever order the two are in.
     for (const QList<Target> &paths : {QList<Target>{link, own}, QList<Target>{own, link}}) {
-        StationWatch watch(paths, false);
-        QSignalSpy appeared(&watch, &StationWatch::appeared);
-        watch.start();
-        QVERIFY(appeared.wait(StationWatch::SettleMs + 3 * StationWatch::PollMs));
-        QTest::qWait(2 * StationWatch::PollMs);
+        DeviceWatch watch;
+        QSignalSpy appeared(&watch, &DeviceWatch::appeared);
+        watch.start(paths, false);
+        QVERIFY(appeared.wait(DeviceWatch::SettleMs + 3 * DeviceWatch::StationPollMs));
+        QTest::qWait(2 * DeviceWatch::StationPollMs);
         QCOMPARE(appeared.count(), 1);
         QCOMPARE(appeared.first().at(0).value<Target>(), paths.first());
     }
@@ -100,17 +100,17 @@ void TestStationWatch::flappingLinkIsNoDevice()
 {
     VirtualReader reader;
     const QString link = path(QStringLiteral("ttyQK3"));
-    StationWatch watch({{QString(), link}}, false);
-    QSignalSpy appeared(&watch, &StationWatch::appeared);
-    watch.start();
+    DeviceWatch watch;
+    QSignalSpy appeared(&watch, &DeviceWatch::appeared);
+    watch.start({{QString(), link}}, false);
     // Made and taken away again faster than it settles, several times over.
     for (int i = 0; i < 4; ++i) {
         QVERIFY(QFile::link(reader.devicePath(), link));
-        QTest::qWait(StationWatch::SettleMs / 4);
+        QTest::qWait(DeviceWatch::SettleMs / 4);
         QVERIFY(QFile::remove(link));
-        QTest::qWait(StationWatch::SettleMs / 4);
+        QTest::qWait(DeviceWatch::SettleMs / 4);
     }
-    QTest::qWait(StationWatch::SettleMs + StationWatch::PollMs);
+    QTest::qWait(DeviceWatch::SettleMs + DeviceWatch::StationPollMs);
     QCOMPARE(appeared.count(), 0);
 }
 
@@ -123,11 +123,11 @@ void TestStationWatch::reappearsWhileItsJobRuns()
     first->setBehaviour(Behaviour::LateAck);
     first->setAckDelayMs(3000);
     QVERIFY(first->linkAt(target.device));
-    StationWatch watch({target}, false);
-    QSignalSpy appeared(&watch, &StationWatch::appeared);
-    QSignalSpy vanished(&watch, &StationWatch::vanished);
-    watch.start();
-    QVERIFY(appeared.wait(StationWatch::SettleMs + 3 * StationWatch::PollMs));
+    DeviceWatch watch;
+    QSignalSpy appeared(&watch, &DeviceWatch::appeared);
+    QSignalSpy vanished(&watch, &DeviceWatch::vanished);
+    watch.start({target}, false);
+    QVERIFY(appeared.wait(DeviceWatch::SettleMs + 3 * DeviceWatch::StationPollMs));
 
     ReaderJob::Options o;
     o.targets = {target};
@@ -153,7 +153,7 @@ void TestStationWatch::reappearsWhileItsJobRuns()
              QStringLiteral("%1 went away after the settings were sent").arg(target.device));
     // The new reader is another device at the same path: gone first, then come.
     QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 2,
-                              StationWatch::SettleMs + 4 * StationWatch::PollMs);
+                              DeviceWatch::SettleMs + 4 * DeviceWatch::StationPollMs);
     QCOMPARE(vanished.count(), 1);
     QCOMPARE(vanished.first().at(0).toString(), appeared.first().at(1).toString());
     QCOMPARE(appeared.last().at(0).value<Target>(), target);

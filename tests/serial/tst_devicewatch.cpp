@@ -33,6 +33,7 @@ private slots:
     void returnAtTheSameLink();
     void folderMadeAfterTheLoss();
     void aFileIsNoDevice();
+    void returnBesideStation();
 
 private:
     MappedPorts m_ports; // nothing here opens a port; listing them opens none either
@@ -234,21 +235,21 @@ void TestDeviceWatch::returnAtTheSameLink()
     DeviceWatch watch;
     DeviceIdentity id;
     id.path = link;
-    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    QSignalSpy returned(&watch, &DeviceWatch::appeared);
     watch.start(id);
     QVERIFY(watch.isWatching());
-    QTest::qWait(2 * DeviceWatch::PollMs);
+    QTest::qWait(2 * DeviceWatch::ReturnPollMs);
     QCOMPARE(returned.count(), 0);
 
     auto back = std::make_unique<VirtualReader>();
     QVERIFY(back->linkAt(link));
-    QVERIFY(returned.wait(DeviceWatch::PollMs * 2));
-    QCOMPARE(returned.first().first().toString(), link);
+    QVERIFY(returned.wait(DeviceWatch::ReturnPollMs * 2));
+    QCOMPARE(returned.first().first().value<Target>().device, link);
     // Said again while the watch goes on (the device may not open at first), until stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 2, DeviceWatch::PollMs * 3);
+    QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 2, DeviceWatch::ReturnPollMs * 3);
     watch.stop();
     const int said = int(returned.count());
-    QTest::qWait(2 * DeviceWatch::PollMs);
+    QTest::qWait(2 * DeviceWatch::ReturnPollMs);
     QCOMPARE(returned.count(), said);
 }
 
@@ -261,14 +262,14 @@ void TestDeviceWatch::folderMadeAfterTheLoss()
     DeviceWatch watch;
     DeviceIdentity id;
     id.path = link;
-    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    QSignalSpy returned(&watch, &DeviceWatch::appeared);
     watch.start(id);
-    QTest::qWait(DeviceWatch::PollMs);
+    QTest::qWait(DeviceWatch::ReturnPollMs);
     QVERIFY(QDir().mkpath(folder));
     VirtualReader reader;
     QVERIFY(reader.linkAt(link));
-    QVERIFY(returned.wait(DeviceWatch::PollMs * 3));
-    QCOMPARE(returned.first().first().toString(), link);
+    QVERIFY(returned.wait(DeviceWatch::ReturnPollMs * 3));
+    QCOMPARE(returned.first().first().value<Target>().device, link);
 }
 
 void TestDeviceWatch::aFileIsNoDevice()
@@ -278,13 +279,59 @@ void TestDeviceWatch::aFileIsNoDevice()
     DeviceWatch watch;
     DeviceIdentity id;
     id.path = path;
-    QSignalSpy returned(&watch, &DeviceWatch::deviceReturned);
+    QSignalSpy returned(&watch, &DeviceWatch::appeared);
     watch.start(id);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QTest::qWait(3 * DeviceWatch::PollMs);
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
     QCOMPARE(returned.count(), 0);
+}
+
+void TestDeviceWatch::returnBesideStation()
+{
+    // The reconnect's watch of one device beside a station's of many, in one process and one
+    // folder: each keeps its own rules.
+    QTemporaryDir dir;
+    const Target com1{QString(), dir.filePath(QStringLiteral("com1"))};
+    const Target com2{QString(), dir.filePath(QStringLiteral("com2"))};
+    DeviceWatch back, fileBack, station;
+    DeviceIdentity id, fileId;
+    id.path = com1.device;
+    fileId.path = com2.device;
+    QSignalSpy returned(&back, &DeviceWatch::appeared);
+    QSignalSpy fileReturned(&fileBack, &DeviceWatch::appeared);
+    QSignalSpy appeared(&station, &DeviceWatch::appeared);
+    QSignalSpy vanished(&station, &DeviceWatch::vanished);
+    back.start(id);
+    fileBack.start(fileId);
+    station.start({com1, com2}, false);
+
+    auto reader = std::make_unique<VirtualReader>();
+    QVERIFY(reader->linkAt(com1.device));
+    QFile file(com2.device);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Told again while it is there, to the reconnect only; a file is no device to it, but is
+    // something at a station's path.
+    QTRY_VERIFY_WITH_TIMEOUT(returned.count() >= 2, 3 * DeviceWatch::ReturnPollMs);
+    for (const QList<QVariant> &args : std::as_const(returned))
+        QCOMPARE(args.first().value<Target>(), com1);
+    QTRY_COMPARE_WITH_TIMEOUT(appeared.count(), 2,
+                              DeviceWatch::SettleMs + 3 * DeviceWatch::StationPollMs);
+    QTest::qWait(2 * DeviceWatch::StationPollMs);
+    QCOMPARE(appeared.count(), 2);
+    QCOMPARE(fileReturned.count(), 0);
+    const QList<Target> came{appeared.at(0).first().value<Target>(),
+                             appeared.at(1).first().value<Target>()};
+    QVERIFY(came.contains(com1) && came.contains(com2));
+    const QString readerKey = appeared.at(came.indexOf(com1)).at(1).toString();
+
+    // The reconnect's watch ends once its port is open; the station's goes on.
+    back.stop();
+    reader->vanish();
+    QVERIFY(vanished.wait(3 * DeviceWatch::StationPollMs));
+    QCOMPARE(vanished.first().first().toString(), readerKey);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceWatch)
