@@ -92,6 +92,8 @@ check "depends on a CJK font (fonts-wqy-microhei or another)" \
   grep -Eq "(^|, )fonts-wqy-microhei( |,|\||$)" <<<"$depends"
 # No X server on a Wayland session: Qt's Wayland plugin is a package of its own.
 check "depends on qt6-wayland" grep -Eq "(^|, )qt6-wayland( |,|$)" <<<"$depends"
+# Qt's own buttons and dialogs in the windows' language.
+check "depends on qt6-translations-l10n" grep -Eq "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends"
 check "depends on no development or sanitizer package" \
   bash -c '! grep -Eq "(-dev( |,|$)|libasan|libubsan)" <<<"$1"' _ "$depends"
 check "description lines fit 80 columns" \
