@@ -53,7 +53,9 @@ void remove(QTranslator *&translator)
 
 // Chinese in the fonts of the desktop (the default, the menus', the message boxes') is drawn in
 // the windows' Chinese faces: Qt would take fontconfig's choice for the session's LANG, under
-// LANG=C or en_US Noto's Japanese forms. Qt tries a family's substitutes before its own choice.
+// LANG=C or en_US Noto's Japanese forms. Qt tries a family's substitutes before its own choice;
+// where the desktop's font is only fontconfig's generic name ("Sans Serif", no desktop theme),
+// the Chinese face draws the whole text, as on a Chinese desktop.
 void useChineseFaces(bool chinese)
 {
     for (const QString &family : std::as_const(substituted))
