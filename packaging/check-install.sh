@@ -268,4 +268,24 @@ if [ -n "$window" ]; then
 fi
 kill "$app" 2>/dev/null
 
+# Under a Chinese locale the installed program is in Chinese: its translations are compiled in.
+# The title is read as the window manager shows it (_NET_WM_NAME): xdotool reads WM_NAME,
+# where Qt puts a title that is not Latin-1 garbled.
+zh_title="QK4710 实用工具 V1.7 发布：2002/04"
+LANGUAGE= LC_ALL= LC_MESSAGES= LANG=zh_CN.UTF-8 QT_QPA_PLATFORM=xcb "$exe" >"$work/x11-zh.log" 2>&1 &
+app=$!
+pids+=("$app")
+shown=""
+for _ in $(seq 100); do
+  for id in $(xdotool search --all --pid "$app" 2>/dev/null); do
+    [ "$(LC_ALL=C.UTF-8 xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME = \"$zh_title\"" ] &&
+      shown=$id
+  done
+  [ -n "$shown" ] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.2
+done
+check "main window titled \"$zh_title\" under LANG=zh_CN.UTF-8" test -n "$shown"
+kill "$app" 2>/dev/null
+
 finish
