@@ -92,6 +92,8 @@ check "depends on a CJK font (fonts-wqy-microhei or another)" \
   grep -Eq "(^|, )fonts-wqy-microhei( |,|\||$)" <<<"$depends"
 # No X server on a Wayland session: Qt's Wayland plugin is a package of its own.
 check "depends on qt6-wayland" grep -Eq "(^|, )qt6-wayland( |,|$)" <<<"$depends"
+# Qt's own buttons and dialogs in the windows' language.
+check "depends on qt6-translations-l10n" grep -Eq "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends"
 check "depends on no development or sanitizer package" \
   bash -c '! grep -Eq "(-dev( |,|$)|libasan|libubsan)" <<<"$1"' _ "$depends"
 check "description lines fit 80 columns" \
@@ -264,6 +266,26 @@ if [ -n "$window" ]; then
   check "window class '$class' matches the desktop entry's StartupWMClass" \
     test "$class" = "$(key StartupWMClass)"
 fi
+kill "$app" 2>/dev/null
+
+# Under a Chinese locale the installed program is in Chinese: its translations are compiled in.
+# The title is read as the window manager shows it (_NET_WM_NAME): xdotool reads WM_NAME,
+# where Qt puts a title that is not Latin-1 garbled.
+zh_title="QK4710 实用工具 V1.7 发布：2002/04"
+LANGUAGE= LC_ALL= LC_MESSAGES= LANG=zh_CN.UTF-8 QT_QPA_PLATFORM=xcb "$exe" >"$work/x11-zh.log" 2>&1 &
+app=$!
+pids+=("$app")
+shown=""
+for _ in $(seq 100); do
+  for id in $(xdotool search --all --pid "$app" 2>/dev/null); do
+    [ "$(LC_ALL=C.UTF-8 xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME = \"$zh_title\"" ] &&
+      shown=$id
+  done
+  [ -n "$shown" ] && break
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.2
+done
+check "main window titled \"$zh_title\" under LANG=zh_CN.UTF-8" test -n "$shown"
 kill "$app" 2>/dev/null
 
 finish

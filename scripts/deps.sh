@@ -8,6 +8,8 @@ packages=(build-essential cmake ninja-build pkg-config clang-format
           qt6-base-dev qt6-serialport-dev libgl-dev libcli11-dev
           fonts-wqy-microhei qt6-wayland
           fonts-noto-cjk               # the fit of every text with the other CJK face
+          qt6-l10n-tools qt6-tools-dev # the translations: lupdate, lrelease, their CMake functions
+          qt6-translations-l10n        # Qt's own texts in the windows' language
           desktop-file-utils appstream # the checks of the menu entry and the metainfo
           weston qt6-gtk-platformtheme adwaita-qt6 # the windows under Wayland, GNOME's themes
           at-spi2-core dbus-daemon python3-pyatspi # what a screen reader reads

@@ -10,6 +10,9 @@
 #                          click on it (checked in the window manager's stacking order, as for
 #                          the search result)
 #   rs232-test.png         the RS232 test view showing the reader's token reads
+#   startup-question-zh_CN.png, main-window-zh_CN.png (in its RS232 view),
+#   settings-window-zh_CN.png
+#                          the same windows under LANG=zh_CN.UTF-8
 # Fixed-size windows are checked to offer no maximize action (openbox's allowed actions).
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
 #     BUILD_DIR: default build/ (configured and built if needed); OUT_DIR: default docs/screenshots
@@ -226,6 +229,62 @@ check_no_maximize "$user" "User Setting"
 xdotool mousemove --window "$main" 12 300 click 1 sleep 0.5 mousemove 0 0
 check_above "$user" "$main" "User Setting"
 shoot_pair "$main" "$user" "$out/user-setting-above-main.png"
+
+# The windows in Simplified Chinese: the utility started again under a zh_CN locale. A window is
+# found by its title as translations/qk4710-utility_zh_CN.ts gives it (the English one while a
+# text has no translation).
+zh_cn() {
+  python3 - "$top/translations/qk4710-utility_zh_CN.ts" "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+ts, source = sys.argv[1:]
+for message in ET.parse(ts).getroot().iter('message'):
+    translation = message.find('translation')
+    if (message.findtext('source') == source and translation is not None and translation.text
+            and translation.get('type') is None):
+        print(translation.text)
+        sys.exit()
+print(source)
+PY
+}
+# wait_title TITLE: as wait_window, by the title as the window manager shows it
+# (_NET_WM_NAME): a title that is not Latin-1 reaches WM_NAME, which xdotool matches, garbled.
+wait_title() {
+  local id
+  for _ in $(seq 150); do
+    for id in $(xdotool search --all --onlyvisible --pid "$app" 2>/dev/null); do
+      if [ "$(LC_ALL=C.UTF-8 xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME = \"$1\"" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    kill -0 "$app" 2>/dev/null || fail "the utility ended while waiting for \"$1\""
+    sleep 0.2
+  done
+  fail "no window \"$1\" appeared"
+}
+kill "$app"
+wait "$app" 2>/dev/null || true
+LANGUAGE= LC_ALL= LC_MESSAGES= LANG=zh_CN.UTF-8 "$build/src/qk4710-utility" >"$work/utility-zh_CN.log" 2>&1 &
+app=$!
+pids+=("$app")
+question=$(wait_title "$(zh_cn "Search for QK-4710")")
+xdotool mousemove 0 0
+shoot "$question" "$out/startup-question-zh_CN.png"
+xdotool windowactivate --sync "$question" key --clearmodifiers Return
+sleep 5 # the search finds the reader on COM1 and its result window shows OK
+main=$(wait_title "$(zh_cn "QK4710 Utility V1.7 Released:2002/04")")
+found=$(wait_title "$(zh_cn "Search for QK-4710")") # the question is gone: the search result
+xdotool windowactivate --sync "$found" sleep 0.5 key --clearmodifiers Return
+sleep 1
+# Test, RS232: the reader's reads in the test view.
+xdotool mousemove --window "$main" 230 150 click 1 sleep 0.3 key --clearmodifiers alt+d sleep 0.5 \
+  key r mousemove 0 0
+sleep 3.5
+shoot "$main" "$out/main-window-zh_CN.png"
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+s
+settings=$(wait_title "$(zh_cn "FILE SETTING")")
+xdotool mousemove 0 0
+shoot "$settings" "$out/settings-window-zh_CN.png"
 
 # Under Wayland (Weston, headless; Qt draws the title bars): the main window in its RS232 view,
 # "FILE SETTING" and "User Setting", shown by the test build's window program.

@@ -3,10 +3,12 @@
 #include "comm/Module1.h"
 #include "ui/AppInfo.h"
 #include "ui/Forms.h"
+#include "ui/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QStringList>
 
 #include <cstdio>
@@ -107,7 +109,8 @@ int main(int argc, char *argv[])
     describeOptions(parser);
     parser.process(app);
 
-    Forms::get<frmMain>(); // its Load is the start-up
+    Translations::install(QLocale::system()); // before the first window
+    Forms::get<frmMain>();                    // its Load is the start-up
     // Exit chosen during the start-up search ends here, before the event loop.
     const int status = Module1::programEnding ? 0 : QApplication::exec();
     Forms::destroy<frmMain>();

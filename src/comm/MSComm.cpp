@@ -58,9 +58,9 @@ void MSComm::clearError()
 bool MSComm::setCommPort(int port)
 {
     if (PortOpen())
-        return fail(PortOpenNow, QStringLiteral("Operation not valid while the port is opened"));
+        return fail(PortOpenNow, tr("Operation not valid while the port is opened"));
     if (port < 1 || port > 255)
-        return fail(PortInvalid, QStringLiteral("Invalid port number"));
+        return fail(PortInvalid, tr("Invalid port number"));
     m_commPort = port;
     m_explicitDevice.clear();
     return true;
@@ -69,7 +69,7 @@ bool MSComm::setCommPort(int port)
 bool MSComm::setCommDevice(const QString &device)
 {
     if (PortOpen())
-        return fail(PortOpenNow, QStringLiteral("Operation not valid while the port is opened"));
+        return fail(PortOpenNow, tr("Operation not valid while the port is opened"));
     m_explicitDevice = device;
     return true;
 }
@@ -125,8 +125,8 @@ bool MSComm::setSettings(const QString &settings)
 {
     LineSettings line;
     if (!parseSettings(settings, &line))
-        return fail(InvalidPropertyValue, QStringLiteral("Invalid property value: '%1' is not a "
-                                                         "line setting such as 9600,n,8,1")
+        return fail(InvalidPropertyValue, tr("Invalid property value: '%1' is not a "
+                                             "line setting such as 9600,n,8,1")
                                               .arg(settings));
     if (PortOpen() && !applySettings(line))
         return false;
@@ -142,8 +142,7 @@ bool MSComm::applySettings(const LineSettings &line)
     if (!ok) {
         const QString why = m_port.errorString();
         m_port.clearError();
-        return fail(SetCommStateFailed,
-                    QStringLiteral("Could not set comm state (%1): %2").arg(m_device, why));
+        return fail(SetCommStateFailed, tr("Could not set comm state (%1): %2").arg(m_device, why));
     }
     return true;
 }
@@ -169,24 +168,23 @@ bool MSComm::openPort()
     if (m_lost)
         deviceVanished(); // reported, not lost silently
     if (m_port.isOpen())
-        return fail(PortAlreadyOpen, QStringLiteral("Port already open"));
+        return fail(PortAlreadyOpen, tr("Port already open"));
     LineSettings line;
     if (!parseSettings(m_settings, &line))
-        return fail(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+        return fail(InvalidPropertyValue, tr("Invalid property value"));
 
     m_device = m_explicitDevice.isEmpty() ? ComPortMap::deviceFor(m_commPort) : m_explicitDevice;
     if (m_device.isEmpty())
-        return fail(PortInvalid, QStringLiteral("Invalid port number: COM%1 has no serial "
-                                                "device on this machine")
+        return fail(PortInvalid, tr("Invalid port number: COM%1 has no serial "
+                                    "device on this machine")
                                      .arg(m_commPort));
     if (!PortAccess::exists(m_device)) // before Qt takes a lock file named after the device
-        return fail(PortInvalid,
-                    QStringLiteral("Invalid port number: %1 does not exist").arg(m_device));
+        return fail(PortInvalid, tr("Invalid port number: %1 does not exist").arg(m_device));
     // Qt reads the lock file blindly; one that is no regular file could hang the open.
     const SerialLock::State lock = SerialLock::check(m_device);
     if (lock.kind != SerialLock::Kind::Free)
         return fail(PortAlreadyOpen,
-                    QStringLiteral("Port already open: ") + SerialLock::busyText(m_device, lock));
+                    tr("Port already open: ") + SerialLock::busyText(m_device, lock));
     m_port.setPortName(m_device);
     m_port.clearError();
     if (!m_port.open(QIODevice::ReadWrite)) {
@@ -220,11 +218,10 @@ bool MSComm::checkOpen()
         // Seen before the queued report ran: report the loss now, and say what happened.
         const QString device = m_device;
         deviceVanished();
-        return fail(PortNotOpen,
-                    QStringLiteral("The serial device %1 was disconnected").arg(device));
+        return fail(PortNotOpen, tr("The serial device %1 was disconnected").arg(device));
     }
     if (!m_port.isOpen())
-        return fail(PortNotOpen, QStringLiteral("Operation valid only when the port is open"));
+        return fail(PortNotOpen, tr("Operation valid only when the port is open"));
     return true;
 }
 
@@ -245,7 +242,7 @@ bool MSComm::Output(const QByteArray &bytes)
     if (m_port.write(bytes) != bytes.size()) {
         const QString why = m_port.errorString();
         deviceVanished();
-        return fail(WriteFailed, QStringLiteral("Error writing to %1: %2").arg(m_device, why));
+        return fail(WriteFailed, tr("Error writing to %1: %2").arg(m_device, why));
     }
     // Qt buffers writes; put the bytes on their way as the classic control did.
     const QDeadlineTimer deadline(WriteTimeoutMs);
@@ -253,13 +250,13 @@ bool MSComm::Output(const QByteArray &bytes)
         if (!m_port.waitForBytesWritten(int(deadline.remainingTime())) || m_lost) {
             if (m_lost || !m_port.isOpen()) {
                 deviceVanished();
-                return fail(WriteFailed, QStringLiteral("Error writing to %1: the device is "
-                                                        "gone")
+                return fail(WriteFailed, tr("Error writing to %1: the device is "
+                                            "gone")
                                              .arg(m_device));
             }
             if (deadline.hasExpired())
-                return fail(WriteFailed, QStringLiteral("Error writing to %1: the device "
-                                                        "accepts no data")
+                return fail(WriteFailed, tr("Error writing to %1: the device "
+                                            "accepts no data")
                                              .arg(m_device));
         }
     }
@@ -283,7 +280,7 @@ QVariant MSComm::Input()
 bool MSComm::setInputMode(int mode)
 {
     if (mode != 0 && mode != 1)
-        return fail(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+        return fail(InvalidPropertyValue, tr("Invalid property value"));
     m_inputMode = mode;
     return true;
 }
@@ -308,8 +305,7 @@ bool MSComm::waitForInput(int msecs)
         if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError &&
             error != QSerialPort::UnsupportedOperationError) {
             deviceVanished();
-            return fail(ReadFailed,
-                        QStringLiteral("Error reading %1: the device is gone").arg(m_device));
+            return fail(ReadFailed, tr("Error reading %1: the device is gone").arg(m_device));
         }
         m_port.clearError();
     }
@@ -363,6 +359,5 @@ void MSComm::deviceVanished()
     const QString device = m_device;
     const QString why = m_port.errorString();
     closePort();
-    emit deviceLost(
-        QStringLiteral("The serial device %1 is gone (%2); the port was closed.").arg(device, why));
+    emit deviceLost(tr("The serial device %1 is gone (%2); the port was closed.").arg(device, why));
 }

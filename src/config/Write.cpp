@@ -7,6 +7,7 @@
 #include "ui/Forms.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
+#include "ui/StatusTexts.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -14,8 +15,16 @@
 
 namespace {
 
-const QString WriteTitle = QStringLiteral("Write");
-const QString CheckAgain = QStringLiteral("Check the connection and search for the QK-4710 again.");
+// Looked up when shown: the translation is loaded after static initialisation.
+QString writeTitle()
+{
+    return frmsetting::tr("Write");
+}
+
+QString checkAgain()
+{
+    return frmsetting::tr("Check the connection and search for the QK-4710 again.");
+}
 
 // A serial step failed: say so and leave the port closed, a state the user can see and mend.
 // When the reader went, say that: the port reopens by itself once it is back.
@@ -23,19 +32,18 @@ void serialFailure(MainWindow &main, MSComm &port, const QString &what, const QS
 {
     if (main.reconnect().linkLost()) {
         port.clearError();
-        ask(QStringLiteral("%1\nConnect it again: the port reopens by itself when it is back.")
+        ask(frmsetting::tr("%1\nConnect it again: the port reopens by itself when it is back.")
                 .arg(whenLost),
-            WriteTitle, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+            writeTitle(), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
         return;
     }
     const QString why = port.errorDescription();
     port.setPortOpen(false);
     port.clearError();
-    main.setPanelText(1, QStringLiteral("QK-4710 ON:No Open"));
-    ask(QStringLiteral("%1%2\n%3")
-            .arg(what, why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": %1.").arg(why),
-                 CheckAgain),
-        WriteTitle, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+    main.setPanelText(1, StatusTexts::noOpen());
+    ask(why.isEmpty() ? frmsetting::tr("%1.\n%2").arg(what, checkAgain())
+                      : frmsetting::tr("%1: %2.\n%3").arg(what, why, checkAgain()),
+        writeTitle(), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
 
 } // namespace
@@ -47,14 +55,13 @@ void frmsetting::Command3_Click()
     QPointer<MSComm> port = &main->port();
 
     if (!port->PortOpen()) {
-        if (ask(QStringLiteral("Would you search QK-4710 and write datum to device?"),
-                QStringLiteral("QK4710 No Open"), Prompts::Buttons::YesNo,
-                Prompts::Icon::None) != Prompts::Answer::Yes)
+        if (ask(tr("Would you search QK-4710 and write datum to device?"), tr("QK4710 No Open"),
+                Prompts::Buttons::YesNo, Prompts::Icon::None) != Prompts::Answer::Yes)
             return;
         main->reconnect().endWait(); // this Write finds the reader now
         show();
         raise();
-        main->setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+        main->setPanelText(1, StatusTexts::wait());
         // Yes searches (found or not, nothing is sent in this click; a later Write writes);
         // No shows the manual port selection, which ends this Write below.
         if (main->askAndSearch(SearchEntry::Write))
@@ -74,10 +81,9 @@ void frmsetting::Command3_Click()
     const QByteArray bytes = CommandBytes(text);
     for (const char byte : bytes) {
         if (!port->Output(QByteArray(1, byte))) {
-            serialFailure(*main, *port,
-                          QStringLiteral("The settings could not be sent to the QK-4710"),
-                          QStringLiteral("The QK-4710 was disconnected while the settings were "
-                                         "sent: they may not have been taken."));
+            serialFailure(*main, *port, tr("The settings could not be sent to the QK-4710"),
+                          tr("The QK-4710 was disconnected while the settings were sent: they "
+                             "may not have been taken."));
             return;
         }
     }
@@ -85,19 +91,18 @@ void frmsetting::Command3_Click()
     bool acknowledged = false;
     if (!Module1::WaitReply(*port, QString(QChar(uchar(Protocol::AckByte))), Protocol::AckTimeoutMs,
                             &acknowledged)) {
-        serialFailure(*main, *port,
-                      QStringLiteral("The QK-4710's answer to the settings could not be read"),
-                      QStringLiteral("The QK-4710 was disconnected before it confirmed the "
-                                     "settings: they may not have been taken."));
+        serialFailure(*main, *port, tr("The QK-4710's answer to the settings could not be read"),
+                      tr("The QK-4710 was disconnected before it confirmed the settings: they "
+                         "may not have been taken."));
         return;
     }
     if (!acknowledged) {
         // The reader may still work at its old rate: leave the port as it is.
-        ask(QStringLiteral("The QK-4710 did not confirm the settings within %1 ms, so they may "
-                           "not have been taken.\n%2")
+        ask(tr("The QK-4710 did not confirm the settings within %1 ms, so they may not have "
+               "been taken.\n%2")
                 .arg(Protocol::AckTimeoutMs)
-                .arg(CheckAgain),
-            WriteTitle, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+                .arg(checkAgain()),
+            writeTitle(), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
         return;
     }
 
@@ -109,8 +114,8 @@ void frmsetting::Command3_Click()
     if (rate.isEmpty() && self)
         rate = Combo1->currentText();
 
-    ask(QStringLiteral("Congratulation! The data has been write to QK-4710"),
-        QStringLiteral("Successful"), Prompts::Buttons::Ok, Prompts::Icon::None);
+    ask(tr("Congratulation! The data has been write to QK-4710"), tr("Successful"),
+        Prompts::Buttons::Ok, Prompts::Icon::None);
     if (!main || !port)
         return;
 
@@ -121,13 +126,11 @@ void frmsetting::Command3_Click()
         if (port->errorNumber() == MSComm::PortInvalid && !main->reconnect().linkLost())
             main->reconnect().portLost(port->errorDescription());
         if (main->reconnect().linkLost() && port->Settings() == settings)
-            main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + settings);
-        serialFailure(*main, *port,
-                      QStringLiteral("The port could not be reopened at \"%1\"").arg(settings),
-                      QStringLiteral("The QK-4710 was disconnected before the port was reopened "
-                                     "at \"%1\".")
+            main->reconnect().setLinkText(StatusTexts::on() + settings);
+        serialFailure(*main, *port, tr("The port could not be reopened at \"%1\"").arg(settings),
+                      tr("The QK-4710 was disconnected before the port was reopened at \"%1\".")
                           .arg(settings));
         return;
     }
-    main->setPanelText(1, QStringLiteral("QK-4710 ON:") + settings);
+    main->setPanelText(1, StatusTexts::on() + settings);
 }

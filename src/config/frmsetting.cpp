@@ -43,7 +43,7 @@ QChar refusedCharacter(const QString &text)
 frmsetting::frmsetting() : QWidget(MainWindow::owner(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmsetting"));
-    setWindowTitle(QStringLiteral("FILE SETTING"));
+    setWindowTitle(tr("FILE SETTING"));
     WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(12));
     WindowSetup::setFixedSize(this, QSize(twips(6030), twips(5280)));
@@ -51,9 +51,9 @@ frmsetting::frmsetting() : QWidget(MainWindow::owner(), Qt::Dialog)
         setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                         screen->availableGeometry()));
 
-    const auto label = [this](QLabel *&target, const char *name, const char *caption, int left,
+    const auto label = [this](QLabel *&target, const char *name, const QString &caption, int left,
                               int top, int width, int height) {
-        target = new QLabel(QString::fromLatin1(caption), this);
+        target = new QLabel(caption, this);
         target->setObjectName(QLatin1String(name));
         placeTwips(target, left, top, width, height);
     };
@@ -85,20 +85,20 @@ frmsetting::frmsetting() : QWidget(MainWindow::owner(), Qt::Dialog)
         placeTwips(target, 3360, top, 2535, 372);
     };
 
-    label(Label2, "Label2", "QK-4710 related setting: ", 120, 120, 6015, 495);
-    label(Label1, "Label1", "Baud Value", 240, 600, 1932, 372);
+    label(Label2, "Label2", tr("QK-4710 related setting: "), 120, 120, 6015, 495);
+    label(Label1, "Label1", tr("Baud Value"), 240, 600, 1932, 372);
     list(Combo1, "Combo1", 600);
-    label(Label3, "Label3", "Delimiter", 240, 1080, 2052, 492);
+    label(Label3, "Label3", tr("Delimiter"), 240, 1080, 2052, 492);
     list(Combo3, "Combo3", 1080);
-    label(Label4, "Label4", "Form Character", 240, 1560, 2172, 492);
+    label(Label4, "Label4", tr("Form Character"), 240, 1560, 2172, 492);
     list(Combo4, "Combo4", 1560);
-    label(Label5, "Label5", "Number Of Charater", 240, 2040, 2892, 492);
+    label(Label5, "Label5", tr("Number Of Charater"), 240, 2040, 2892, 492);
     list(Combo5, "Combo5", 2040);
-    label(Label6, "Label6", "Prefix Character:", 240, 2520, 2772, 492);
+    label(Label6, "Label6", tr("Prefix Character:"), 240, 2520, 2772, 492);
     field(Text1, "Text1", 2520);
-    label(Label7, "Label7", "Postfix Character:", 240, 3000, 2772, 372);
+    label(Label7, "Label7", tr("Postfix Character:"), 240, 3000, 2772, 372);
     field(Text2, "Text2", 3000);
-    label(Label8, "Label8", "Onremove Character:", 240, 3480, 3012, 372);
+    label(Label8, "Label8", tr("Onremove Character:"), 240, 3480, 3012, 372);
     field(Text3, "Text3", 3480);
 
     // A screen reader names each list and field by its label, not by its value.
@@ -113,21 +113,21 @@ frmsetting::frmsetting() : QWidget(MainWindow::owner(), Qt::Dialog)
         control->setAccessibleName(label->text());
     }
 
-    Check1 = new QCheckBox(QStringLiteral("Enable Keyboard Lock"), this);
+    Check1 = new QCheckBox(tr("Enable Keyboard Lock"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     placeTwips(Check1, 240, 3840, 5775, 372);
 
-    label(Label9, "Label9", "( When ibutton disconnected )", 360, 4200, 3972, 252);
+    label(Label9, "Label9", tr("( When ibutton disconnected )"), 360, 4200, 3972, 252);
 
-    const auto button = [this](QPushButton *&target, const char *name, const char *caption,
+    const auto button = [this](QPushButton *&target, const char *name, const QString &caption,
                                int left) {
-        target = new QPushButton(QString::fromLatin1(caption), this);
+        target = new QPushButton(caption, this);
         target->setObjectName(QLatin1String(name));
         placeTwips(target, left, 4680, 975, 375);
     };
-    button(Command1, "Command1", "OK", 720);
-    button(Command2, "Command2", "Abort", 2520);
-    button(Command3, "Command3", " Write ", 4320);
+    button(Command1, "Command1", tr("OK"), 720);
+    button(Command2, "Command2", tr("Abort"), 2520);
+    button(Command3, "Command3", tr(" Write "), 4320);
 
     connect(Combo1, &QComboBox::activated, this, &frmsetting::Combo1_Click);
     connect(Combo3, &QComboBox::activated, this, &frmsetting::Combo3_Click);
@@ -246,10 +246,10 @@ void frmsetting::fieldChange(QLineEdit *field, std::optional<int> &length, QStri
     const QChar refused = refusedCharacter(text);
     if (!refused.isNull()) {
         // The reader takes one byte per character: give the field back its last text.
-        ask(QStringLiteral("Sorry, the character \"%1\" can not be sent to QK-4710. "
-                           "Use single-byte characters (codes 0 to 255).")
+        ask(tr("Sorry, the character \"%1\" can not be sent to QK-4710. "
+               "Use single-byte characters (codes 0 to 255).")
                 .arg(refused),
-            QStringLiteral("Prompt"), Prompts::Buttons::Ok, Prompts::Icon::None);
+            tr("Prompt"), Prompts::Buttons::Ok, Prompts::Icon::None);
         field->setText(accepted); // runs this Change again
         return;
     }
@@ -261,8 +261,8 @@ void frmsetting::fieldChange(QLineEdit *field, std::optional<int> &length, QStri
         accepted = text;
         return;
     }
-    ask(QStringLiteral("Sorry, then number is out of range,it should be under 7."),
-        QStringLiteral("Prompt"), Prompts::Buttons::Ok, Prompts::Icon::None);
+    ask(tr("Sorry, then number is out of range,it should be under 7."), tr("Prompt"),
+        Prompts::Buttons::Ok, Prompts::Icon::None);
     field->setText(text.left(Protocol::FieldLimit)); // runs this Change again: length 7, no fill
 }
 

@@ -38,8 +38,7 @@ void TestViews::portEvent()
         break;
     }
     case MSComm::EvRxOver:
-        ask(QStringLiteral("The buff have full\u3110"), {}, Prompts::Buttons::Ok,
-            Prompts::Icon::None);
+        ask(tr("The buff have full\u3110"), {}, Prompts::Buttons::Ok, Prompts::Icon::None);
         break;
     default:
         break;

@@ -11,16 +11,15 @@ void TestViews::saveReceived()
     // Taken now: what arrives while the dialog is open is not in this file.
     const QByteArray bytes = Text2->textForFile();
     const QString path = Prompts::current().saveFileName(
-        {QStringLiteral("Save As"), QStringLiteral("Text files (*.txt);;All files (*)"), QString(),
-         QStringLiteral("txt")});
+        {tr("Save As"), tr("Text files (*.txt);;All files (*)"), QString(), QStringLiteral("txt")});
     if (path.isEmpty())
         return;
     // A pipe or device is refused, neither replaced by a file nor opened and waited on.
     QString why;
     if (GuardedFile::write(path, bytes, &why))
         return;
-    ask(QStringLiteral("The received text could not be saved to %1: %2.\nIt is still in the "
-                       "window; choose another file.")
+    ask(tr("The received text could not be saved to %1: %2.\nIt is still in the window; choose "
+           "another file.")
             .arg(QDir::toNativeSeparators(path), why),
-        QStringLiteral("Save As"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+        tr("Save As"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }

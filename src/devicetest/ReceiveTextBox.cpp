@@ -179,8 +179,8 @@ void ReceiveTextBox::dropOldText()
     top.removeSelectedText();
     if (!m_dropped) {
         m_dropped = true;
-        setToolTip(QStringLiteral("Older text was dropped: the display keeps at least the last "
-                                  "1,000,000 characters."));
+        setToolTip(tr("Older text was dropped: the display keeps at least the last 1,000,000 "
+                      "characters."));
     }
 }
 
@@ -235,11 +235,10 @@ QMenu *ReceiveTextBox::createContextMenu()
 {
     QMenu *menu = createStandardContextMenu();
     menu->addSeparator();
-    QAction *clearAction = menu->addAction(QStringLiteral("Clear"), this, &QPlainTextEdit::clear);
+    QAction *clearAction = menu->addAction(tr("Clear"), this, &QPlainTextEdit::clear);
     clearAction->setObjectName(QStringLiteral("edit-clear"));
     clearAction->setEnabled(!document()->isEmpty());
-    QAction *saveAction =
-        menu->addAction(QStringLiteral("Save As..."), this, &ReceiveTextBox::saveAsRequested);
+    QAction *saveAction = menu->addAction(tr("Save As..."), this, &ReceiveTextBox::saveAsRequested);
     saveAction->setObjectName(QStringLiteral("file-save-as"));
     return menu;
 }

@@ -28,33 +28,33 @@ TestViews::TestViews(MainWindow &main, QWidget *surface) : QObject(surface), m_m
     placeTwips(Text3, 360, 960, 6255, 2535);
     Text3->hide();
 
-    const auto label = [surface](QLabel *&target, const char *name, const char *text) {
-        target = new QLabel(QString::fromLatin1(text), surface);
+    const auto label = [surface](QLabel *&target, const char *name, const QString &text) {
+        target = new QLabel(text, surface);
         target->setObjectName(QLatin1String(name));
         target->setFont(simSun(21.75));
         target->hide();
     };
-    label(Label1, "Label1", "RS232 Mode Test");
+    label(Label1, "Label1", tr("RS232 Mode Test"));
     placeTwips(Label1, 1800, 120, 4092, 492);
-    label(Label2, "Label2", "Keyboard Mode Test");
+    label(Label2, "Label2", tr("Keyboard Mode Test"));
     placeTwips(Label2, 1440, 120, 4572, 492);
     // The test views' boxes are named for a screen reader by their headings.
     Text2->setAccessibleName(Label1->text());
     Text3->setAccessibleName(Label2->text());
 
-    Option3 = new QRadioButton(QStringLiteral("Ascii dispaly"), surface);
+    Option3 = new QRadioButton(tr("Ascii dispaly"), surface);
     Option3->setObjectName(QStringLiteral("Option3"));
     Option3->setFont(simSun(10.5));
     placeTwips(Option3, 3480, 600, 2175, 300);
     Option3->setChecked(true);
     Option3->hide();
-    Option4 = new QRadioButton(QStringLiteral("Hex dispaly"), surface);
+    Option4 = new QRadioButton(tr("Hex dispaly"), surface);
     Option4->setObjectName(QStringLiteral("Option4"));
     Option4->setFont(simSun(10.5));
     placeTwips(Option4, 1560, 600, 1455, 300);
     Option4->hide();
 
-    Command1 = new QPushButton(QStringLiteral("Exit"), surface);
+    Command1 = new QPushButton(tr("Exit"), surface);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setFont(simSun(13.5));
     placeTwips(Command1, 3000, 3600, 972, 360);

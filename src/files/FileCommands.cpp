@@ -1,10 +1,13 @@
 #include "files/FileCommands.h"
 
+#include <QCoreApplication>
+
 namespace FileCommands {
 
 QString filter()
 {
-    return QStringLiteral("setting file(*.set)"); // names its own pattern: shown once
+    // Names its own pattern: shown once.
+    return QCoreApplication::translate("FileCommands", "setting file(*.set)");
 }
 
 QString &lastFolder()
@@ -15,12 +18,13 @@ QString &lastFolder()
 
 Prompts::FileRequest openRequest()
 {
-    return {QStringLiteral("Open"), filter(), lastFolder(), QString()};
+    return {QCoreApplication::translate("FileCommands", "Open"), filter(), lastFolder(), QString()};
 }
 
 Prompts::FileRequest saveRequest()
 {
-    return {QStringLiteral("Save as"), filter(), lastFolder(), QStringLiteral("set")};
+    return {QCoreApplication::translate("FileCommands", "Save as"), filter(), lastFolder(),
+            QStringLiteral("set")};
 }
 
 } // namespace FileCommands

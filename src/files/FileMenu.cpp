@@ -12,7 +12,10 @@ namespace {
 
 using namespace FileCommands;
 
-const QString WarningTitle = QStringLiteral("Warning");
+QString warningTitle()
+{
+    return FileMenu::tr("Warning");
+}
 
 QString displayName(const QString &path)
 {
@@ -30,12 +33,12 @@ bool saveHolder(MainWindow &main, const QString &path, bool leaving)
 {
     QString why;
     if (!SetFile::write(path, main.holderText(), &why)) {
-        QString text = QStringLiteral("The settings could not be saved to \"%1\": %2.")
+        QString text = FileMenu::tr("The settings could not be saved to \"%1\": %2.")
                            .arg(displayName(path), why);
-        text += leaving ? QStringLiteral("\nThe program keeps running so that you can save them "
-                                         "elsewhere.")
-                        : QStringLiteral("\nThey are not saved yet; choose another place.");
-        ask(text, QStringLiteral("Save setting file"), Prompts::Buttons::Ok,
+        text += leaving ? FileMenu::tr("\nThe program keeps running so that you can save them "
+                                       "elsewhere.")
+                        : FileMenu::tr("\nThey are not saved yet; choose another place.");
+        ask(text, FileMenu::tr("Save setting file"), Prompts::Buttons::Ok,
             Prompts::Icon::Exclamation);
         return false;
     }
@@ -47,7 +50,7 @@ void saveCommand(MainWindow &main, const QString &nothingToSave)
 {
     main.leaveTestViews();
     if (main.holderText().isEmpty()) {
-        if (ask(nothingToSave, WarningTitle, Prompts::Buttons::OkCancel, Prompts::Icon::None) ==
+        if (ask(nothingToSave, warningTitle(), Prompts::Buttons::OkCancel, Prompts::Icon::None) ==
             Prompts::Answer::Ok)
             main.showSettingsWindow();
         return;
@@ -63,15 +66,15 @@ void saveCommand(MainWindow &main, const QString &nothingToSave)
 // Asked before the program ends with unsaved settings: OK saves, Cancel ends without saving.
 Prompts::Answer askSaved()
 {
-    return ask(QStringLiteral("Have you saved your setting?"), WarningTitle,
+    return ask(FileMenu::tr("Have you saved your setting?"), warningTitle(),
                Prompts::Buttons::OkCancel, Prompts::Icon::None);
 }
 
 void refuseFile(const QString &path, const QString &why)
 {
-    ask(QStringLiteral("\"%1\" cannot be opened as a setting file: %2.\nNothing was changed.")
+    ask(FileMenu::tr("\"%1\" cannot be opened as a setting file: %2.\nNothing was changed.")
             .arg(displayName(path), why),
-        QStringLiteral("Open setting file"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+        FileMenu::tr("Open setting file"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
 
 } // namespace
@@ -114,12 +117,12 @@ void FileMenu::openFile()
 
 void FileMenu::saveFile()
 {
-    saveCommand(m_main, QStringLiteral("  Please create a file"));
+    saveCommand(m_main, tr("  Please create a file"));
 }
 
 void FileMenu::saveFileAs()
 {
-    saveCommand(m_main, QStringLiteral("   Please create a file"));
+    saveCommand(m_main, tr("   Please create a file"));
 }
 
 void FileMenu::exitProgram()

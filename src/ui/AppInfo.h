@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // Texts of the application as a whole.
@@ -7,11 +8,11 @@ namespace AppInfo {
 // Message boxes without a title of their own show this.
 inline QString title()
 {
-    return QStringLiteral("QK4710 Utility");
+    return QCoreApplication::translate("AppInfo", "QK4710 Utility");
 }
 inline QString mainWindowTitle()
 {
-    return QStringLiteral("QK4710 Utility V1.7 Released:2002/04");
+    return QCoreApplication::translate("AppInfo", "QK4710 Utility V1.7 Released:2002/04");
 }
 inline QString version()
 {

@@ -206,8 +206,10 @@ public:
         const QString typedName = QFileInfo(dialog.pathOfTyped()).fileName();
         if (!chosen.isEmpty() && !dialog.typed.isEmpty() && !dialog.typed.startsWith(u'~') &&
             QFileInfo(chosen).fileName() != typedName) {
-            ask(QStringLiteral("The name \"%1\" cannot be used as typed: the dialog gave "
-                               "\"%2\".\nNothing was saved; choose another name.")
+            ask(QCoreApplication::translate("Prompts",
+                                            "The name \"%1\" cannot be used as typed: the "
+                                            "dialog gave \"%2\".\nNothing was saved; choose "
+                                            "another name.")
                     .arg(dialog.typed, QDir::toNativeSeparators(chosen)),
                 request.title, Buttons::Ok, Icon::Exclamation);
             return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Translations.h"
+
 #include <QFont>
 #include <QStringList>
 #include <QWidget>
@@ -15,14 +17,25 @@ inline void placeTwips(QWidget *w, int left, int top, int width, int height)
     w->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
+// The faces that draw Chinese, SimSun's first, as this system may have them; in Traditional
+// Chinese windows those of Noto CJK and AR PL made for it (TC, TW), whose characters have the
+// forms its readers know.
+inline QStringList chineseFaces()
+{
+    const bool traditional = Translations::traditionalChinese();
+    return {QStringLiteral("SimSun"),
+            QStringLiteral("NSimSun"),
+            QStringLiteral("WenQuanYi Micro Hei"),
+            QStringLiteral("WenQuanYi Zen Hei"),
+            traditional ? QStringLiteral("Noto Sans CJK TC") : QStringLiteral("Noto Sans CJK SC"),
+            traditional ? QStringLiteral("AR PL UMing TW") : QStringLiteral("AR PL UMing CN")};
+}
+
 // SimSun where installed, else a CJK-capable font of this system.
 inline QFont simSun(qreal pointSize)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
-                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("AR PL UMing CN"),
-                   QStringLiteral("Sans Serif")});
+    f.setFamilies(chineseFaces() << QStringLiteral("Sans Serif"));
     // Without any of them fontconfig would take SimSun for a serif face (DejaVu Serif).
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(pointSize);
@@ -32,8 +45,9 @@ inline QFont simSun(qreal pointSize)
 inline QFont msSansSerif(qreal pointSize)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
-                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Sans Serif")});
+    // Chinese characters (received, typed) in the Chinese faces.
+    f.setFamilies(QStringList{QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans")}
+                  << chineseFaces() << QStringLiteral("Sans Serif"));
     f.setPointSizeF(pointSize);
     return f;
 }

@@ -1,5 +1,6 @@
 // Every label's, button's and status panel's text fits its control, uncut and uncovered, with
-// the fonts a machine may have: run once per font setup (see tests/app/CMakeLists.txt).
+// the fonts a machine may have, in English and in each translation: run once per font setup
+// and language (see tests/app/CMakeLists.txt). Translated, Chinese is drawn in a CJK sans face.
 #include "app/frmMain.h"
 #include "comm/Module1.h"
 #include "config/frmsetting.h"
@@ -10,17 +11,21 @@
 #include "support/MainControls.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
+#include "ui/StatusTexts.h"
+#include "ui/Translations.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
+#include <QTextLayout>
 
 class TestFontFit : public QObject
 {
@@ -32,6 +37,8 @@ private slots:
     void everyTextFits_data();
     void everyTextFits();
     void fallbackFaceIsSans();
+    void chineseInCjkSans_data();
+    void chineseInCjkSans();
 
 private:
     MappedPorts m_ports;
@@ -154,8 +161,8 @@ QWidget *showWindow(const QString &name)
     } else if (name == u"RS232 view") {
         main.mnurs_Click();
     } else if (name == u"status") {
-        main.setPanelText(1, QStringLiteral("QK-4710 ON:Com1,115200,n,8,1"));
-        main.setPanelText(2, QStringLiteral("Doesn't find QK-4710(Device)"));
+        main.setPanelText(1, StatusTexts::on() + QStringLiteral("Com1,115200,n,8,1"));
+        main.setPanelText(2, StatusTexts::doesNotFind());
     }
     window->show();
     return window;
@@ -168,6 +175,10 @@ void TestFontFit::initTestCase()
     const QString face = qEnvironmentVariable("QK4710_EXPECT_FACE");
     if (!face.isEmpty() && !QFontDatabase::families().contains(face))
         QSKIP(qPrintable(QStringLiteral("the font %1 is not installed").arg(face)));
+    // The windows in another language, loaded as the program loads it.
+    const QString language = qEnvironmentVariable("QK4710_UI_LANGUAGE");
+    if (!language.isEmpty())
+        QCOMPARE(Translations::install(QLocale(language)), language);
     qInfo("windows' face: %s, desktop font: %s %g pt",
           qPrintable(QFontInfo(MainControls(mainWindowWithoutStartUp()).Label1->font()).family()),
           qPrintable(QApplication::font().family()), QApplication::font().pointSizeF());
@@ -184,6 +195,67 @@ void TestFontFit::everyTextFits_data()
     for (const char *window :
          {"frmMain", "RS232 view", "status", "frmsetting", "form2", "Frmmsg1", "frmmsg"})
         QTest::newRow(window) << window;
+}
+
+void TestFontFit::chineseInCjkSans_data()
+{
+    everyTextFits_data();
+}
+
+// The faces of the fonts the package depends on (packaging/CMakeLists.txt), all sans.
+static bool cjkSans(const QString &family)
+{
+    return family.startsWith(QLatin1String("WenQuanYi "), Qt::CaseInsensitive) ||
+           family.startsWith(QLatin1String("Noto Sans CJK "), Qt::CaseInsensitive);
+}
+
+// Each Chinese text of the window is drawn in a CJK sans face (QK4710_EXPECT_FACE where the
+// setup names one), not in a serif fallback nor as boxes.
+void TestFontFit::chineseInCjkSans()
+{
+    if (Translations::installed().isEmpty())
+        QSKIP("the windows are in English (QK4710_UI_LANGUAGE)");
+    QFETCH(QString, window);
+    const QString expected = qEnvironmentVariable("QK4710_EXPECT_FACE");
+    QWidget *shown = showWindow(window);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QStringList problems;
+    int chinese = 0;
+    QList<QWidget *> controls;
+    for (QLabel *label : shown->findChildren<QLabel *>())
+        controls << label;
+    for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
+        controls << button;
+    for (QWidget *control : std::as_const(controls)) {
+        const auto *label = qobject_cast<QLabel *>(control);
+        const QString text =
+            label ? label->text() : qobject_cast<QAbstractButton *>(control)->text();
+        QString han;
+        for (QChar c : text) {
+            if (c.script() == QChar::Script_Han)
+                han += c;
+        }
+        if (!control->isVisible() || han.isEmpty())
+            continue;
+        ++chinese;
+        QTextLayout layout(han, control->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QString family = run.rawFont().familyName();
+            // A face reached as a font's substitute is named in lower case.
+            const bool right = expected.isEmpty()
+                                   ? cjkSans(family)
+                                   : family.compare(expected, Qt::CaseInsensitive) == 0;
+            if (!right || run.glyphIndexes().contains(0))
+                problems
+                    << QStringLiteral("%1 \"%2\" in %3").arg(control->objectName(), text, family);
+        }
+    }
+    if (chinese == 0)
+        QSKIP("no Chinese text in this window");
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 void TestFontFit::everyTextFits()

@@ -154,6 +154,11 @@ void tst_CliFiles::help_data()
     }
     QTest::newRow("help") << QStringList{"help"} << "Usage: qk4710 [OPTIONS] SUBCOMMAND"
                           << "Usage: qk4710 help";
+    // The command line stays English; the windows program need not.
+    QTest::newRow("--help, the utility's languages")
+        << QStringList{"--help"}
+        << "\nqk4710-utility shows its windows in Chinese under a zh_CN or zh_TW locale.\n"
+        << "Usage: qk4710 help";
     QTest::newRow("write --baud")
         << QStringList{"write", "--help"}
         << "Rates to search the reader at (the new rate comes from the file)"

@@ -1,0 +1,297 @@
+// The windows in the session's language, loaded as the program loads it (ui/Translations): in
+// Simplified Chinese under zh_CN and zh_SG, in Traditional Chinese under zh_TW, zh_HK and zh_MO,
+// Qt's own buttons from Qt's translations, and the specified English under C and English (or
+// any language the program has no translation for). Whether every text fits its control in
+// Chinese is tst_fontfit's, run under zh_CN and zh_TW.
+#include "app/frmMain.h"
+#include "config/frmsetting.h"
+#include "support/ComPorts.h"
+#include "support/TestForms.h"
+#include "ui/Forms.h"
+#include "ui/Prompts.h"
+#include "ui/Translations.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void choice_data();
+    void choice();
+    void systemLocale();
+    void windows_data();
+    void windows();
+
+private:
+    MappedPorts m_ports;
+};
+
+namespace {
+
+// The main window's menus and the search's texts (app/frmMain.cpp, link/) are not translated
+// yet: their Chinese checks fail as expected until they are, and then pass unexpectedly.
+constexpr char NotYetTranslated[] = "frmMain's and link/'s texts are not translated yet";
+
+// Every entry of the menu bar as shown, each menu followed by its entries.
+QStringList menuTexts(const frmMain &main)
+{
+    QStringList texts;
+    for (const QAction *top : main.menuBar()->actions()) {
+        texts << top->text();
+        if (!top->menu())
+            continue;
+        for (const QAction *entry : top->menu()->actions()) {
+            if (!entry->isSeparator())
+                texts << entry->text();
+        }
+    }
+    return texts;
+}
+
+struct Question
+{
+    bool asked = false;
+    QString text;
+    QString title;
+    QString yes;
+    QString no;
+};
+
+} // namespace
+
+void TestTranslations::cleanup()
+{
+    Translations::install(QLocale::c());
+    Prompts::install(nullptr);
+    resetLink();
+}
+
+void TestTranslations::choice_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("translation"); // the one loaded, empty for none
+    QTest::addColumn<QString>("label");       // FILE SETTING's "Baud Value"
+    QTest::addColumn<QString>("ok");          // Qt's own OK button
+
+    const QString simplified[] = {QStringLiteral("zh_CN"), QStringLiteral("波特率"),
+                                  QStringLiteral("确定")};
+    const QString traditional[] = {QStringLiteral("zh_TW"), QStringLiteral("鮑率"),
+                                   QStringLiteral("確定")};
+    const QString english[] = {QString(), QStringLiteral("Baud Value"), QStringLiteral("OK")};
+    const auto row = [](const char *locale, const QString(&expected)[3]) {
+        QTest::newRow(locale) << QString::fromLatin1(locale) << expected[0] << expected[1]
+                              << expected[2];
+    };
+    row("zh_CN", simplified);
+    row("zh_SG", simplified);
+    row("zh-Hans-HK", simplified); // Simplified characters in Hong Kong
+    row("zh_TW", traditional);
+    // Traditional characters, though neither has a file of its own: QTranslator's own search
+    // would fall back to "zh", a name that could as well be Simplified Chinese.
+    row("zh_HK", traditional);
+    row("zh_MO", traditional);
+    row("zh-Hant", traditional);
+    row("en_US", english);
+    row("C", english);
+    row("de_DE", english); // Qt has German, the program has not: nothing of either
+    row("ja_JP", english); // Japanese is written with Han characters too, but is no Chinese
+}
+
+void TestTranslations::choice()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, translation);
+    QFETCH(QString, label);
+    QFETCH(QString, ok);
+    QCOMPARE(Translations::install(QLocale(locale)), translation);
+    QCOMPARE(Translations::installed(), translation);
+    QCOMPARE(QCoreApplication::translate("frmsetting", "Baud Value"), label);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), ok);
+    // Loading again replaces what was loaded: English takes everything back.
+    QCOMPARE(Translations::install(QLocale::c()), QString());
+    QCOMPARE(QCoreApplication::translate("frmsetting", "Baud Value"), QStringLiteral("Baud Value"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
+}
+
+// The session's own locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as the program reads it at
+// start: run by the tst_translations_env_* entries, each naming the translation it expects.
+void TestTranslations::systemLocale()
+{
+    if (!qEnvironmentVariableIsSet("QK4710_EXPECT_TRANSLATION"))
+        QSKIP("run by the tst_translations_env_* entries");
+    QCOMPARE(Translations::install(QLocale::system()),
+             qEnvironmentVariable("QK4710_EXPECT_TRANSLATION"));
+}
+
+void TestTranslations::windows_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("mainTitle");
+    QTest::addColumn<QStringList>("menus");
+    QTest::addColumn<QStringList>("question"); // text, title, Yes, No
+    QTest::addColumn<QString>("waiting");      // panel 1 while the question is asked
+    QTest::addColumn<QStringList>("rs232");    // Label1, Option3, Option4, Command1
+    QTest::addColumn<QStringList>("settings"); // title, Label2, 1, 3..8, Check1, Label9, OK..Write
+
+    const QStringList englishMenus{"File(&F)",  "New(&N)",     "Open(&O)...",
+                                   "Save(&S)",  "Save as(&A)", "Search Device(&S&D)",
+                                   "Exit(&E)",  "Setting(&S)", "Test(&Device info)",
+                                   "RS232(&R)", "Keyboard(&K)"};
+    const QStringList englishRs232{"RS232 Mode Test", "Ascii dispaly", "Hex dispaly", "Exit"};
+    const QStringList englishSettings{"FILE SETTING",
+                                      "QK-4710 related setting: ",
+                                      "Baud Value",
+                                      "Delimiter",
+                                      "Form Character",
+                                      "Number Of Charater",
+                                      "Prefix Character:",
+                                      "Postfix Character:",
+                                      "Onremove Character:",
+                                      "Enable Keyboard Lock",
+                                      "( When ibutton disconnected )",
+                                      "OK",
+                                      "Abort",
+                                      " Write "};
+    for (const char *locale : {"C", "en_US"}) {
+        QTest::newRow(locale) << QString::fromLatin1(locale)
+                              << "QK4710 Utility V1.7 Released:2002/04" << englishMenus
+                              << QStringList{" Search for all COM ports", "Search for QK-4710",
+                                             "&Yes", "&No"}
+                              << "QK-4710 ON:Wait" << englishRs232 << englishSettings;
+    }
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "QK4710 实用工具 V1.7 发布：2002/04"
+                           << QStringList{"文件(&F)",   "新建(&N)",       "打开(&O)...", "保存(&S)",
+                                          "另存为(&A)", "搜索设备(&S&D)", "退出(&E)",    "设置(&S)",
+                                          "测试(&D)",   "RS232(&R)",      "键盘(&K)"}
+                           << QStringList{" 搜索所有 COM 端口", "搜索 QK-4710", "是(&Y)", "否(&N)"}
+                           << "QK-4710 连接：等待"
+                           << QStringList{"RS232 模式测试", "ASCII 显示", "十六进制", "退出"}
+                           << QStringList{"文件设置",
+                                          "QK-4710 相关设置：",
+                                          "波特率",
+                                          "分隔符",
+                                          "起始字符",
+                                          "字符个数",
+                                          "前缀字符：",
+                                          "后缀字符：",
+                                          "移除字符：",
+                                          "启用键盘锁定",
+                                          "（iButton 移开时）",
+                                          "确定",
+                                          "放弃",
+                                          " 写入 "};
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "QK4710 公用程式 V1.7 發行：2002/04"
+                           << QStringList{"檔案(&F)",  "開新檔案(&N)", "開啟舊檔(&O)...",
+                                          "儲存(&S)",  "另存新檔(&A)", "搜尋裝置(&S&D)",
+                                          "結束(&E)",  "設定(&S)",     "測試(&D)",
+                                          "RS232(&R)", "鍵盤(&K)"}
+                           << QStringList{" 搜尋所有 COM 連接埠", "搜尋 QK-4710", "是(&Y)",
+                                          "否(&N)"}
+                           << "QK-4710 連線：等待"
+                           << QStringList{"RS232 模式測試", "ASCII 顯示", "十六進位", "離開"}
+                           << QStringList{"檔案設定",
+                                          "QK-4710 相關設定：",
+                                          "鮑率",
+                                          "分隔字元",
+                                          "起始字元",
+                                          "字元數",
+                                          "前置字元：",
+                                          "後置字元：",
+                                          "移除字元：",
+                                          "啟用鍵盤鎖定",
+                                          "（iButton 移開時）",
+                                          "確定",
+                                          "放棄",
+                                          " 寫入 "};
+}
+
+// The real start-up in the language: its question in Qt's own message box, answered No, then
+// the main window's menus and RS232 view, and FILE SETTING.
+void TestTranslations::windows()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, mainTitle);
+    QFETCH(QStringList, menus);
+    QFETCH(QStringList, question);
+    QFETCH(QString, waiting);
+    QFETCH(QStringList, rs232);
+    QFETCH(QStringList, settings);
+    const bool chinese = locale.startsWith(u"zh");
+    QCOMPARE(Translations::install(QLocale(locale)), chinese ? locale : QString());
+
+    Prompts::install(nullptr); // Qt's message box, with the buttons Qt names
+    Question asked;
+    QString panelWhileAsked;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (asked.asked || !box || !box->isVisible())
+            return;
+        asked = {true, box->text(), box->windowTitle(), box->button(QMessageBox::Yes)->text(),
+                 box->button(QMessageBox::No)->text()};
+        if (const frmMain *loading = Forms::find<frmMain>())
+            panelWhileAsked = loading->findChild<QLabel *>(QStringLiteral("Panel1"))->text();
+        box->button(QMessageBox::No)->click();
+    });
+    answer.start();
+    frmMain &main = Forms::get<frmMain>(); // its Load asks
+    answer.stop();
+    QVERIFY(asked.asked);
+    QCOMPARE(asked.yes, question[2]);
+    QCOMPARE(asked.no, question[3]);
+    if (chinese)
+        QEXPECT_FAIL("", NotYetTranslated, Continue);
+    QCOMPARE(asked.text, question[0]);
+    if (chinese)
+        QEXPECT_FAIL("", NotYetTranslated, Continue);
+    QCOMPARE(asked.title, question[1]);
+    if (chinese)
+        QEXPECT_FAIL("", NotYetTranslated, Continue);
+    QCOMPARE(panelWhileAsked, waiting);
+
+    QCOMPARE(main.windowTitle(), mainTitle);
+    if (chinese)
+        QEXPECT_FAIL("", NotYetTranslated, Continue);
+    QCOMPARE(menuTexts(main), menus);
+
+    main.findChild<QAction *>(QStringLiteral("mnurs"))->trigger();
+    QWidget *surface = main.centralWidget();
+    const auto *heading = surface->findChild<QLabel *>(QStringLiteral("Label1"));
+    QCOMPARE((QStringList{heading->text(),
+                          surface->findChild<QRadioButton *>(QStringLiteral("Option3"))->text(),
+                          surface->findChild<QRadioButton *>(QStringLiteral("Option4"))->text(),
+                          surface->findChild<QPushButton *>(QStringLiteral("Command1"))->text()}),
+             rs232);
+    QCOMPARE(surface->findChild<QWidget *>(QStringLiteral("Text2"))->accessibleName(), rs232[0]);
+
+    frmsetting &window = Forms::get<frmsetting>();
+    window.showWindow();
+    QCOMPARE((QStringList{window.windowTitle(), window.Label2->text(), window.Label1->text(),
+                          window.Label3->text(), window.Label4->text(), window.Label5->text(),
+                          window.Label6->text(), window.Label7->text(), window.Label8->text(),
+                          window.Check1->text(), window.Label9->text(), window.Command1->text(),
+                          window.Command2->text(), window.Command3->text()}),
+             settings);
+    // A screen reader names each list by its label, in the label's language.
+    QCOMPARE(window.Combo1->accessibleName(), settings[2]);
+}
+
+QTEST_MAIN(TestTranslations)
+#include "tst_translations.moc"

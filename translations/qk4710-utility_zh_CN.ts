@@ -1,0 +1,406 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>AppInfo</name>
+    <message>
+        <source>QK4710 Utility</source>
+        <translation>QK4710 实用工具</translation>
+    </message>
+    <message>
+        <source>QK4710 Utility V1.7 Released:2002/04</source>
+        <translation>QK4710 实用工具 V1.7 发布：2002/04</translation>
+    </message>
+</context>
+<context>
+    <name>FileCommands</name>
+    <message>
+        <source>setting file(*.set)</source>
+        <translation>设置文件(*.set)</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>另存为</translation>
+    </message>
+</context>
+<context>
+    <name>FileMenu</name>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to &quot;%1&quot;: %2.</source>
+        <translation>无法将设置保存到“%1”：%2。</translation>
+    </message>
+    <message>
+        <source>
+The program keeps running so that you can save them elsewhere.</source>
+        <translation>
+程序将继续运行，以便您将设置保存到别处。</translation>
+    </message>
+    <message>
+        <source>
+They are not saved yet; choose another place.</source>
+        <translation>
+设置尚未保存，请选择其他位置。</translation>
+    </message>
+    <message>
+        <source>Save setting file</source>
+        <translation>保存设置文件</translation>
+    </message>
+    <message>
+        <source>Have you saved your setting?</source>
+        <translation>您保存设置了吗？</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened as a setting file: %2.
+Nothing was changed.</source>
+        <translation>“%1”无法作为设置文件打开：%2。
+未做任何更改。</translation>
+    </message>
+    <message>
+        <source>Open setting file</source>
+        <translation>打开设置文件</translation>
+    </message>
+    <message>
+        <source>  Please create a file</source>
+        <translation>  请先创建设置文件</translation>
+    </message>
+    <message>
+        <source>   Please create a file</source>
+        <translation>   请先创建设置文件</translation>
+    </message>
+</context>
+<context>
+    <name>MSComm</name>
+    <message>
+        <source>Operation not valid while the port is opened</source>
+        <translation>端口打开时不能进行此操作</translation>
+    </message>
+    <message>
+        <source>Invalid port number</source>
+        <translation>端口号无效</translation>
+    </message>
+    <message>
+        <source>Invalid property value: &apos;%1&apos; is not a line setting such as 9600,n,8,1</source>
+        <translation>属性值无效：“%1”不是 9600,n,8,1 这样的线路设置</translation>
+    </message>
+    <message>
+        <source>Could not set comm state (%1): %2</source>
+        <translation>无法设置通信状态（%1）：%2</translation>
+    </message>
+    <message>
+        <source>Port already open</source>
+        <translation>端口已打开</translation>
+    </message>
+    <message>
+        <source>Invalid property value</source>
+        <translation>属性值无效</translation>
+    </message>
+    <message>
+        <source>Invalid port number: COM%1 has no serial device on this machine</source>
+        <translation>端口号无效：本机的 COM%1 没有串口设备</translation>
+    </message>
+    <message>
+        <source>Invalid port number: %1 does not exist</source>
+        <translation>端口号无效：%1 不存在</translation>
+    </message>
+    <message>
+        <source>Port already open: </source>
+        <translation>端口已打开：</translation>
+    </message>
+    <message>
+        <source>The serial device %1 was disconnected</source>
+        <translation>串口设备 %1 已断开</translation>
+    </message>
+    <message>
+        <source>Operation valid only when the port is open</source>
+        <translation>此操作仅在端口打开时有效</translation>
+    </message>
+    <message>
+        <source>Error writing to %1: %2</source>
+        <translation>写入 %1 出错：%2</translation>
+    </message>
+    <message>
+        <source>Error writing to %1: the device is gone</source>
+        <translation>写入 %1 出错：设备已不存在</translation>
+    </message>
+    <message>
+        <source>Error writing to %1: the device accepts no data</source>
+        <translation>写入 %1 出错：设备不接收数据</translation>
+    </message>
+    <message>
+        <source>Error reading %1: the device is gone</source>
+        <translation>读取 %1 出错：设备已不存在</translation>
+    </message>
+    <message>
+        <source>The serial device %1 is gone (%2); the port was closed.</source>
+        <translation>串口设备 %1 已不存在（%2），端口已关闭。</translation>
+    </message>
+</context>
+<context>
+    <name>Prompts</name>
+    <message>
+        <source>The name &quot;%1&quot; cannot be used as typed: the dialog gave &quot;%2&quot;.
+Nothing was saved; choose another name.</source>
+        <translation>无法按输入的样子使用名称“%1”：对话框给出的是“%2”。
+未保存任何内容，请另选名称。</translation>
+    </message>
+</context>
+<context>
+    <name>QFileDialog</name>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+您想要替换它吗？</translation>
+    </message>
+</context>
+<context>
+    <name>ReceiveTextBox</name>
+    <message>
+        <source>Older text was dropped: the display keeps at least the last 1,000,000 characters.</source>
+        <translation>较早的文本已丢弃：显示区至少保留最后 1,000,000 个字符。</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>另存为...</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>QK-4710 ON:Wait</source>
+        <translation>QK-4710 连接：等待</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:Auto searching......</source>
+        <translation>QK-4710 连接：自动搜索中......</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:Opening.......</source>
+        <translation>QK-4710 连接：正在打开.......</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:No Open</source>
+        <translation>QK-4710 连接：未打开</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:No open</source>
+        <translation>QK-4710 连接：未打开</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:Device lost</source>
+        <translation>QK-4710 连接：设备已断开</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:</source>
+        <translation>QK-4710 连接：</translation>
+    </message>
+    <message>
+        <source>QK-4710 FW:v1.3</source>
+        <translation>QK-4710 固件：v1.3</translation>
+    </message>
+    <message>
+        <source>QK-4710 Not Found!</source>
+        <translation>未找到 QK-4710！</translation>
+    </message>
+    <message>
+        <source>Doesn&apos;t find QK-4710(Device)</source>
+        <translation>未找到 QK-4710 设备</translation>
+    </message>
+</context>
+<context>
+    <name>TestViews</name>
+    <message>
+        <source>The buff have fullㄐ</source>
+        <translation>接收缓冲区已满</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>另存为</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>文本文件 (*.txt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>The received text could not be saved to %1: %2.
+It is still in the window; choose another file.</source>
+        <translation>无法将收到的文本保存到 %1：%2。
+文本仍在窗口中，请另选文件。</translation>
+    </message>
+    <message>
+        <source>RS232 Mode Test</source>
+        <translation>RS232 模式测试</translation>
+    </message>
+    <message>
+        <source>Keyboard Mode Test</source>
+        <translation>键盘模式测试</translation>
+    </message>
+    <message>
+        <source>Ascii dispaly</source>
+        <translation>ASCII 显示</translation>
+    </message>
+    <message>
+        <source>Hex dispaly</source>
+        <translation>十六进制</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>退出</translation>
+    </message>
+</context>
+<context>
+    <name>frmsetting</name>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Check the connection and search for the QK-4710 again.</source>
+        <translation>请检查连接，然后重新搜索 QK-4710。</translation>
+    </message>
+    <message>
+        <source>%1
+Connect it again: the port reopens by itself when it is back.</source>
+        <translation>%1
+请重新连接：设备恢复后端口会自动重新打开。</translation>
+    </message>
+    <message>
+        <source>%1.
+%2</source>
+        <translation>%1。
+%2</translation>
+    </message>
+    <message>
+        <source>%1: %2.
+%3</source>
+        <translation>%1：%2。
+%3</translation>
+    </message>
+    <message>
+        <source>Would you search QK-4710 and write datum to device?</source>
+        <translation>是否搜索 QK-4710 并将数据写入设备？</translation>
+    </message>
+    <message>
+        <source>QK4710 No Open</source>
+        <translation>QK4710 未打开</translation>
+    </message>
+    <message>
+        <source>The settings could not be sent to the QK-4710</source>
+        <translation>无法将设置发送到 QK-4710</translation>
+    </message>
+    <message>
+        <source>The QK-4710 was disconnected while the settings were sent: they may not have been taken.</source>
+        <translation>发送设置时 QK-4710 已断开：设置可能未被接受。</translation>
+    </message>
+    <message>
+        <source>The QK-4710&apos;s answer to the settings could not be read</source>
+        <translation>无法读取 QK-4710 对设置的应答</translation>
+    </message>
+    <message>
+        <source>The QK-4710 was disconnected before it confirmed the settings: they may not have been taken.</source>
+        <translation>QK-4710 在确认设置之前已断开：设置可能未被接受。</translation>
+    </message>
+    <message>
+        <source>The QK-4710 did not confirm the settings within %1 ms, so they may not have been taken.
+%2</source>
+        <translation>QK-4710 未在 %1 毫秒内确认设置，设置可能未被接受。
+%2</translation>
+    </message>
+    <message>
+        <source>Congratulation! The data has been write to QK-4710</source>
+        <translation>恭喜！数据已写入 QK-4710</translation>
+    </message>
+    <message>
+        <source>Successful</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>The port could not be reopened at &quot;%1&quot;</source>
+        <translation>无法以“%1”重新打开端口</translation>
+    </message>
+    <message>
+        <source>The QK-4710 was disconnected before the port was reopened at &quot;%1&quot;.</source>
+        <translation>以“%1”重新打开端口之前，QK-4710 已断开。</translation>
+    </message>
+    <message>
+        <source>FILE SETTING</source>
+        <translation>文件设置</translation>
+    </message>
+    <message>
+        <source>QK-4710 related setting: </source>
+        <translation>QK-4710 相关设置：</translation>
+    </message>
+    <message>
+        <source>Baud Value</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <source>Delimiter</source>
+        <translation>分隔符</translation>
+    </message>
+    <message>
+        <source>Form Character</source>
+        <translation>起始字符</translation>
+    </message>
+    <message>
+        <source>Number Of Charater</source>
+        <translation>字符个数</translation>
+    </message>
+    <message>
+        <source>Prefix Character:</source>
+        <translation>前缀字符：</translation>
+    </message>
+    <message>
+        <source>Postfix Character:</source>
+        <translation>后缀字符：</translation>
+    </message>
+    <message>
+        <source>Onremove Character:</source>
+        <translation>移除字符：</translation>
+    </message>
+    <message>
+        <source>Enable Keyboard Lock</source>
+        <translation>启用键盘锁定</translation>
+    </message>
+    <message>
+        <source>( When ibutton disconnected )</source>
+        <translation>（iButton 移开时）</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>放弃</translation>
+    </message>
+    <message>
+        <source> Write </source>
+        <translation> 写入 </translation>
+    </message>
+    <message>
+        <source>Sorry, the character &quot;%1&quot; can not be sent to QK-4710. Use single-byte characters (codes 0 to 255).</source>
+        <translation>抱歉，字符“%1”无法发送到 QK-4710。请使用单字节字符（代码 0 到 255）。</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Sorry, then number is out of range,it should be under 7.</source>
+        <translation>抱歉，字符数超出范围，最多 7 个。</translation>
+    </message>
+</context>
+</TS>

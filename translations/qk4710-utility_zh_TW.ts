@@ -1,0 +1,406 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>AppInfo</name>
+    <message>
+        <source>QK4710 Utility</source>
+        <translation>QK4710 公用程式</translation>
+    </message>
+    <message>
+        <source>QK4710 Utility V1.7 Released:2002/04</source>
+        <translation>QK4710 公用程式 V1.7 發行：2002/04</translation>
+    </message>
+</context>
+<context>
+    <name>FileCommands</name>
+    <message>
+        <source>setting file(*.set)</source>
+        <translation>設定檔(*.set)</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>另存新檔</translation>
+    </message>
+</context>
+<context>
+    <name>FileMenu</name>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to &quot;%1&quot;: %2.</source>
+        <translation>無法將設定儲存到「%1」：%2。</translation>
+    </message>
+    <message>
+        <source>
+The program keeps running so that you can save them elsewhere.</source>
+        <translation>
+程式將繼續執行，以便您將設定儲存到別處。</translation>
+    </message>
+    <message>
+        <source>
+They are not saved yet; choose another place.</source>
+        <translation>
+設定尚未儲存，請選擇其他位置。</translation>
+    </message>
+    <message>
+        <source>Save setting file</source>
+        <translation>儲存設定檔</translation>
+    </message>
+    <message>
+        <source>Have you saved your setting?</source>
+        <translation>您儲存設定了嗎？</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened as a setting file: %2.
+Nothing was changed.</source>
+        <translation>「%1」無法作為設定檔開啟：%2。
+未做任何變更。</translation>
+    </message>
+    <message>
+        <source>Open setting file</source>
+        <translation>開啟設定檔</translation>
+    </message>
+    <message>
+        <source>  Please create a file</source>
+        <translation>  請先建立設定檔</translation>
+    </message>
+    <message>
+        <source>   Please create a file</source>
+        <translation>   請先建立設定檔</translation>
+    </message>
+</context>
+<context>
+    <name>MSComm</name>
+    <message>
+        <source>Operation not valid while the port is opened</source>
+        <translation>連接埠開啟時無法進行此操作</translation>
+    </message>
+    <message>
+        <source>Invalid port number</source>
+        <translation>連接埠編號無效</translation>
+    </message>
+    <message>
+        <source>Invalid property value: &apos;%1&apos; is not a line setting such as 9600,n,8,1</source>
+        <translation>屬性值無效：「%1」不是 9600,n,8,1 這樣的線路設定</translation>
+    </message>
+    <message>
+        <source>Could not set comm state (%1): %2</source>
+        <translation>無法設定通訊狀態（%1）：%2</translation>
+    </message>
+    <message>
+        <source>Port already open</source>
+        <translation>連接埠已開啟</translation>
+    </message>
+    <message>
+        <source>Invalid property value</source>
+        <translation>屬性值無效</translation>
+    </message>
+    <message>
+        <source>Invalid port number: COM%1 has no serial device on this machine</source>
+        <translation>連接埠編號無效：本機的 COM%1 沒有序列裝置</translation>
+    </message>
+    <message>
+        <source>Invalid port number: %1 does not exist</source>
+        <translation>連接埠編號無效：%1 不存在</translation>
+    </message>
+    <message>
+        <source>Port already open: </source>
+        <translation>連接埠已開啟：</translation>
+    </message>
+    <message>
+        <source>The serial device %1 was disconnected</source>
+        <translation>序列裝置 %1 已中斷連線</translation>
+    </message>
+    <message>
+        <source>Operation valid only when the port is open</source>
+        <translation>此操作僅在連接埠開啟時有效</translation>
+    </message>
+    <message>
+        <source>Error writing to %1: %2</source>
+        <translation>寫入 %1 時發生錯誤：%2</translation>
+    </message>
+    <message>
+        <source>Error writing to %1: the device is gone</source>
+        <translation>寫入 %1 時發生錯誤：裝置已不存在</translation>
+    </message>
+    <message>
+        <source>Error writing to %1: the device accepts no data</source>
+        <translation>寫入 %1 時發生錯誤：裝置不接受資料</translation>
+    </message>
+    <message>
+        <source>Error reading %1: the device is gone</source>
+        <translation>讀取 %1 時發生錯誤：裝置已不存在</translation>
+    </message>
+    <message>
+        <source>The serial device %1 is gone (%2); the port was closed.</source>
+        <translation>序列裝置 %1 已不存在（%2），連接埠已關閉。</translation>
+    </message>
+</context>
+<context>
+    <name>Prompts</name>
+    <message>
+        <source>The name &quot;%1&quot; cannot be used as typed: the dialog gave &quot;%2&quot;.
+Nothing was saved; choose another name.</source>
+        <translation>無法照輸入的樣子使用名稱「%1」：對話方塊給出的是「%2」。
+未儲存任何內容，請另選名稱。</translation>
+    </message>
+</context>
+<context>
+    <name>QFileDialog</name>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+是否取代？</translation>
+    </message>
+</context>
+<context>
+    <name>ReceiveTextBox</name>
+    <message>
+        <source>Older text was dropped: the display keeps at least the last 1,000,000 characters.</source>
+        <translation>較舊的文字已捨棄：顯示區至少保留最後 1,000,000 個字元。</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>另存新檔...</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>QK-4710 ON:Wait</source>
+        <translation>QK-4710 連線：等待</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:Auto searching......</source>
+        <translation>QK-4710 連線：自動搜尋中......</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:Opening.......</source>
+        <translation>QK-4710 連線：正在開啟.......</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:No Open</source>
+        <translation>QK-4710 連線：未開啟</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:No open</source>
+        <translation>QK-4710 連線：未開啟</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:Device lost</source>
+        <translation>QK-4710 連線：裝置已中斷</translation>
+    </message>
+    <message>
+        <source>QK-4710 ON:</source>
+        <translation>QK-4710 連線：</translation>
+    </message>
+    <message>
+        <source>QK-4710 FW:v1.3</source>
+        <translation>QK-4710 韌體：v1.3</translation>
+    </message>
+    <message>
+        <source>QK-4710 Not Found!</source>
+        <translation>找不到 QK-4710！</translation>
+    </message>
+    <message>
+        <source>Doesn&apos;t find QK-4710(Device)</source>
+        <translation>找不到 QK-4710 裝置</translation>
+    </message>
+</context>
+<context>
+    <name>TestViews</name>
+    <message>
+        <source>The buff have fullㄐ</source>
+        <translation>接收緩衝區已滿</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>另存新檔</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>文字檔 (*.txt);;所有檔案 (*)</translation>
+    </message>
+    <message>
+        <source>The received text could not be saved to %1: %2.
+It is still in the window; choose another file.</source>
+        <translation>無法將收到的文字儲存到 %1：%2。
+文字仍在視窗中，請另選檔案。</translation>
+    </message>
+    <message>
+        <source>RS232 Mode Test</source>
+        <translation>RS232 模式測試</translation>
+    </message>
+    <message>
+        <source>Keyboard Mode Test</source>
+        <translation>鍵盤模式測試</translation>
+    </message>
+    <message>
+        <source>Ascii dispaly</source>
+        <translation>ASCII 顯示</translation>
+    </message>
+    <message>
+        <source>Hex dispaly</source>
+        <translation>十六進位</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>離開</translation>
+    </message>
+</context>
+<context>
+    <name>frmsetting</name>
+    <message>
+        <source>Write</source>
+        <translation>寫入</translation>
+    </message>
+    <message>
+        <source>Check the connection and search for the QK-4710 again.</source>
+        <translation>請檢查連線，然後重新搜尋 QK-4710。</translation>
+    </message>
+    <message>
+        <source>%1
+Connect it again: the port reopens by itself when it is back.</source>
+        <translation>%1
+請重新連接：裝置恢復後連接埠會自動重新開啟。</translation>
+    </message>
+    <message>
+        <source>%1.
+%2</source>
+        <translation>%1。
+%2</translation>
+    </message>
+    <message>
+        <source>%1: %2.
+%3</source>
+        <translation>%1：%2。
+%3</translation>
+    </message>
+    <message>
+        <source>Would you search QK-4710 and write datum to device?</source>
+        <translation>是否搜尋 QK-4710 並將資料寫入裝置？</translation>
+    </message>
+    <message>
+        <source>QK4710 No Open</source>
+        <translation>QK4710 未開啟</translation>
+    </message>
+    <message>
+        <source>The settings could not be sent to the QK-4710</source>
+        <translation>無法將設定傳送到 QK-4710</translation>
+    </message>
+    <message>
+        <source>The QK-4710 was disconnected while the settings were sent: they may not have been taken.</source>
+        <translation>傳送設定時 QK-4710 已中斷連線：設定可能未被接受。</translation>
+    </message>
+    <message>
+        <source>The QK-4710&apos;s answer to the settings could not be read</source>
+        <translation>無法讀取 QK-4710 對設定的回應</translation>
+    </message>
+    <message>
+        <source>The QK-4710 was disconnected before it confirmed the settings: they may not have been taken.</source>
+        <translation>QK-4710 在確認設定之前已中斷連線：設定可能未被接受。</translation>
+    </message>
+    <message>
+        <source>The QK-4710 did not confirm the settings within %1 ms, so they may not have been taken.
+%2</source>
+        <translation>QK-4710 未在 %1 毫秒內確認設定，設定可能未被接受。
+%2</translation>
+    </message>
+    <message>
+        <source>Congratulation! The data has been write to QK-4710</source>
+        <translation>恭喜！資料已寫入 QK-4710</translation>
+    </message>
+    <message>
+        <source>Successful</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>The port could not be reopened at &quot;%1&quot;</source>
+        <translation>無法以「%1」重新開啟連接埠</translation>
+    </message>
+    <message>
+        <source>The QK-4710 was disconnected before the port was reopened at &quot;%1&quot;.</source>
+        <translation>以「%1」重新開啟連接埠之前，QK-4710 已中斷連線。</translation>
+    </message>
+    <message>
+        <source>FILE SETTING</source>
+        <translation>檔案設定</translation>
+    </message>
+    <message>
+        <source>QK-4710 related setting: </source>
+        <translation>QK-4710 相關設定：</translation>
+    </message>
+    <message>
+        <source>Baud Value</source>
+        <translation>鮑率</translation>
+    </message>
+    <message>
+        <source>Delimiter</source>
+        <translation>分隔字元</translation>
+    </message>
+    <message>
+        <source>Form Character</source>
+        <translation>起始字元</translation>
+    </message>
+    <message>
+        <source>Number Of Charater</source>
+        <translation>字元數</translation>
+    </message>
+    <message>
+        <source>Prefix Character:</source>
+        <translation>前置字元：</translation>
+    </message>
+    <message>
+        <source>Postfix Character:</source>
+        <translation>後置字元：</translation>
+    </message>
+    <message>
+        <source>Onremove Character:</source>
+        <translation>移除字元：</translation>
+    </message>
+    <message>
+        <source>Enable Keyboard Lock</source>
+        <translation>啟用鍵盤鎖定</translation>
+    </message>
+    <message>
+        <source>( When ibutton disconnected )</source>
+        <translation>（iButton 移開時）</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>放棄</translation>
+    </message>
+    <message>
+        <source> Write </source>
+        <translation> 寫入 </translation>
+    </message>
+    <message>
+        <source>Sorry, the character &quot;%1&quot; can not be sent to QK-4710. Use single-byte characters (codes 0 to 255).</source>
+        <translation>抱歉，字元「%1」無法傳送到 QK-4710。請使用單位元組字元（代碼 0 到 255）。</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Sorry, then number is out of range,it should be under 7.</source>
+        <translation>抱歉，字元數超出範圍，最多 7 個。</translation>
+    </message>
+</context>
+</TS>
