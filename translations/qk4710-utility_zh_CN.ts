@@ -13,6 +13,37 @@
     </message>
 </context>
 <context>
+    <name>AutoSearch</name>
+    <message>
+        <source>      Found Device<byte value="xd"/>
+Model Name:QK4710<byte value="xd"/>
+Ver:1.3 Released:2002/1<byte value="xd"/>
+Device ON: Com%1<byte value="xd"/>
+Device Baud Rate:%2,n,8,1</source>
+        <translation>      找到设备<byte value="xd"/>
+型号：QK4710<byte value="xd"/>
+版本：1.3 发布：2002/1<byte value="xd"/>
+设备端口：Com%1<byte value="xd"/>
+设备波特率：%2,n,8,1</translation>
+    </message>
+    <message>
+        <source>Doesn&apos;t find QK-4710 (Device)</source>
+        <translation>未找到 QK-4710 设备</translation>
+    </message>
+    <message>
+        <source>Search for QK-4710</source>
+        <translation>搜索 QK-4710</translation>
+    </message>
+    <message>
+        <source>Search QK-4710</source>
+        <translation>搜索 QK-4710</translation>
+    </message>
+    <message>
+        <source> Search for all COM ports</source>
+        <translation> 搜索所有 COM 端口</translation>
+    </message>
+</context>
+<context>
     <name>FileCommands</name>
     <message>
         <source>setting file(*.set)</source>
@@ -74,6 +105,21 @@ Nothing was changed.</source>
     <message>
         <source>   Please create a file</source>
         <translation>   请先创建设置文件</translation>
+    </message>
+</context>
+<context>
+    <name>Frmmsg1</name>
+    <message>
+        <source>Search for QK-4710</source>
+        <translation>搜索 QK-4710</translation>
+    </message>
+    <message>
+        <source>Please wait,opening port</source>
+        <translation>请稍候，正在打开端口</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
     </message>
 </context>
 <context>
@@ -177,6 +223,25 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>Reconnect</name>
+    <message>
+        <source>%1
+Link lost at %2.</source>
+        <translation>%1
+连接于 %2 断开。</translation>
+    </message>
+    <message>
+        <source>%1
+Link lost at %2; the port reopens when %3 is back.</source>
+        <translation>%1
+连接于 %2 断开；%3 恢复后端口将重新打开。</translation>
+    </message>
+    <message>
+        <source>Link lost at %1, back at %2: %3, %4.</source>
+        <translation>连接于 %1 断开，%2 恢复：%3，%4。</translation>
+    </message>
+</context>
+<context>
     <name>StatusBar</name>
     <message>
         <source>QK-4710 ON:Wait</source>
@@ -258,6 +323,141 @@ It is still in the window; choose another file.</source>
     <message>
         <source>Exit</source>
         <translation>退出</translation>
+    </message>
+</context>
+<context>
+    <name>form2</name>
+    <message>
+        <source>&quot;%1&quot; is not a serial port of this machine.
+Type com1, com2, com3 or com4, or the name of a serial device such as %2.</source>
+        <translation>“%1”不是本机的串口。
+请输入 com1、com2、com3 或 com4，或串口设备的名称，例如 %2。</translation>
+    </message>
+    <message>
+        <source>COM%1 means no serial device on this machine.</source>
+        <translation>本机的 COM%1 没有串口设备。</translation>
+    </message>
+    <message>
+        <source>COM%1 means %2, which does not exist.</source>
+        <translation>COM%1 指的是 %2，该设备不存在。</translation>
+    </message>
+    <message>
+        <source> Connect the reader, or name its device: start the program with %1=/dev/ttyUSB0 (the reader&apos;s device), or type the device into the port box.</source>
+        <translation>请连接读卡器，或指定它的设备：以 %1=/dev/ttyUSB0（读卡器的设备）启动程序，或在端口框中输入设备名称。</translation>
+    </message>
+    <message>
+        <source>      Found Device<byte value="xd"/>
+Model Name:%1<byte value="xd"/>
+Ver:%2<byte value="xd"/>
+Device ON:%3<byte value="xd"/>
+Device Baud Rate:%4</source>
+        <translation>      找到设备<byte value="xd"/>
+型号：%1<byte value="xd"/>
+版本：%2<byte value="xd"/>
+设备端口：%3<byte value="xd"/>
+设备波特率：%4</translation>
+    </message>
+    <message>
+        <source>User Setting</source>
+        <translation>用户设置</translation>
+    </message>
+    <message>
+        <source>Please select com port and baud rate :</source>
+        <translation>请选择串口和波特率：</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>端口：</translation>
+    </message>
+    <message>
+        <source>Baud:</source>
+        <translation>波特率：</translation>
+    </message>
+    <message>
+        <source>Form Comport select your want used port</source>
+        <translation>从 COM 端口中选择要使用的端口</translation>
+    </message>
+    <message>
+        <source>From ComboBox select you want used baud rate</source>
+        <translation>从列表中选择要使用的波特率</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>QK-4710 not on the current com port or baud</source>
+        <translation>当前串口或波特率上没有 QK-4710</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>1.3 Released:2002/1</source>
+        <translation>1.3 发布：2002/1</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>File(&amp;F)</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>New(&amp;N)</source>
+        <translation>新建(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Open(&amp;O)...</source>
+        <translation>打开(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>Save(&amp;S)</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Save as(&amp;A)</source>
+        <translation>另存为(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Search Device(&amp;S&amp;D)</source>
+        <translation>搜索设备(&amp;S&amp;D)</translation>
+    </message>
+    <message>
+        <source>Exit(&amp;E)</source>
+        <translation>退出(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Setting(&amp;S)</source>
+        <translation>设置(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Test(&amp;Device info)</source>
+        <translation>测试(&amp;D)</translation>
+    </message>
+    <message>
+        <source>RS232(&amp;R)</source>
+        <translation>RS232(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Keyboard(&amp;K)</source>
+        <translation>键盘(&amp;K)</translation>
+    </message>
+</context>
+<context>
+    <name>frmmsg</name>
+    <message>
+        <source>Search QK-4710</source>
+        <translation>搜索 QK-4710</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,37 @@
     </message>
 </context>
 <context>
+    <name>AutoSearch</name>
+    <message>
+        <source>      Found Device<byte value="xd"/>
+Model Name:QK4710<byte value="xd"/>
+Ver:1.3 Released:2002/1<byte value="xd"/>
+Device ON: Com%1<byte value="xd"/>
+Device Baud Rate:%2,n,8,1</source>
+        <translation>      找到裝置<byte value="xd"/>
+型號：QK4710<byte value="xd"/>
+版本：1.3 發行：2002/1<byte value="xd"/>
+裝置連接埠：Com%1<byte value="xd"/>
+裝置鮑率：%2,n,8,1</translation>
+    </message>
+    <message>
+        <source>Doesn&apos;t find QK-4710 (Device)</source>
+        <translation>找不到 QK-4710 裝置</translation>
+    </message>
+    <message>
+        <source>Search for QK-4710</source>
+        <translation>搜尋 QK-4710</translation>
+    </message>
+    <message>
+        <source>Search QK-4710</source>
+        <translation>搜尋 QK-4710</translation>
+    </message>
+    <message>
+        <source> Search for all COM ports</source>
+        <translation> 搜尋所有 COM 連接埠</translation>
+    </message>
+</context>
+<context>
     <name>FileCommands</name>
     <message>
         <source>setting file(*.set)</source>
@@ -74,6 +105,21 @@ Nothing was changed.</source>
     <message>
         <source>   Please create a file</source>
         <translation>   請先建立設定檔</translation>
+    </message>
+</context>
+<context>
+    <name>Frmmsg1</name>
+    <message>
+        <source>Search for QK-4710</source>
+        <translation>搜尋 QK-4710</translation>
+    </message>
+    <message>
+        <source>Please wait,opening port</source>
+        <translation>請稍候，正在開啟連接埠</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
     </message>
 </context>
 <context>
@@ -177,6 +223,25 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>Reconnect</name>
+    <message>
+        <source>%1
+Link lost at %2.</source>
+        <translation>%1
+連線於 %2 中斷。</translation>
+    </message>
+    <message>
+        <source>%1
+Link lost at %2; the port reopens when %3 is back.</source>
+        <translation>%1
+連線於 %2 中斷；%3 恢復後連接埠將重新開啟。</translation>
+    </message>
+    <message>
+        <source>Link lost at %1, back at %2: %3, %4.</source>
+        <translation>連線於 %1 中斷，%2 恢復：%3，%4。</translation>
+    </message>
+</context>
+<context>
     <name>StatusBar</name>
     <message>
         <source>QK-4710 ON:Wait</source>
@@ -258,6 +323,141 @@ It is still in the window; choose another file.</source>
     <message>
         <source>Exit</source>
         <translation>離開</translation>
+    </message>
+</context>
+<context>
+    <name>form2</name>
+    <message>
+        <source>&quot;%1&quot; is not a serial port of this machine.
+Type com1, com2, com3 or com4, or the name of a serial device such as %2.</source>
+        <translation>「%1」不是本機的序列埠。
+請輸入 com1、com2、com3 或 com4，或序列裝置的名稱，例如 %2。</translation>
+    </message>
+    <message>
+        <source>COM%1 means no serial device on this machine.</source>
+        <translation>本機的 COM%1 沒有序列裝置。</translation>
+    </message>
+    <message>
+        <source>COM%1 means %2, which does not exist.</source>
+        <translation>COM%1 指的是 %2，該裝置不存在。</translation>
+    </message>
+    <message>
+        <source> Connect the reader, or name its device: start the program with %1=/dev/ttyUSB0 (the reader&apos;s device), or type the device into the port box.</source>
+        <translation>請連接讀卡機，或指定它的裝置：以 %1=/dev/ttyUSB0（讀卡機的裝置）啟動程式，或在連接埠欄位中輸入裝置名稱。</translation>
+    </message>
+    <message>
+        <source>      Found Device<byte value="xd"/>
+Model Name:%1<byte value="xd"/>
+Ver:%2<byte value="xd"/>
+Device ON:%3<byte value="xd"/>
+Device Baud Rate:%4</source>
+        <translation>      找到裝置<byte value="xd"/>
+型號：%1<byte value="xd"/>
+版本：%2<byte value="xd"/>
+裝置連接埠：%3<byte value="xd"/>
+裝置鮑率：%4</translation>
+    </message>
+    <message>
+        <source>User Setting</source>
+        <translation>使用者設定</translation>
+    </message>
+    <message>
+        <source>Please select com port and baud rate :</source>
+        <translation>請選擇序列埠和鮑率：</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>連接埠：</translation>
+    </message>
+    <message>
+        <source>Baud:</source>
+        <translation>鮑率：</translation>
+    </message>
+    <message>
+        <source>Form Comport select your want used port</source>
+        <translation>從 COM 連接埠中選擇要使用的連接埠</translation>
+    </message>
+    <message>
+        <source>From ComboBox select you want used baud rate</source>
+        <translation>從清單中選擇要使用的鮑率</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>QK-4710 not on the current com port or baud</source>
+        <translation>目前的序列埠或鮑率上沒有 QK-4710</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>1.3 Released:2002/1</source>
+        <translation>1.3 發行：2002/1</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>File(&amp;F)</source>
+        <translation>檔案(&amp;F)</translation>
+    </message>
+    <message>
+        <source>New(&amp;N)</source>
+        <translation>開新檔案(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Open(&amp;O)...</source>
+        <translation>開啟舊檔(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>Save(&amp;S)</source>
+        <translation>儲存(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Save as(&amp;A)</source>
+        <translation>另存新檔(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Search Device(&amp;S&amp;D)</source>
+        <translation>搜尋裝置(&amp;S&amp;D)</translation>
+    </message>
+    <message>
+        <source>Exit(&amp;E)</source>
+        <translation>結束(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Setting(&amp;S)</source>
+        <translation>設定(&amp;S)</translation>
+    </message>
+    <message>
+        <source>Test(&amp;Device info)</source>
+        <translation>測試(&amp;D)</translation>
+    </message>
+    <message>
+        <source>RS232(&amp;R)</source>
+        <translation>RS232(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Keyboard(&amp;K)</source>
+        <translation>鍵盤(&amp;K)</translation>
+    </message>
+</context>
+<context>
+    <name>frmmsg</name>
+    <message>
+        <source>Search QK-4710</source>
+        <translation>搜尋 QK-4710</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
     </message>
 </context>
 <context>

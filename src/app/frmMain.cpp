@@ -12,6 +12,7 @@
 #include "ui/Forms.h"
 #include "ui/ListSelect.h"
 #include "ui/MenuAccess.h"
+#include "ui/StatusTexts.h"
 #include "ui/StyleRoom.h"
 #include "ui/TextFit.h"
 #include "ui/TwipsFonts.h"
@@ -63,31 +64,33 @@ void frmMain::buildMenus()
     QMenuBar *bar = menuBar();
     const auto item = [](QMenu *menu, QAction *&action, const char *name, const char *caption,
                          const QKeySequence &shortcut = {}) {
-        action = menu->addAction(QString::fromLatin1(caption));
+        action = menu->addAction(tr(caption));
         action->setObjectName(QLatin1String(name));
         action->setShortcut(shortcut);
         // The window's own: a key typed in another window is that window's.
         action->setShortcutContext(Qt::WindowShortcut);
     };
 
-    munfile = bar->addMenu(QStringLiteral("File(&F)"));
+    munfile = bar->addMenu(tr("File(&F)"));
     munfile->setObjectName(QStringLiteral("munfile"));
-    item(munfile, mnufnew, "mnufnew", "New(&N)", QKeySequence(Qt::CTRL | Qt::Key_N));
-    item(munfile, mnufopen, "mnufopen", "Open(&O)...", QKeySequence(Qt::CTRL | Qt::Key_O));
-    item(munfile, mnufsave, "mnufsave", "Save(&S)", QKeySequence(Qt::CTRL | Qt::Key_S));
-    item(munfile, mnuclose, "mnuclose", "Save as(&A)", QKeySequence(Qt::CTRL | Qt::Key_A));
+    item(munfile, mnufnew, "mnufnew", QT_TR_NOOP("New(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    item(munfile, mnufopen, "mnufopen", QT_TR_NOOP("Open(&O)..."),
+         QKeySequence(Qt::CTRL | Qt::Key_O));
+    item(munfile, mnufsave, "mnufsave", QT_TR_NOOP("Save(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    item(munfile, mnuclose, "mnuclose", QT_TR_NOOP("Save as(&A)"),
+         QKeySequence(Qt::CTRL | Qt::Key_A));
     line1 = munfile->addSeparator();
     line1->setObjectName(QStringLiteral("line1"));
-    item(munfile, mnure, "mnure", "Search Device(&S&D)");
-    item(munfile, mnufexit, "mnufexit", "Exit(&E)", QKeySequence(Qt::CTRL | Qt::Key_E));
+    item(munfile, mnure, "mnure", QT_TR_NOOP("Search Device(&S&D)"));
+    item(munfile, mnufexit, "mnufexit", QT_TR_NOOP("Exit(&E)"), QKeySequence(Qt::CTRL | Qt::Key_E));
 
-    mnuset = bar->addAction(QStringLiteral("Setting(&S)"));
+    mnuset = bar->addAction(tr("Setting(&S)"));
     mnuset->setObjectName(QStringLiteral("mnuset"));
 
-    mnutest = bar->addMenu(QStringLiteral("Test(&Device info)"));
+    mnutest = bar->addMenu(tr("Test(&Device info)"));
     mnutest->setObjectName(QStringLiteral("mnutest"));
-    item(mnutest, mnurs, "mnurs", "RS232(&R)");
-    item(mnutest, mnukeybo, "mnukeybo", "Keyboard(&K)");
+    item(mnutest, mnurs, "mnurs", QT_TR_NOOP("RS232(&R)"));
+    item(mnutest, mnukeybo, "mnukeybo", QT_TR_NOOP("Keyboard(&K)"));
 
     connect(mnufnew, &QAction::triggered, this, &frmMain::mnufnew_Click);
     connect(mnufopen, &QAction::triggered, this, &frmMain::mnufopen_Click);
@@ -196,7 +199,7 @@ namespace {
 void frmMain::Form_Load()
 {
     show();
-    setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+    setPanelText(1, StatusTexts::wait());
     askAndSearch(SearchEntry::StartUp);
 }
 
@@ -258,7 +261,7 @@ void frmMain::mnure_Click()
     EndReconnect(); // the user's search takes the link over
     LeaveTestViews();
     MSComm1->setInputMode(0);
-    setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+    setPanelText(1, StatusTexts::wait());
     setPanelText(2, QString());
     if (askAndSearch(SearchEntry::Menu) || !self)
         return;

@@ -11,8 +11,10 @@
 #include "ui/ListSelect.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
+#include "ui/StatusTexts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -35,11 +37,12 @@ void found(MainWindow &main, const SearchChoices &choices, int commPort, int slo
 {
     const QString baud = SearchOrder::baudText(slot);
     QPointer<Frmmsg1> progress = &Forms::get<Frmmsg1>();
-    progress->Label2->setText(QStringLiteral("      Found Device\r\n"
-                                             "Model Name:QK4710\r\n"
-                                             "Ver:1.3 Released:2002/1\r\n"
-                                             "Device ON: Com%1\r\n"
-                                             "Device Baud Rate:%2,n,8,1")
+    progress->Label2->setText(QCoreApplication::translate("AutoSearch",
+                                                          "      Found Device\r\n"
+                                                          "Model Name:QK4710\r\n"
+                                                          "Ver:1.3 Released:2002/1\r\n"
+                                                          "Device ON: Com%1\r\n"
+                                                          "Device Baud Rate:%2,n,8,1")
                                   .arg(commPort)
                                   .arg(baud));
     Module1::comSetting = QStringLiteral("Com%1,%2,n,8,1").arg(commPort).arg(baud);
@@ -53,8 +56,8 @@ void found(MainWindow &main, const SearchChoices &choices, int commPort, int slo
     };
     if (!choices.buttonAfterBaud)
         showButton();
-    main.setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
-    main.setPanelText(1, QStringLiteral("QK-4710 ON:Opening......."));
+    main.setPanelText(2, StatusTexts::firmware());
+    main.setPanelText(1, StatusTexts::opening());
     if (choices.preselectBaud)
         main.selectFoundBaud(SearchOrder::listPosition(slot));
     if (choices.buttonAfterBaud)
@@ -68,8 +71,8 @@ void notFound(MainWindow &main, const SearchChoices &choices, const QStringList 
     // Hidden, not closed: the next search shows it again as it is.
     if (Frmmsg1 *progress = Forms::find<Frmmsg1>())
         progress->hide();
-    ask(QStringLiteral("Doesn't find QK-4710 (Device)"), {}, Prompts::Buttons::Ok,
-        Prompts::Icon::None);
+    ask(QCoreApplication::translate("AutoSearch", "Doesn't find QK-4710 (Device)"), {},
+        Prompts::Buttons::Ok, Prompts::Icon::None);
     // A port the user may not open is no missing reader: say how to get access.
     if (!denied.isEmpty())
         ask(denied.join(QLatin1Char('\n')), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
@@ -79,24 +82,22 @@ void notFound(MainWindow &main, const SearchChoices &choices, const QStringList 
 
 SearchChoices SearchChoices::startUp()
 {
-    return {QStringLiteral("Doesn't find QK-4710(Device)"), QStringLiteral("QK-4710 Not Found!"),
-            true};
+    return {StatusTexts::doesNotFind(), StatusTexts::notFound(), true,
+            QCoreApplication::translate("AutoSearch", "Search for QK-4710")};
 }
 
 SearchChoices SearchChoices::menu()
 {
-    SearchChoices choices{QStringLiteral("QK-4710 ON:No Open"),
-                          QStringLiteral("Doesn't find QK-4710(Device)"), true};
+    SearchChoices choices{StatusTexts::noOpen(), StatusTexts::doesNotFind(), true,
+                          QCoreApplication::translate("AutoSearch", "Search for QK-4710")};
     choices.buttonAfterBaud = true;
     return choices;
 }
 
 SearchChoices SearchChoices::write()
 {
-    SearchChoices choices{QStringLiteral("QK-4710 ON:No Open"),
-                          QStringLiteral("Doesn't find QK-4710(Device)"), false};
-    choices.questionTitle = QStringLiteral("Search QK-4710");
-    return choices;
+    return {StatusTexts::noOpen(), StatusTexts::doesNotFind(), false,
+            QCoreApplication::translate("AutoSearch", "Search QK-4710")};
 }
 
 SearchChoices SearchChoices::of(SearchEntry entry)
@@ -117,7 +118,7 @@ void AutoSearch(const SearchChoices &choices)
     MainWindowPtr main = &MainWindow::get();
     MSComm &port = main->port();
     const CommandOwnsLink owned(main->reconnect());
-    main->setPanelText(1, QStringLiteral("QK-4710 ON:Auto searching......"));
+    main->setPanelText(1, StatusTexts::autoSearching());
     Forms::get<Frmmsg1>().showWindow();
 
     const Protocol::Identification &identification = Protocol::SearchIdentification;
@@ -154,8 +155,9 @@ void AutoSearch(const SearchChoices &choices)
 
 bool AskAndSearch(const SearchChoices &choices)
 {
-    if (ask(QStringLiteral(" Search for all COM ports"), choices.questionTitle,
-            Prompts::Buttons::YesNo, Prompts::Icon::None) == Prompts::Answer::Yes) {
+    if (ask(QCoreApplication::translate("AutoSearch", " Search for all COM ports"),
+            choices.questionTitle, Prompts::Buttons::YesNo,
+            Prompts::Icon::None) == Prompts::Answer::Yes) {
         AutoSearch(choices);
         return true;
     }

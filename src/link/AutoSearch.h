@@ -11,7 +11,7 @@ struct SearchChoices
     QString failPanel2; // status panel 2 when nothing answers
     bool preselectBaud; // select the found rate in the settings window's baud list
     // The title of the question " Search for all COM ports" (AskAndSearch).
-    QString questionTitle = QStringLiteral("Search for QK-4710");
+    QString questionTitle;
     // The found steps show Frmmsg1's OK button and line after the baud preselection
     // (the menu's order) rather than before the status texts.
     bool buttonAfterBaud = false;

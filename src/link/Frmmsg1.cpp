@@ -4,6 +4,7 @@
 #include "link/Reconnect.h"
 #include "ui/Forms.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusTexts.h"
 #include "ui/TextFit.h"
 #include "ui/TwipsFonts.h"
 #include "ui/WindowSetup.h"
@@ -40,11 +41,11 @@ Frmmsg1::Frmmsg1()
                                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Frmmsg1"));
-    setWindowTitle(QStringLiteral("Search for QK-4710"));
+    setWindowTitle(tr("Search for QK-4710"));
     setFont(simSun(9));
     resize(twips(4350), twips(2775));
 
-    Label1 = new QLabel(QStringLiteral("Please wait,opening port"), this);
+    Label1 = new QLabel(tr("Please wait,opening port"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(simSun(12));
     placeTwips(Label1, 0, 120, 4575, 255);
@@ -74,7 +75,7 @@ Frmmsg1::Frmmsg1()
     Line1->setGeometry(0, twips(480) - 1, twips(4420), 2);
     Line1->hide();
 
-    Cmd1 = new QPushButton(QStringLiteral("OK"), this);
+    Cmd1 = new QPushButton(tr("OK"), this);
     Cmd1->setObjectName(QStringLiteral("Cmd1"));
     Cmd1->setFont(simSun(14.25));
     placeTwips(Cmd1, 1680, 2280, 975, 375);
@@ -128,7 +129,7 @@ void Frmmsg1::Cmd1_Click()
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
-    main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->reconnect().setLinkText(StatusTexts::on() + Module1::comSetting);
     main->setTestMenusEnabled(true);
 }
 

@@ -5,12 +5,11 @@
 #include "comm/Module1.h"
 #include "serial/ComPortMap.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusTexts.h"
 
 #include <utility>
 
 namespace {
-
-const QString LostText = QStringLiteral("QK-4710 ON:Device lost");
 
 QString timeText(const QDateTime &when)
 {
@@ -53,7 +52,8 @@ void Reconnect::setLinkText(const QString &text)
     if (linkLost())
         m_panelBeforeLoss[0] = text;
     else if (m_closedByLoss)
-        m_main.setPanelText(1, LostText); // the user's command took over but opened nothing yet
+        m_main.setPanelText(
+            1, StatusTexts::deviceLost()); // the user's command took over but opened nothing yet
     else
         m_main.setPanelText(1, text);
 }
@@ -61,7 +61,7 @@ void Reconnect::setLinkText(const QString &text)
 void Reconnect::readerFound(const QString &linkText)
 {
     // The port is open and the reader answered: "Device lost" would now be untrue.
-    if (!linkLost() && !m_closedByLoss && m_main.panelText(1) == LostText)
+    if (!linkLost() && !m_closedByLoss && m_main.panelText(1) == StatusTexts::deviceLost())
         m_main.setPanelText(1, linkText);
 }
 
@@ -85,7 +85,7 @@ void Reconnect::portLost(const QString &description)
         m_panelBeforeLoss[1] = m_main.panelText(2);
     }
     m_closedByLoss = true;
-    m_main.setPanelText(1, LostText);
+    m_main.setPanelText(1, StatusTexts::deviceLost());
     m_main.setPanelText(2, QString());
     m_main.setPanelToolTip(1, description);
     if (!watch)
@@ -93,12 +93,10 @@ void Reconnect::portLost(const QString &description)
     m_lostAt = QDateTime::currentDateTime();
     m_lossDescription = description;
     if (!DeviceWatch::canReturn(device)) {
-        m_main.setPanelToolTip(
-            1, QStringLiteral("%1\nLink lost at %2.").arg(description, timeText(m_lostAt)));
+        m_main.setPanelToolTip(1, tr("%1\nLink lost at %2.").arg(description, timeText(m_lostAt)));
         return;
     }
-    m_main.setPanelToolTip(1, QStringLiteral("%1\nLink lost at %2; the port reopens when %3 is "
-                                             "back.")
+    m_main.setPanelToolTip(1, tr("%1\nLink lost at %2; the port reopens when %3 is back.")
                                   .arg(description, timeText(m_lostAt), device));
     DeviceIdentity watched = m_linkDevice;
     if (watched.path != device) {
@@ -113,7 +111,7 @@ void Reconnect::endWait()
     m_watch->stop();
     if (linkLost()) // nothing reopens by itself any more
         m_main.setPanelToolTip(
-            1, QStringLiteral("%1\nLink lost at %2.").arg(m_lossDescription, timeText(m_lostAt)));
+            1, tr("%1\nLink lost at %2.").arg(m_lossDescription, timeText(m_lostAt)));
     m_lostAt = {};
 }
 
@@ -134,7 +132,7 @@ void Reconnect::watchedDeviceBack(const QString &path)
     const QDateTime lostAt = std::exchange(m_lostAt, {});
     m_main.setPanelText(1, m_panelBeforeLoss[0]);
     m_main.setPanelText(2, m_panelBeforeLoss[1]);
-    m_main.setPanelToolTip(1, QStringLiteral("Link lost at %1, back at %2: %3, %4.")
+    m_main.setPanelToolTip(1, tr("Link lost at %1, back at %2: %3, %4.")
                                   .arg(timeText(lostAt), timeText(QDateTime::currentDateTime()),
                                        m_main.port().deviceName(), m_main.port().Settings()));
 }

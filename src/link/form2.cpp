@@ -12,6 +12,7 @@
 #include "ui/ListSelect.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
+#include "ui/StatusTexts.h"
 #include "ui/StyleRoom.h"
 #include "ui/TextFit.h"
 #include "ui/TwipsFonts.h"
@@ -54,8 +55,8 @@ QString portTextHelp(const QString &text)
 #else
     const QString example = QStringLiteral("/dev/ttyUSB0");
 #endif
-    return QStringLiteral("\"%1\" is not a serial port of this machine.\nType com1, com2, com3 "
-                          "or com4, or the name of a serial device such as %2.")
+    return form2::tr("\"%1\" is not a serial port of this machine.\nType com1, com2, com3 "
+                     "or com4, or the name of a serial device such as %2.")
         .arg(text, example);
 }
 
@@ -74,12 +75,12 @@ QString absentDeviceHint(const form2::PortChoice &choice)
         return {};
     const QString means =
         device.isEmpty()
-            ? QStringLiteral("COM%1 means no serial device on this machine.").arg(choice.port)
-            : QStringLiteral("COM%1 means %2, which does not exist.")
+            ? form2::tr("COM%1 means no serial device on this machine.").arg(choice.port)
+            : form2::tr("COM%1 means %2, which does not exist.")
                   .arg(QString::number(choice.port), device);
-    return means + QStringLiteral(" Connect the reader, or name its device: start the program "
-                                  "with %1=/dev/ttyUSB0 (the reader's device), or type the "
-                                  "device into the port box.")
+    return means + form2::tr(" Connect the reader, or name its device: start the program "
+                             "with %1=/dev/ttyUSB0 (the reader's device), or type the "
+                             "device into the port box.")
                        .arg(ComPortMap::variableFor(choice.port));
 #endif
 }
@@ -95,11 +96,11 @@ void showFoundText(const QString &model, const QString &version, const QString &
                    const QString &baudText)
 {
     QLabel *label = Forms::get<frmmsg>().Label1;
-    label->setText(QStringLiteral("      Found Device\r\n"
-                                  "Model Name:%1\r\n"
-                                  "Ver:%2\r\n"
-                                  "Device ON:%3\r\n"
-                                  "Device Baud Rate:%4")
+    label->setText(form2::tr("      Found Device\r\n"
+                             "Model Name:%1\r\n"
+                             "Ver:%2\r\n"
+                             "Device ON:%3\r\n"
+                             "Device Baud Rate:%4")
                        .arg(model, version, portText, baudText));
     label->adjustSize();
 }
@@ -110,21 +111,21 @@ void showFoundText(const QString &model, const QString &version, const QString &
 form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("form2"));
-    setWindowTitle(QStringLiteral("User Setting"));
+    setWindowTitle(tr("User Setting"));
     WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(15.75));
     WindowSetup::setFixedSize(this, QSize(twips(5130), twips(1770)));
 
     const auto label = [this](QLabel *&target, const char *name, const char *text) {
-        target = new QLabel(QString::fromLatin1(text), this);
+        target = new QLabel(tr(text), this);
         target->setObjectName(QLatin1String(name));
         target->setFont(simSun(12));
     };
-    label(Label3, "Label3", "Please select com port and baud rate :");
+    label(Label3, "Label3", QT_TR_NOOP("Please select com port and baud rate :"));
     placeTwips(Label3, 120, 120, 4935, 375);
-    label(Label1, "Label1", "Port:");
+    label(Label1, "Label1", QT_TR_NOOP("Port:"));
     placeTwips(Label1, 120, 720, 615, 255);
-    label(Label2, "Label2", "Baud:");
+    label(Label2, "Label2", QT_TR_NOOP("Baud:"));
     placeTwips(Label2, 2520, 720, 615, 375);
 
     cmbComport = new QComboBox(this);
@@ -133,7 +134,7 @@ form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
     cmbComport->setInsertPolicy(QComboBox::NoInsert);
     cmbComport->setCompleter(nullptr); // a plain text part: typing is never completed
     cmbComport->setFont(simSun(10.5));
-    cmbComport->setToolTip(QStringLiteral("Form Comport select your want used port"));
+    cmbComport->setToolTip(tr("Form Comport select your want used port"));
     placeTwips(cmbComport, 960, 720, 1212, 330);
     connect(cmbComport, &QComboBox::activated, this, &form2::cmbComport_Click);
 
@@ -142,7 +143,7 @@ form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
     for (const char *rate : Protocol::Rates)
         cmbBoundary->addItem(QString::fromLatin1(rate));
     cmbBoundary->setFont(simSun(10.5));
-    cmbBoundary->setToolTip(QStringLiteral("From ComboBox select you want used baud rate"));
+    cmbBoundary->setToolTip(tr("From ComboBox select you want used baud rate"));
     placeTwips(cmbBoundary, 3360, 720, 1212, 330);
 
     // A screen reader names each list by its label, not by its value.
@@ -151,13 +152,13 @@ form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
     Label2->setBuddy(cmbBoundary);
     cmbBoundary->setAccessibleName(Label2->text());
 
-    cmdok = new QPushButton(QStringLiteral("OK"), this);
+    cmdok = new QPushButton(tr("OK"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
     cmdok->setFont(simSun(12));
     placeTwips(cmdok, 1080, 1320, 972, 375);
     connect(cmdok, &QPushButton::clicked, this, &form2::cmdok_Click);
 
-    Command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Command2 = new QPushButton(tr("Cancel"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setFont(simSun(12));
     placeTwips(Command2, 3000, 1320, 975, 375);
@@ -267,24 +268,23 @@ void form2::cmdok_Click()
                                               identification.timeoutMs)
                                .value_or(QString());
     if (answer.isEmpty()) {
-        ask(QStringLiteral("QK-4710 not on the current com port or baud"),
-            QStringLiteral("Warning"), Prompts::Buttons::Ok, Prompts::Icon::Information);
+        ask(tr("QK-4710 not on the current com port or baud"), tr("Warning"), Prompts::Buttons::Ok,
+            Prompts::Icon::Information);
         tellAbsentDevice(choice);
         return;
     }
 
-    versionText = QStringLiteral("1.3 Released:2002/1");
-    main->setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
+    versionText = tr("1.3 Released:2002/1");
+    main->setPanelText(2, StatusTexts::firmware());
     Forms::get<frmmsg>().showWindow();
     if (baudPosition >= 0 && main)
         main->selectFoundBaud(baudPosition);
     Module1::comSetting = portText + QStringLiteral(",") + baudText + QStringLiteral(",8,n,1");
     if (main)
-        main->reconnect().readerFound(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+        main->reconnect().readerFound(StatusTexts::on() + Module1::comSetting);
     if (!self) {
         // Gone while the settings window loaded: the result is shown all the same.
-        showFoundText(QStringLiteral("QK4710"), QStringLiteral("1.3 Released:2002/1"), portText,
-                      baudText);
+        showFoundText(QStringLiteral("QK4710"), tr("1.3 Released:2002/1"), portText, baudText);
         return;
     }
     m_portText = portText;
@@ -308,7 +308,7 @@ void form2::Command2_Click()
     if (!main)
         return;
     main->setTestMenusEnabled(false);
-    main->setPanelText(1, QStringLiteral("QK-4710 ON:No open"));
+    main->setPanelText(1, StatusTexts::noOpenCancelled());
 }
 
 void form2::keyPressEvent(QKeyEvent *event)

@@ -5,6 +5,7 @@
 #include "ui/FixedSize.h"
 #include "ui/Forms.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusTexts.h"
 #include "ui/TextFit.h"
 #include "ui/TwipsFonts.h"
 #include "ui/WindowSetup.h"
@@ -16,7 +17,7 @@
 frmmsg::frmmsg() : QWidget(MainWindow::owner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmmsg"));
-    setWindowTitle(QStringLiteral("Search QK-4710"));
+    setWindowTitle(tr("Search QK-4710"));
     WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(9));
     WindowSetup::setFixedSize(this, QSize(twips(4425), twips(2535)));
@@ -27,7 +28,7 @@ frmmsg::frmmsg() : QWidget(MainWindow::owner(), Qt::Dialog | Qt::MSWindowsFixedS
     Label1->setTextFormat(Qt::PlainText);
     Label1->move(twips(480), twips(120));
 
-    Command1 = new QPushButton(QStringLiteral("OK"), this);
+    Command1 = new QPushButton(tr("OK"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setFont(simSun(15));
     placeTwips(Command1, 1680, 2040, 975, 375);
@@ -60,7 +61,7 @@ void frmmsg::Command1_Click()
     if (!main)
         return;
     // While the link is lost this is shown once it is back.
-    main->reconnect().setLinkText(QStringLiteral("QK-4710 ON:") + Module1::comSetting);
+    main->reconnect().setLinkText(StatusTexts::on() + Module1::comSetting);
     main->widget()->show();
     main->setTestMenusEnabled(true);
 }

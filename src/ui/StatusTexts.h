@@ -7,55 +7,50 @@
 // search, the manual selection, Write): one translation for each, looked up when written.
 namespace StatusTexts {
 
-inline QString translated(const char *text)
-{
-    return QCoreApplication::translate("StatusBar", text);
-}
-
 // Panel 1: the connection.
 inline QString wait()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 ON:Wait"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 ON:Wait");
 }
 inline QString autoSearching()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 ON:Auto searching......"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 ON:Auto searching......");
 }
 inline QString opening()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 ON:Opening......."));
+    return QCoreApplication::translate("StatusBar", "QK-4710 ON:Opening.......");
 }
 inline QString noOpen()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 ON:No Open"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 ON:No Open");
 }
 // The manual port selection was cancelled.
 inline QString noOpenCancelled()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 ON:No open"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 ON:No open");
 }
 inline QString deviceLost()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 ON:Device lost"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 ON:Device lost");
 }
 // Followed by the connection ("Com1,9600,n,8,1").
 inline QString on()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 ON:"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 ON:");
 }
 
 // Panel 2: the device (and panel 1 when the start-up search found nothing).
 inline QString firmware()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 FW:v1.3"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 FW:v1.3");
 }
 inline QString notFound()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "QK-4710 Not Found!"));
+    return QCoreApplication::translate("StatusBar", "QK-4710 Not Found!");
 }
 inline QString doesNotFind()
 {
-    return translated(QT_TRANSLATE_NOOP("StatusBar", "Doesn't find QK-4710(Device)"));
+    return QCoreApplication::translate("StatusBar", "Doesn't find QK-4710(Device)");
 }
 
 } // namespace StatusTexts

@@ -44,7 +44,6 @@ namespace {
 
 // The main window's menus and the search's texts (app/frmMain.cpp, link/) are not translated
 // yet: their Chinese checks fail as expected until they are, and then pass unexpectedly.
-constexpr char NotYetTranslated[] = "frmMain's and link/'s texts are not translated yet";
 
 // Every entry of the menu bar as shown, each menu followed by its entries.
 QStringList menuTexts(const frmMain &main)
@@ -256,19 +255,11 @@ void TestTranslations::windows()
     QVERIFY(asked.asked);
     QCOMPARE(asked.yes, question[2]);
     QCOMPARE(asked.no, question[3]);
-    if (chinese)
-        QEXPECT_FAIL("", NotYetTranslated, Continue);
     QCOMPARE(asked.text, question[0]);
-    if (chinese)
-        QEXPECT_FAIL("", NotYetTranslated, Continue);
     QCOMPARE(asked.title, question[1]);
-    if (chinese)
-        QEXPECT_FAIL("", NotYetTranslated, Continue);
     QCOMPARE(panelWhileAsked, waiting);
 
     QCOMPARE(main.windowTitle(), mainTitle);
-    if (chinese)
-        QEXPECT_FAIL("", NotYetTranslated, Continue);
     QCOMPARE(menuTexts(main), menus);
 
     main.findChild<QAction *>(QStringLiteral("mnurs"))->trigger();
