@@ -170,6 +170,21 @@ QWidget *showWindow(const QString &name)
 
 } // namespace
 
+namespace {
+
+// The controls that show a text: labels and buttons.
+QList<QWidget *> textControls(QWidget *window)
+{
+    QList<QWidget *> controls;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        controls << label;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        controls << button;
+    return controls;
+}
+
+} // namespace
+
 void TestFontFit::initTestCase()
 {
     const QString face = qEnvironmentVariable("QK4710_EXPECT_FACE");
@@ -221,12 +236,8 @@ void TestFontFit::chineseInCjkSans()
     QVERIFY(QTest::qWaitForWindowExposed(shown));
     QStringList problems;
     int chinese = 0;
-    QList<QWidget *> controls;
-    for (QLabel *label : shown->findChildren<QLabel *>())
-        controls << label;
-    for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
-        controls << button;
-    for (QWidget *control : std::as_const(controls)) {
+    const QList<QWidget *> controls = textControls(shown);
+    for (QWidget *control : controls) {
         const auto *label = qobject_cast<QLabel *>(control);
         const QString text =
             label ? label->text() : qobject_cast<QAbstractButton *>(control)->text();
@@ -265,12 +276,8 @@ void TestFontFit::everyTextFits()
     QVERIFY(QTest::qWaitForWindowExposed(shown));
     QCoreApplication::processEvents();
     QStringList problems;
-    QList<QWidget *> controls;
-    for (QLabel *label : shown->findChildren<QLabel *>())
-        controls << label;
-    for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())
-        controls << button;
-    for (QWidget *control : std::as_const(controls)) {
+    const QList<QWidget *> controls = textControls(shown);
+    for (QWidget *control : controls) {
         if (!control->isVisible())
             continue;
         if (const QString what = problem(control); !what.isEmpty())
