@@ -6,6 +6,7 @@
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
 #include "support/ComPorts.h"
+#include "support/MainControls.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/Prompts.h"
@@ -262,15 +263,12 @@ void TestTranslations::windows()
     QCOMPARE(main.windowTitle(), mainTitle);
     QCOMPARE(menuTexts(main), menus);
 
-    main.findChild<QAction *>(QStringLiteral("mnurs"))->trigger();
-    QWidget *surface = main.centralWidget();
-    const auto *heading = surface->findChild<QLabel *>(QStringLiteral("Label1"));
-    QCOMPARE((QStringList{heading->text(),
-                          surface->findChild<QRadioButton *>(QStringLiteral("Option3"))->text(),
-                          surface->findChild<QRadioButton *>(QStringLiteral("Option4"))->text(),
-                          surface->findChild<QPushButton *>(QStringLiteral("Command1"))->text()}),
+    const MainControls ui(main);
+    ui.mnurs->trigger();
+    QCOMPARE((QStringList{ui.Label1->text(), ui.Option3->text(), ui.Option4->text(),
+                          ui.Command1->text()}),
              rs232);
-    QCOMPARE(surface->findChild<QWidget *>(QStringLiteral("Text2"))->accessibleName(), rs232[0]);
+    QCOMPARE(ui.Text2->accessibleName(), rs232[0]);
 
     frmsetting &window = Forms::get<frmsetting>();
     window.showWindow();
