@@ -13,14 +13,8 @@ QString where(const Target &target)
     return target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
 }
 
-QString identityOf(const Target &target)
-{
-    return target.device.isEmpty() ? target.port : PortArgs::identity(target.device);
-}
-
 QList<ReaderJob::Options> jobsOf(const PortArgs::Selection &selection,
-                                 const std::optional<QByteArray> &command, int retries,
-                                 const QStringList &portTexts)
+                                 const std::optional<QByteArray> &command, int retries)
 {
     ReaderJob::Options options;
     options.rates = selection.rates;
@@ -28,22 +22,16 @@ QList<ReaderJob::Options> jobsOf(const PortArgs::Selection &selection,
     options.retries = retries;
     QList<ReaderJob::Options> jobs;
     if (selection.named) {
-        QStringList named;
-        for (const QString &text : portTexts) {
-            QString why;
-            if (const std::optional<Target> target = PortArgs::parsePort(text, &why))
-                named << identityOf(*target);
-        }
+        // A port given with --port is named: no reader there is its failure.
         options.giveUpUnavailable = true;
-        for (const Target &target : selection.targets) {
-            options.targets = {target};
-            options.named = named.contains(identityOf(target));
+        for (int i = 0; i < selection.targets.size(); ++i) {
+            options.targets = {selection.targets[i]};
+            options.named = i < selection.given;
             jobs << options;
         }
     } else {
-        // One reader over the ports (monitor over the ports given): those are named.
+        // One reader over COM1..COM4, as the utility finds it.
         options.targets = selection.targets;
-        options.named = !portTexts.isEmpty();
         jobs << options;
     }
     return jobs;
@@ -52,9 +40,8 @@ QList<ReaderJob::Options> jobsOf(const PortArgs::Selection &selection,
 } // namespace
 
 CliJobRunner::CliJobRunner(const PortArgs::Selection &selection,
-                           const std::optional<QByteArray> &command, int retries,
-                           const QStringList &portTexts, QObject *parent)
-    : QObject(parent), m_runner(new JobRunner(jobsOf(selection, command, retries, portTexts), this))
+                           const std::optional<QByteArray> &command, int retries, QObject *parent)
+    : QObject(parent), m_runner(new JobRunner(jobsOf(selection, command, retries), this))
 {
     const QList<ReaderJob *> &jobs = m_runner->jobs();
     for (ReaderJob *job : jobs) {

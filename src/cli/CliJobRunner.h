@@ -18,10 +18,10 @@ class CliJobRunner : public QObject
 {
     Q_OBJECT
 public:
-    // portTexts: the --port values; a port among them is named, and having no reader there is
-    // its failure (the others only --all found).
+    // A port given with --port is named: having no reader there is its failure (the others
+    // only --all found).
     CliJobRunner(const PortArgs::Selection &selection, const std::optional<QByteArray> &command,
-                 int retries = 0, const QStringList &portTexts = {}, QObject *parent = nullptr);
+                 int retries = 0, QObject *parent = nullptr);
     ~CliJobRunner() override;
 
     // Called as each job finishes, in the order they finish.
@@ -31,7 +31,6 @@ public:
 
     const QList<ReaderJob *> &jobs() const { return m_runner->jobs(); }
     qint64 elapsedMs() const { return m_runner->elapsedMs(); }
-    int interruptSignal() const { return m_runner->interruptSignal(); }
     // The exit status after an interruption: 128 + the signal.
     int interruptedStatus() const;
 

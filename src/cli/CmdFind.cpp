@@ -29,7 +29,7 @@ int runFind(const PortOptions &options)
         return ExitStatus::NotFound;
     }
     const bool many = selection.targets.size() > 1 && selection.named;
-    CliJobRunner runner(selection, std::nullopt, 0, argumentTexts(options.ports));
+    CliJobRunner runner(selection, std::nullopt);
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();

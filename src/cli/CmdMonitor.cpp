@@ -89,7 +89,6 @@ struct Monitored
     std::unique_ptr<ReadFramer> framer;
     ReceiveDecoder textDecoder;
     ReceiveDecoder hexDecoder;
-    int reads = 0;
     int mismatches = 0;
     bool waiting = false; // gone, waiting for it to come back
     bool gone = false;    // gone for good
@@ -182,11 +181,10 @@ int runMonitor(const MonitorArgs &o)
             ports.push_back(std::move(m));
         }
     } else {
-        runner =
-            std::make_unique<CliJobRunner>(selection, std::nullopt, 0, argumentTexts(o.port.ports));
+        runner = std::make_unique<CliJobRunner>(selection, std::nullopt);
         if (!runner->run()) {
             Console::error(QStringLiteral("interrupted; every port is closed"));
-            return ExitStatus::signalled(runner->interruptSignal());
+            return runner->interruptedStatus();
         }
         for (ReaderJob *job : runner->jobs()) {
             const JobResult &r = job->result();
@@ -240,7 +238,6 @@ int runMonitor(const MonitorArgs &o)
             if (verdict.startsWith(QLatin1String("mismatch")))
                 ++m.mismatches;
         }
-        ++m.reads;
         ++reads;
         if (o.port.json) {
             QJsonObject j;
@@ -289,7 +286,8 @@ int runMonitor(const MonitorArgs &o)
     std::function<void(Monitored &)> attach;
     attach = [&](Monitored &m) {
         Monitored *p = &m;
-        m.identity = DeviceIdentity::of(m.link->device());
+        if (o.reconnect) // to know it again when it comes back
+            m.identity = DeviceIdentity::of(m.link->device());
         QObject::connect(m.link, &SerialLink::received, m.framer.get(), &ReadFramer::feed);
         if (m.own) // a search's link already logs its traffic
             QObject::connect(m.link, &SerialLink::traffic, m.link,

@@ -65,7 +65,7 @@ int runWrite(const WriteArgs &args)
     const QByteArray command = CommandBytes(draft.confirm());
 
     const bool many = selection.named && (selection.targets.size() > 1 || options.all);
-    CliJobRunner runner(selection, command, retries, argumentTexts(options.ports));
+    CliJobRunner runner(selection, command, retries);
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
         results << job.result();

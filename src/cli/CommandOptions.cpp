@@ -27,10 +27,7 @@ int usageError(const QString &line, const QString &subcommand)
 
 std::string rateList()
 {
-    std::string list;
-    for (const char *rate : Protocol::Rates)
-        list += std::string(rate == Protocol::Rates.front() ? "" : ", ") + rate;
-    return list;
+    return PortArgs::rateList().toStdString();
 }
 
 namespace {

@@ -23,6 +23,8 @@ bool isAdapterDevice(const QString &device)
     return ComPortMap::isAdapterName(QFileInfo(identity(device)).fileName());
 }
 
+} // namespace
+
 QString rateList()
 {
     QStringList rates;
@@ -30,8 +32,6 @@ QString rateList()
         rates << QString::fromLatin1(rate);
     return rates.join(QStringLiteral(", "));
 }
-
-} // namespace
 
 QList<Target> comTargets()
 {
@@ -127,6 +127,7 @@ bool select(const QStringList &ports, const QStringList &bauds, bool all, Select
             return false;
         selection->targets << *target;
     }
+    selection->given = int(unique(selection->targets).size()); // unique keeps the first ones
     if (all)
         selection->targets << allTargets();
     selection->named = all || !ports.isEmpty();

@@ -20,6 +20,8 @@ QList<Target> allTargets();
 std::optional<Target> parsePort(const QString &text, QString *why);
 // The COM name whose mapping is this device (the same node) ("COM3"), or empty.
 QString comNameFor(const QString &device);
+// The rates as the help and the messages list them: "1200, 2400, ...".
+QString rateList();
 // One of the ten rates: its baud code. std::nullopt with why for anything else.
 std::optional<int> parseBaud(const QString &text, QString *why);
 // The device a path leads to (through symlinks); the path itself when it leads nowhere.
@@ -33,6 +35,7 @@ struct Selection
     QList<Target> targets;
     QList<int> rates;
     bool named = false; // ports given (or --all): each searched on its own, all at once
+    int given = 0;      // the first targets, given with --port: the others only --all found
 };
 // From the options' texts; false with a message naming the option for a bad value.
 bool select(const QStringList &ports, const QStringList &bauds, bool all, Selection *selection,
