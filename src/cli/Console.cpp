@@ -182,7 +182,7 @@ int finish(int status)
         if (std::fflush(stream) != 0 || std::ferror(stream))
             fail(stream, errno);
     }
-    if (outputFailed() && status != ExitStatus::Interrupted)
+    if (outputFailed() && !ExitStatus::isSignalled(status))
         return ExitStatus::Output;
     return status;
 }

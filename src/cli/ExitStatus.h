@@ -19,6 +19,10 @@ constexpr int signalled(int signal)
 {
     return 128 + signal;
 }
+constexpr bool isSignalled(int status)
+{
+    return status > 128;
+}
 
 // What became of one port that counts.
 enum class Outcome

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -29,6 +30,8 @@ private slots:
     void monitorEndsWhenOutputFails();
     void writesFinishSearchesStop_data();
     void writesFinishSearchesStop();
+    void interruptedWhileErrorLost_data();
+    void interruptedWhileErrorLost();
     void closedDescriptors_data();
     void closedDescriptors();
     void makeOnAFullDisk();
@@ -240,6 +243,30 @@ void tst_CliOutput::writesFinishSearchesStop()
         QVERIFY(!lockFileLeft(reader->devicePath()));
         QCOMPARE(reader->lineSpeed(), 0);
     }
+}
+
+void tst_CliOutput::interruptedWhileErrorLost_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl+C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// A search cut short whose "interrupted" note cannot be written: an interrupt stays an
+// interrupt, whichever signal it was.
+void tst_CliOutput::interruptedWhileErrorLost()
+{
+    QFETCH(int, signal);
+    VirtualReader silent;
+    silent.setBehaviour(Behaviour::Silent);
+    QProcess process;
+    QVERIFY(startBroken(process, {"find", "--port", silent.devicePath()}, {}, "err", "full"));
+    QTRY_VERIFY(!silent.receivedBytes().isEmpty()); // searching
+    ::kill(pid_t(process.processId()), signal);
+    const CliRun run = finishCli(process, 10000);
+    QCOMPARE(run.status, 128 + signal);
+    QVERIFY(!lockFileLeft(silent.devicePath()));
 }
 
 void tst_CliOutput::closedDescriptors_data()
