@@ -110,17 +110,8 @@ void frmMain::buildControls()
     surface->setCursor(Qt::ForbiddenCursor); // the no-drop pointer over the window itself
     setCentralWidget(surface);
 
-    const auto textBox = [surface](const char *name, const QFont &font) {
-        auto *box = new QPlainTextEdit(surface);
-        box->setObjectName(QLatin1String(name));
-        setBoxFont(box, font);
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        box->viewport()->setCursor(Qt::IBeamCursor);
-        placeTwips(box, 360, 960, 6255, 2535);
-        box->hide();
-        return box;
-    };
-    Text1 = textBox("Text1", simSun(14.25));
+    Text1 = new QPlainTextEdit(surface);
+    setUpTextArea(Text1, "Text1", simSun(14.25));
     Text1->viewport()->setCursor(Qt::SizeAllCursor);
     m_testViews = new TestViews(*this, surface);
     connect(m_testViews->Text2, &ReceiveTextBox::saveAsRequested, this, &frmMain::Text2_SaveAs);

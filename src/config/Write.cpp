@@ -4,13 +4,11 @@
 #include "comm/Module1.h"
 #include "link/Reconnect.h"
 #include "reader/Protocol.h"
-#include "ui/Forms.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
 #include "ui/StatusTexts.h"
 
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QPointer>
 
 namespace {

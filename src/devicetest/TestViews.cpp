@@ -13,20 +13,10 @@ TestViews::TestViews(MainWindow &main, QWidget *surface) : QObject(surface), m_m
     setObjectName(QStringLiteral("testViews"));
     // Text2 takes endless received text: a box whose insertion cost does not grow with it.
     Text2 = new ReceiveTextBox(surface);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    setBoxFont(Text2, msSansSerif(8.25));
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text2->viewport()->setCursor(Qt::IBeamCursor);
-    placeTwips(Text2, 360, 960, 6255, 2535);
-    Text2->hide();
+    setUpTextArea(Text2, "Text2", msSansSerif(8.25));
     Text2->setReadOnly(true);
     Text3 = new QPlainTextEdit(surface);
-    Text3->setObjectName(QStringLiteral("Text3"));
-    setBoxFont(Text3, msSansSerif(9.75));
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text3->viewport()->setCursor(Qt::IBeamCursor);
-    placeTwips(Text3, 360, 960, 6255, 2535);
-    Text3->hide();
+    setUpTextArea(Text3, "Text3", msSansSerif(9.75));
 
     const auto label = [surface](QLabel *&target, const char *name, const QString &text) {
         target = new QLabel(text, surface);

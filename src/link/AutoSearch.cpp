@@ -8,18 +8,14 @@
 #include "reader/Protocol.h"
 #include "reader/SearchOrder.h"
 #include "ui/Forms.h"
-#include "ui/ListSelect.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
 #include "ui/StatusTexts.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStringList>
 
 namespace {

@@ -9,7 +9,6 @@
 #include "ui/TwipsFonts.h"
 #include "ui/WindowSetup.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>

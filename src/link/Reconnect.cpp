@@ -16,6 +16,12 @@ QString timeText(const QDateTime &when)
     return when.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Panel 1's tooltip while nothing reopens the port by itself.
+QString lostToolTip(const QString &description, const QDateTime &lostAt)
+{
+    return Reconnect::tr("%1\nLink lost at %2.").arg(description, timeText(lostAt));
+}
+
 } // namespace
 
 CommandOwnsLink::CommandOwnsLink(Reconnect &reconnect) : m_reconnect(&reconnect)
@@ -93,7 +99,7 @@ void Reconnect::portLost(const QString &description)
     m_lostAt = QDateTime::currentDateTime();
     m_lossDescription = description;
     if (!DeviceWatch::canReturn(device)) {
-        m_main.setPanelToolTip(1, tr("%1\nLink lost at %2.").arg(description, timeText(m_lostAt)));
+        m_main.setPanelToolTip(1, lostToolTip(description, m_lostAt));
         return;
     }
     m_main.setPanelToolTip(1, tr("%1\nLink lost at %2; the port reopens when %3 is back.")
@@ -110,8 +116,7 @@ void Reconnect::endWait()
 {
     m_watch->stop();
     if (linkLost()) // nothing reopens by itself any more
-        m_main.setPanelToolTip(
-            1, tr("%1\nLink lost at %2.").arg(m_lossDescription, timeText(m_lostAt)));
+        m_main.setPanelToolTip(1, lostToolTip(m_lossDescription, m_lostAt));
     m_lostAt = {};
 }
 

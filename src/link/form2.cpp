@@ -9,7 +9,6 @@
 #include "serial/PortAccess.h"
 #include "ui/FixedSize.h"
 #include "ui/Forms.h"
-#include "ui/ListSelect.h"
 #include "ui/MainWindow.h"
 #include "ui/Prompts.h"
 #include "ui/StatusTexts.h"
@@ -18,7 +17,6 @@
 #include "ui/TwipsFonts.h"
 #include "ui/WindowSetup.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>

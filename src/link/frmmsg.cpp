@@ -3,14 +3,12 @@
 #include "comm/Module1.h"
 #include "link/Reconnect.h"
 #include "ui/FixedSize.h"
-#include "ui/Forms.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusTexts.h"
 #include "ui/TextFit.h"
 #include "ui/TwipsFonts.h"
 #include "ui/WindowSetup.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 

@@ -1,4 +1,5 @@
 #include "ui/BoxFont.h"
+#include "ui/TwipsFonts.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -42,4 +43,14 @@ void setBoxFont(QPlainTextEdit *box, const QFont &font)
         box->installEventFilter(new DocumentFontOnShow(box));
     }
     box->setFont(font);
+}
+
+void setUpTextArea(QPlainTextEdit *box, const char *name, const QFont &font)
+{
+    box->setObjectName(QLatin1String(name));
+    setBoxFont(box, font);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->viewport()->setCursor(Qt::IBeamCursor);
+    placeTwips(box, 360, 960, 6255, 2535);
+    box->hide();
 }

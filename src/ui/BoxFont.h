@@ -8,3 +8,7 @@ class QPlainTextEdit;
 // the document takes the font when the box is first shown, before it is drawn. The box's own
 // font() is the given one from the start.
 void setBoxFont(QPlainTextEdit *box, const QFont &font);
+
+// A box of the main window's text area (the holder and the test views' boxes share its place):
+// named, with its font, a vertical scroll bar always shown, the text cursor, and hidden.
+void setUpTextArea(QPlainTextEdit *box, const char *name, const QFont &font);

@@ -14,7 +14,8 @@ namespace {
 QTranslator *own = nullptr;
 QTranslator *qts = nullptr;
 QString current;
-QStringList substituted; // font families given the Chinese faces here
+bool traditional = false; // current is Chinese in Traditional characters
+QStringList substituted;  // font families given the Chinese faces here
 
 // The names a translation of this UI language ("zh-Hant-HK") may have, best first.
 QStringList namesFor(const QString &uiLanguage)
@@ -88,6 +89,7 @@ QString install(const QLocale &locale)
     remove(own);
     remove(qts);
     current.clear();
+    traditional = false;
     useChineseFaces(false);
     for (const QString &uiLanguage : locale.uiLanguages()) {
         const QLocale::Language language = QLocale(uiLanguage).language();
@@ -99,8 +101,11 @@ QString install(const QLocale &locale)
             if (!own)
                 continue;
             current = name;
+            const QLocale chosen(name);
+            traditional = chosen.language() == QLocale::Chinese &&
+                          chosen.script() == QLocale::TraditionalHanScript;
             QCoreApplication::installTranslator(own);
-            useChineseFaces(QLocale(name).language() == QLocale::Chinese);
+            useChineseFaces(chosen.language() == QLocale::Chinese);
             // Qt's own texts in the same language, under the nearest name Qt has them.
             const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
             for (const QString &qtName : names) {
@@ -123,9 +128,7 @@ QString installed()
 
 bool traditionalChinese()
 {
-    const QLocale locale(current);
-    return !current.isEmpty() && locale.language() == QLocale::Chinese &&
-           locale.script() == QLocale::TraditionalHanScript;
+    return traditional;
 }
 
 } // namespace Translations
