@@ -8,11 +8,6 @@
 
 namespace {
 
-QString where(const Target &target)
-{
-    return target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
-}
-
 QList<ReaderJob::Options> jobsOf(const PortArgs::Selection &selection,
                                  const std::optional<QByteArray> &command, int retries)
 {
@@ -47,7 +42,7 @@ CliJobRunner::CliJobRunner(const PortArgs::Selection &selection,
     for (ReaderJob *job : jobs) {
         connect(job, &ReaderJob::traffic, this,
                 [](const Target &target, qint32 baud, bool sent, const QByteArray &bytes) {
-                    Console::exchange(where(target), baud, sent, bytes);
+                    Console::exchange(target.name(), baud, sent, bytes);
                 });
     }
     if (jobs.size() == 1) {
@@ -81,7 +76,7 @@ int CliJobRunner::interruptedStatus() const
 void CliJobRunner::showProgress(ReaderJob &job, int attempt, int total)
 {
     Console::progress(QStringLiteral("%1 at %2 baud, attempt %3 of %4")
-                          .arg(where(job.currentTarget()), Protocol::rateText(job.currentRate()))
+                          .arg(job.currentTarget().name(), Protocol::rateText(job.currentRate()))
                           .arg(attempt)
                           .arg(total));
 }

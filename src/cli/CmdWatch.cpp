@@ -8,6 +8,7 @@
 #include "cli/SignalWatch.h"
 #include "reader/CommandText.h"
 #include "reader/Protocol.h"
+#include "reader/SearchOrder.h"
 #include "reader/SettingsDraft.h"
 #include "serial/ComPortMap.h"
 #include "serial/DeviceWatch.h"
@@ -99,7 +100,7 @@ int runWatch(const WatchArgs &args)
     }
 
     ReaderJob::Options options;
-    options.rates = ReaderJob::searchRates();
+    options.rates = SearchOrder::searchRates();
     options.command = command;
     options.giveUpUnavailable = true;
     options.named = true;

@@ -1,6 +1,7 @@
 #include "cli/PortArgs.h"
 
 #include "reader/Protocol.h"
+#include "reader/SearchOrder.h"
 #include "serial/ComPortMap.h"
 #include "serial/DeviceWatch.h"
 
@@ -144,7 +145,7 @@ bool select(const QStringList &ports, const QStringList &bauds, bool all, Select
         given << *code;
     }
     // The utility's order, restricted to the given rates.
-    for (int code : ReaderJob::searchRates())
+    for (int code : SearchOrder::searchRates())
         if (given.isEmpty() || given.contains(code))
             selection->rates << code;
     return true;

@@ -37,11 +37,6 @@ QString shown(const QString &text)
     return out + QLatin1Char('"');
 }
 
-QString nameOf(const Target &target)
-{
-    return target.port.isEmpty() ? target.device : target.port + QLatin1Char(' ') + target.device;
-}
-
 } // namespace
 
 ReaderJob::ReaderJob(const Options &options, QObject *parent)
@@ -76,11 +71,6 @@ ReaderJob::ReaderJob(const Options &options, QObject *parent)
 ReaderJob::~ReaderJob()
 {
     closeAll();
-}
-
-QList<int> ReaderJob::searchRates()
-{
-    return SearchOrder::searchRates();
 }
 
 QList<int> ReaderJob::writeOrder(const QList<int> &rates, const QByteArray &command)
@@ -206,7 +196,7 @@ void ReaderJob::beginSearch()
         seen << id;
         if (same >= 0) {
             p.dropped = true;
-            p.reason = QStringLiteral("the same device as %1").arg(nameOf(m_ports[same]->target));
+            p.reason = QStringLiteral("the same device as %1").arg(m_ports[same]->target.name());
         }
     }
     // The table shows the rate from the first redraw on.
@@ -620,7 +610,7 @@ QString ReaderJob::searchFailure() const
         return account(*m_ports.front());
     QStringList parts;
     for (int t = 0; t < int(m_ports.size()); ++t)
-        parts << nameOf(m_ports[t]->target) + QStringLiteral(": ") + account(*m_ports[t]);
+        parts << m_ports[t]->target.name() + QStringLiteral(": ") + account(*m_ports[t]);
     return parts.join(QStringLiteral("; "));
 }
 

@@ -117,8 +117,6 @@ public:
     // A short account of the phase for a progress display ("searching at 1200 baud").
     QString phaseText() const;
 
-    // The rate codes of the utility's search order (SearchOrder::searchRates()).
-    static QList<int> searchRates();
     // The rates a write tries, of those given: 9600 first (a new reader), then the rate the
     // command gives (one written before with it), then the rest in their order.
     static QList<int> writeOrder(const QList<int> &rates, const QByteArray &command);

@@ -9,6 +9,8 @@ struct Target
     QString port;
     QString device;
     bool operator==(const Target &) const = default;
+    // "COM1 /dev/ttyUSB0", or the device alone when it has no COM name.
+    QString name() const { return port.isEmpty() ? device : port + QLatin1Char(' ') + device; }
 };
 
 // Which serial device a COM number means on this machine.

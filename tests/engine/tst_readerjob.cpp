@@ -1,6 +1,7 @@
 #include "VirtualReader.h"
 #include "engine/ReaderJob.h"
 #include "reader/Protocol.h"
+#include "reader/SearchOrder.h"
 #include "support/ComPorts.h"
 
 #include <QFile>
@@ -94,7 +95,7 @@ void TestReaderJob::findsAtItsRate()
     QFETCH(qint32, baud);
     QFETCH(int, attempts);
     VirtualReader reader(baud);
-    ReaderJob job(options({{QString(), reader.devicePath()}}, ReaderJob::searchRates()));
+    ReaderJob job(options({{QString(), reader.devicePath()}}, SearchOrder::searchRates()));
     QSignalSpy started(&job, &ReaderJob::attemptStarted);
     QVERIFY(runToEnd(job));
     const JobResult &r = job.result();
@@ -368,10 +369,10 @@ void TestReaderJob::writeOrder()
 {
     QFETCH(int, code);
     QFETCH(QList<int>, order);
-    QCOMPARE(ReaderJob::searchRates(), (QList<int>{0, 3, 6, 8, 9, 7, 5, 4, 2, 1}));
-    QCOMPARE(ReaderJob::writeOrder(ReaderJob::searchRates(), command(code)), order);
+    QCOMPARE(SearchOrder::searchRates(), (QList<int>{0, 3, 6, 8, 9, 7, 5, 4, 2, 1}));
+    QCOMPARE(ReaderJob::writeOrder(SearchOrder::searchRates(), command(code)), order);
     // A job with a command tries the rates in that order.
-    ReaderJob::Options o = options({}, ReaderJob::searchRates());
+    ReaderJob::Options o = options({}, SearchOrder::searchRates());
     o.command = command(code);
     QCOMPARE(ReaderJob(o).options().rates, order);
 }
