@@ -8,6 +8,11 @@ build=${1:-$top/build-bench}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQK4710_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# No benchmark reaches this machine's own serial ports: each maps the COM numbers it uses.
+for n in 1 2 3 4; do
+  var=QK4710_COM$n
+  export "$var=${!var:-/nonexistent/ttyQK$n}"
+done
 status=0
 for bench in $(find "$build/bench" -mindepth 2 -maxdepth 2 -type f -executable \
                  ! -name '*fuzz*' | sort); do

@@ -4,6 +4,7 @@
 // processor time of the window's thread as a share of a core, the growth of the resident set,
 // the display updates a second, and whether the text shown is the end of the text sent.
 //   bench-receive-flood [seconds]     (60 unless given; the targets are for the minute)
+#include "BenchPorts.h"
 #include "BenchPrompts.h"
 #include "MainControls.h"
 #include "ReceiveRig.h"
@@ -105,6 +106,7 @@ void sendPaced(VirtualReader &reader, const QByteArray &data, qsizetype from, qs
 
 int main(int argc, char **argv)
 {
+    mapComPortsAway();
     QApplication app(argc, argv);
     BenchPrompts prompts;
     Prompts::install(&prompts);

@@ -3,6 +3,7 @@
 // has shown 10 million characters (it keeps the last million or so). Prints the bytes shown per
 // second, the ratio to the line rate of 115200 baud, the cost ratio of the last 10 % of receive
 // events to the first 10 % and the longest event (the time the window was blocked).
+#include "BenchPorts.h"
 #include "BenchPrompts.h"
 #include "MainControls.h"
 #include "ReceiveRig.h"
@@ -171,6 +172,7 @@ Result run(frmMain &w, VirtualReader &reader, bool hex)
 
 int main(int argc, char **argv)
 {
+    mapComPortsAway();
     QApplication app(argc, argv);
     BenchPrompts prompts;
     Prompts::install(&prompts);

@@ -1,6 +1,7 @@
 // CPU use and overshoot of the two waits: 100 x Delay(10) and a WaitReply(..., 800) that times
 // out on an open port whose peer stays silent. The reference is the classic busy poll, which
 // keeps one core at 100 %.
+#include "BenchPorts.h"
 #include "VirtualReader.h"
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
@@ -53,6 +54,7 @@ Figures measure(int rounds, int requestedMs, const std::function<void()> &wait)
 
 int main(int argc, char *argv[])
 {
+    mapComPortsAway();
     QCoreApplication app(argc, argv);
 
     const Figures delay = measure(100, 10, [] { Module1::Delay(10); });
