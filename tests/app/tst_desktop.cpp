@@ -64,11 +64,7 @@ void TestDesktop::init()
 
 void TestDesktop::cleanup()
 {
-    Forms::destroy<Frmmsg1>();
-    Forms::destroy<frmmsg>();
-    Forms::destroy<form2>();
-    Forms::destroy<frmsetting>();
-    Forms::destroy<frmMain>();
+    resetLink();
 }
 
 void TestDesktop::secondaryWindowsStayAboveTheMainWindow_data()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "VirtualReader.h"
 #include "serial/ComPortMap.h"
 #include "serial/PortAccess.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -11,6 +13,9 @@
 #include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
+
+#include <chrono>
+#include <thread>
 
 // The program under test, run as a process. Its COM1..COM4 are always mapped: to the given
 // devices, every other number to a path that does not exist.
@@ -51,6 +56,22 @@ inline QString adapterOfThisMachine()
         if (ComPortMap::isAdapterName(info.portName()))
             return info.systemLocation();
     return {};
+}
+
+// For a helper thread that changes a reader in the middle of a write: until the reader has
+// received totalBytes and taken a configuration. False when that takes longer than timeoutMs;
+// the test then fails on what the program did rather than hanging.
+inline bool waitForConfiguration(VirtualReader &reader, qsizetype totalBytes, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!reader.waitForReceived(totalBytes, timeoutMs))
+        return false;
+    while (reader.configurationCount() == 0) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
 }
 
 inline QProcessEnvironment cliEnvironment(const QMap<int, QString> &com = {})

@@ -138,10 +138,8 @@ void tst_CliOutcomes::writeOutcome()
     std::thread change;
     if (!newAnswer.isEmpty()) {
         change = std::thread([&reader, newAnswer] {
-            if (!reader.waitForReceived(3 + 34, 10000))
+            if (!waitForConfiguration(reader, 3 + 34, 10000))
                 return;
-            while (reader.configurationCount() == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
             reader.setIdAnswer(newAnswer);
         });
     }
@@ -172,10 +170,8 @@ void tst_CliOutcomes::retriesAfterTheReaderWentAway()
         const QString link = m_dir.filePath(QStringLiteral("reader-%1").arg(json));
         QVERIFY(reader.linkAt(link));
         std::thread unplug([&reader] {
-            if (!reader.waitForReceived(3, 10000))
+            if (!waitForConfiguration(reader, 3, 10000))
                 return;
-            while (reader.configurationCount() == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
             reader.vanish();
         });
         QStringList args = {"write", setFile(), "--port", link, "--retries", "2"};

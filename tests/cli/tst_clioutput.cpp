@@ -2,8 +2,8 @@
 #include "VirtualReader.h"
 #include "serial/PortAccess.h"
 #include "support/ComPorts.h"
+#include "support/SmallDisk.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 using Behaviour = VirtualReader::Behaviour;
@@ -312,18 +311,10 @@ void tst_CliOutput::closedDescriptors()
 // Depends on SetFile::write keeping the old file when the new one cannot be written whole.
 void tst_CliOutput::makeOnAFullDisk()
 {
-    const QString disk = m_dir.filePath(QStringLiteral("disk"));
-    QVERIFY(QDir().mkpath(disk));
-    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=16k") != 0)
-        QSKIP(qPrintable(QStringLiteral("a 16 KiB tmpfs cannot be mounted here (%1)")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-    struct Unmount
-    {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{QFile::encodeName(disk)};
-
-    const QString path = disk + QStringLiteral("/door.set");
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString path = disk.filePath(QStringLiteral("door.set"));
     QCOMPARE(runCli({"make", "--prefix", "OLD", "-o", path}).status, 0);
     QFile old(path);
     QVERIFY(old.open(QIODevice::ReadOnly));
@@ -331,14 +322,7 @@ void tst_CliOutput::makeOnAFullDisk()
     old.close();
     QVERIFY(before.startsWith("1b 1d 00 10 1d "));
 
-    // Every block taken.
-    QFile filler(disk + QStringLiteral("/filler"));
-    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    const QByteArray block(1024, '\0');
-    while (filler.write(block) == block.size()) {
-    }
-    filler.close();
-
+    QVERIFY(disk.fill()); // every block taken
     const CliRun run = runCli({"make", "--prefix", "NEW", "-o", path});
     QCOMPARE(run.status, 3);
     QVERIFY2(run.errText().contains(QStringLiteral("\"%1\" could not be written").arg(path)) &&

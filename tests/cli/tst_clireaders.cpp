@@ -68,11 +68,6 @@ namespace {
 const QByteArray Settings = "1b 1d 00 10 1d 06 00 00 00 10 02 41 42 ff ff ff ff ff 01 2F ff ff "
                             "ff ff ff ff 01 2D ff ff ff ff ff ff ";
 
-QByteArray bytesOf(const QByteArray &text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
 QJsonObject jsonOf(const CliRun &run)
 {
     return QJsonDocument::fromJson(run.out).object();
@@ -424,10 +419,8 @@ void tst_CliReaders::write()
     if (fault == u"unconfirmed") {
         // Takes the settings and answers AA, then does not answer at the new rate.
         unconfirm = std::thread([&reader] {
-            if (!reader.waitForReceived(3 + 34, 10000))
+            if (!waitForConfiguration(reader, 3 + 34, 10000))
                 return;
-            while (reader.configurationCount() == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
             reader.setBaud(300);
         });
     }
@@ -470,7 +463,7 @@ void tst_CliReaders::write()
     const QByteArray request("\x1b\x00\x0d", 3);
     if (reached && fault != u"vanish") {
         // And the identification at the new rate, also without an acknowledgement.
-        QCOMPARE(reader.receivedBytes(), request + bytesOf(Settings) + request);
+        QCOMPARE(reader.receivedBytes(), request + commandOf(Settings) + request);
     } else if (fault == u"silent") {
         QCOMPARE(reader.receivedBytes(), request);
     } else if (fault == u"busy") {
@@ -501,7 +494,7 @@ void tst_CliReaders::writeFromStandardInput()
     QCOMPARE(o.value("port").toString(), QStringLiteral("COM4"));
     QCOMPARE(o.value("from_baud").toInt(), 2400);
     QCOMPARE(o.value("to_baud").toInt(), 19200);
-    QCOMPARE(reader.lastConfiguration(), bytesOf(Settings));
+    QCOMPARE(reader.lastConfiguration(), commandOf(Settings));
     QCOMPARE(reader.baud(), 19200);
 }
 
@@ -523,7 +516,7 @@ void tst_CliReaders::writeOrder()
     VirtualReader reader(baud);
     const CliRun run = runCli({"write", setFile(Settings), "--json"}, {{1, reader.devicePath()}});
     QCOMPARE(run.status, 0);
-    QCOMPARE(reader.receivedBytes(), Request.repeated(requests) + bytesOf(Settings) + Request);
+    QCOMPARE(reader.receivedBytes(), Request.repeated(requests) + commandOf(Settings) + Request);
     QCOMPARE(resultOf(run).value("from_baud").toInt(), baud);
 }
 

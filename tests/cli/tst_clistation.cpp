@@ -240,10 +240,8 @@ void tst_CliStation::retries()
     VirtualReader reader(1200);
     reader.setBehaviour(Behaviour::NoAck);
     std::thread mend([&reader] { // takes the first command without AA, the next one well
-        if (!reader.waitForReceived(2 * 3 + 34, 20000))
+        if (!waitForConfiguration(reader, 2 * 3 + 34, 20000))
             return;
-        while (reader.configurationCount() == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
         reader.setBehaviour(Behaviour::Normal);
     });
     const CliRun run =

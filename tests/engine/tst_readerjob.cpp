@@ -258,7 +258,7 @@ void TestReaderJob::cancelWhileAwaitingAck()
 {
     VirtualReader reader(9600);
     reader.setBehaviour(Behaviour::LateAck);
-    reader.setAckDelayMs(3000);
+    reader.setAckDelayMs(200); // after the cut, within the 300 ms the job would have waited
     ReaderJob::Options o = options({{QString(), reader.devicePath()}}, {0});
     o.command = command(Protocol::rateCode(19200));
     ReaderJob job(o);
@@ -278,7 +278,7 @@ void TestReaderJob::cancelWhileAwaitingAck()
     QCOMPARE(reader.configurationCount(), 1);
     // The port is closed at once, and a late AA changes nothing.
     QTRY_COMPARE_WITH_TIMEOUT(reader.lineSpeed(), 0, 2000);
-    QTest::qWait(100);
+    QTest::qWait(300); // the AA is due by now
     QCOMPARE(job.result().status, Status::Cancelled);
     QCOMPARE(reader.receivedBytes(), Request + command(Protocol::rateCode(19200)));
 }
