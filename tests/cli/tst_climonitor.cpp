@@ -256,7 +256,9 @@ void tst_CliMonitor::reconnect()
     QByteArray err;
     QVERIFY(waitForErr(process, QStringLiteral("monitoring"), err));
     reader->send("one\r\n");
-    QTest::qWait(300);
+    // Shown before the reader goes (left in the buffer for finishCli).
+    process.setReadChannel(QProcess::StandardOutput);
+    QVERIFY(QTest::qWaitFor([&] { return process.bytesAvailable() >= 4; }, 5000));
     reader->vanish();
     if (reconnect) {
         QVERIFY(waitForErr(process, QStringLiteral("lost"), err));
