@@ -31,13 +31,38 @@ struct Message
     QString type; // empty: finished; "unfinished", "vanished", "obsolete"
 };
 
-// The messages of a .ts file by "context: source", and its language.
-QMap<QString, Message> readTs(const QString &path, QString *language = nullptr)
+// An element's text, with lupdate's <byte value="xd"/> for a character XML cannot hold.
+QString textOf(QXmlStreamReader &xml)
+{
+    QString text;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Characters) {
+            text += xml.text();
+        } else if (token == QXmlStreamReader::StartElement && xml.name() == u"byte") {
+            const QString value = xml.attributes().value(QLatin1String("value")).toString();
+            bool ok = false;
+            const uint code = value.mid(1).toUInt(&ok, 16); // "xd"
+            if (!ok)
+                xml.raiseError(QStringLiteral("a byte of value \"%1\"").arg(value));
+            text += QChar(char16_t(code));
+        } else if (token == QXmlStreamReader::EndElement && xml.name() != u"byte") {
+            break;
+        }
+    }
+    return text;
+}
+
+// The messages of a .ts file by "context: source", and its language; why, when it cannot be
+// read whole.
+QMap<QString, Message> readTs(const QString &path, QString *why, QString *language = nullptr)
 {
     QMap<QString, Message> messages;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
         return messages;
+    }
     QXmlStreamReader xml(&file);
     QString context;
     QString source;
@@ -47,19 +72,22 @@ QMap<QString, Message> readTs(const QString &path, QString *language = nullptr)
         if (xml.name() == u"TS" && language) {
             *language = xml.attributes().value(QLatin1String("language")).toString();
         } else if (xml.name() == u"name") {
-            context = xml.readElementText();
+            context = textOf(xml);
         } else if (xml.name() == u"source") {
-            source = xml.readElementText();
+            source = textOf(xml);
         } else if (xml.name() == u"translation") {
             Message message;
             message.source = source;
             message.type = xml.attributes().value(QLatin1String("type")).toString();
-            message.translation = xml.readElementText();
+            message.translation = textOf(xml);
             messages.insert(context + QStringLiteral(": ") + source, message);
         }
     }
     if (xml.hasError())
-        qWarning("%s: %s", qPrintable(path), qPrintable(xml.errorString()));
+        *why = QStringLiteral("%1, line %2: %3")
+                   .arg(path)
+                   .arg(xml.lineNumber())
+                   .arg(xml.errorString());
     return messages;
 }
 
@@ -106,8 +134,9 @@ void TestTranslationFiles::complete()
 {
     QFETCH(QString, ts);
     QString language;
-    const QMap<QString, Message> kept = readTs(ts, &language);
-    QVERIFY2(!kept.isEmpty(), qPrintable(ts));
+    QString why;
+    const QMap<QString, Message> kept = readTs(ts, &why, &language);
+    QVERIFY2(why.isEmpty() && !kept.isEmpty(), qPrintable(ts + QStringLiteral(": ") + why));
     // qk4710-utility_zh_TW.ts is the translation for zh_TW.
     QVERIFY2(QFileInfo(ts).completeBaseName().endsWith(u'_' + language), qPrintable(language));
 
@@ -129,7 +158,8 @@ void TestTranslationFiles::complete()
     QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
     QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
              lupdate.readAllStandardError().constData());
-    const QMap<QString, Message> updated = readTs(copy);
+    const QMap<QString, Message> updated = readTs(copy, &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 
     QStringList problems;
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
@@ -153,8 +183,9 @@ void TestTranslationFiles::keepsPlaceholdersAndKeys_data()
 void TestTranslationFiles::keepsPlaceholdersAndKeys()
 {
     QFETCH(QString, ts);
-    const QMap<QString, Message> messages = readTs(ts);
-    QVERIFY(!messages.isEmpty());
+    QString why;
+    const QMap<QString, Message> messages = readTs(ts, &why);
+    QVERIFY2(why.isEmpty() && !messages.isEmpty(), qPrintable(ts + QStringLiteral(": ") + why));
     QStringList problems;
     for (auto it = messages.cbegin(); it != messages.cend(); ++it) {
         if (placeholders(it->source) != placeholders(it->translation))
