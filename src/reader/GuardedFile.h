@@ -10,9 +10,11 @@
 namespace GuardedFile {
 
 // Creates or replaces the regular file path with bytes: written to a temporary file beside it,
-// synced, then renamed over it (a symbolic link: over the file it names). In a folder the user
-// may not write, a writable file is rewritten in place, but only once the new bytes are known
-// to fit. False with the reason in words on failure; the old file is then unchanged.
+// synced, then renamed over it (a symbolic link: over the file it names). A file with other
+// names (hard links), and a writable file in a folder the user may not write, is rewritten in
+// place instead, but only once the new bytes are known to fit, and so that a program stopped at
+// any point leaves the old text or the new (line ends may follow either). False with the reason
+// in words on failure; the old file is then unchanged.
 bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
 #ifndef Q_OS_WIN
@@ -36,6 +38,9 @@ enum class Step
     Truncate // the in-place rewrite's cut to the new length
 };
 void failAt(Step step, int nth, int error);
+// Ends the process at once (SIGKILL) at the nth point of a write, counted from this call: a
+// point lies before and after every call that touches the disk. 0: never.
+void endAt(int nth);
 void clear();
 } // namespace Faults
 

@@ -28,6 +28,7 @@ private slots:
     void makeAndShow_data();
     void makeAndShow();
     void makeFrom();
+    void makeIntoHardLinked();
     void namesNotUtf8_data();
     void namesNotUtf8();
     void showReadsStandardInput();
@@ -296,6 +297,26 @@ void tst_CliFiles::makeAndShow()
     QVERIFY(words.outText().contains(QStringLiteral("Command:               ") + text + u'\n'));
     QVERIFY(words.outText().contains(
         QStringLiteral("Baud rate:             %1\n").arg(o.value("baud").toInt())));
+}
+
+void tst_CliFiles::makeIntoHardLinked()
+{
+    // -o names a file with another name (a hard link): both names hold the new settings.
+    const QString path = m_dir.filePath(QStringLiteral("linked.set"));
+    const QString other = m_dir.filePath(QStringLiteral("other.set"));
+    QFile::remove(path);
+    QFile::remove(other);
+    QCOMPARE(runCli({"make", "-o", path}).status, 0);
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const CliRun made = runCli({"make", "--baud", "19200", "-o", path});
+    QCOMPARE(made.status, 0);
+    const CliRun shown = runCli({"show", other, "--json"});
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(shown.out).object().value("baud").toInt(), 19200);
+    QFile a(path);
+    QFile b(other);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
 }
 
 void tst_CliFiles::makeFrom()

@@ -59,6 +59,8 @@ private slots:
     void saveFailsKeepsOld();
     void saveTypedName_data();
     void saveTypedName();
+    void saveHardLinked_data();
+    void saveHardLinked();
     void roundTrip();
     void endingForReal();
 
@@ -653,6 +655,45 @@ void TestFileCommands::saveFailsKeepsOld()
     QCOMPARE(fileContent(elsewhere), Example.toLatin1() + "\r\n");
     QCOMPARE(holder(), QString());
     QCOMPARE(FileCommands::lastFolder(), m_dir->path());
+}
+
+void TestFileCommands::saveHardLinked_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"save", "saveas", "exit", "close"})
+        QTest::newRow(command) << command;
+}
+
+void TestFileCommands::saveHardLinked()
+{
+    // A file with another name (a hard link): saved into the same file, so both names hold the
+    // new settings.
+    QFETCH(QString, command);
+    const QString path = writeFile(QStringLiteral("linked.set"), Other.toLatin1() + "\r\n");
+    const QString other = m_dir->filePath(QStringLiteral("other name.set"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    if (command == u"exit" || command == u"close")
+        m_prompts->answer(Prompts::Answer::Ok); // saved?
+    m_prompts->fileName(path);
+    main().show();
+    ui().Text1->setPlainText(Example);
+    run(command);
+    QVERIFY(m_prompts->asked.size() <= 1);
+    QCOMPARE(fileContent(path), Example.toLatin1() + "\r\n");
+    QCOMPARE(fileContent(other), Example.toLatin1() + "\r\n");
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &first), 0);
+    QCOMPARE(::stat(QFile::encodeName(other).constData(), &second), 0);
+    QCOMPARE(first.st_ino, second.st_ino); // one file
+    if (command == u"exit" || command == u"close")
+        QCOMPARE(m_ended, 1);
+    else
+        QCOMPARE(holder(), QString());
 }
 
 void TestFileCommands::saveTypedName_data()
