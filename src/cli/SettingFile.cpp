@@ -74,9 +74,9 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
         name = QStringLiteral("standard input");
         QFile in;
         if (!StandardInputWasOpen) {
-            file.reason = QStringLiteral("standard input is closed");
+            file.reason = Reason::plain(QStringLiteral("standard input is closed"));
         } else if (!in.open(stdin, QIODevice::ReadOnly)) {
-            file.reason = in.errorString();
+            file.reason = Reason::plain(in.errorString());
         } else {
             file = SetFile::read(static_cast<QIODevice &>(in));
         }
@@ -89,7 +89,7 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
         return std::nullopt;
     };
     if (file.status != SetFile::ReadResult::Ok)
-        return refuse(file.reason);
+        return refuse(file.reason.english());
     QString reason;
     const std::optional<SetFile::Decoded> settings = SetFile::decode(file.text, &reason);
     if (!settings)

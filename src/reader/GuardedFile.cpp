@@ -74,16 +74,21 @@ bool injected(Step step)
     return false;
 }
 
-bool refuse(QString *why, const QString &text)
+bool refuse(Reason *why, const Reason &reason)
 {
     if (why)
-        *why = text;
+        *why = reason;
     return false;
 }
 
-bool fail(QString *why, int error)
+bool fail(Reason *why, int error)
 {
-    return refuse(why, reason(error));
+    return refuse(why, Reason::ofError(error));
+}
+
+Reason notRegular()
+{
+    return Reason(QT_TRANSLATE_NOOP("FileReason", "it is not a regular file"));
 }
 
 #ifndef Q_OS_WIN
@@ -177,17 +182,19 @@ QByteArray paddedTo(const QByteArray &bytes, qsizetype size)
 //      (a kill never parts a write within one page, and a setting file is far less);
 //   3. the file cut to the new text's length.
 // A step that fails puts the old text back the same way round (padded, then cut).
-bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, bool linked, QString *why)
+bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, bool linked, Reason *why)
 {
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == EACCES && ::access(name.constData(), W_OK) == 0)
-            return refuse(why, linked ? QStringLiteral("the file has other names (hard links) "
-                                                       "and cannot be read back, so it cannot "
-                                                       "be replaced safely")
-                                      : QStringLiteral("the folder is closed to you and the file "
-                                                       "cannot be read back, so it cannot be "
-                                                       "replaced safely"));
+            return refuse(why, linked ? Reason(QT_TRANSLATE_NOOP(
+                                            "FileReason", "the file has other names (hard links) "
+                                                          "and cannot be read back, so it cannot "
+                                                          "be replaced safely"))
+                                      : Reason(QT_TRANSLATE_NOOP(
+                                            "FileReason", "the folder is closed to you and the "
+                                                          "file cannot be read back, so it cannot "
+                                                          "be replaced safely")));
         return fail(why, errno);
     }
     struct stat st
@@ -196,7 +203,7 @@ bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, bool linked
     QByteArray old;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refuse(why, QStringLiteral("it is not a regular file"));
+        return refuse(why, notRegular());
     }
     if (!readAll(fd, st.st_size, &old)) {
         const int error = errno;
@@ -211,8 +218,10 @@ bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, bool linked
         const bool restored = ::ftruncate(fd, off_t(oldSize)) == 0 && ::fsync(fd) == 0;
         ::close(fd);
         if (!restored)
-            return refuse(why, reason(error) + QStringLiteral(", and the file could not be cut "
-                                                              "back to its old length"));
+            return refuse(
+                why, Reason(QT_TRANSLATE_NOOP("FileReason", "%1, and the file could not be cut "
+                                                            "back to its old length"),
+                            {Reason::ofError(error)}));
         return fail(why, error);
     }
     if (!writeAll(fd, paddedTo(bytes, size), 0) || !sync(fd) ||
@@ -222,8 +231,10 @@ bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, bool linked
                               ::ftruncate(fd, off_t(oldSize)) == 0 && ::fsync(fd) == 0;
         ::close(fd);
         if (!restored)
-            return refuse(why, reason(error) + QStringLiteral(", and the old content could not "
-                                                              "be put back"));
+            return refuse(
+                why, Reason(QT_TRANSLATE_NOOP("FileReason", "%1, and the old content could not "
+                                                            "be put back"),
+                            {Reason::ofError(error)}));
         return fail(why, error);
     }
     ::close(fd);
@@ -235,7 +246,7 @@ bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, bool linked
 } // namespace
 
 #ifndef Q_OS_WIN
-bool writeInto(int fd, const QByteArray &bytes, QString *why)
+bool writeInto(int fd, const QByteArray &bytes, Reason *why)
 {
     if (!writeAll(fd, bytes, -1))
         return fail(why, errno);
@@ -245,39 +256,27 @@ bool writeInto(int fd, const QByteArray &bytes, QString *why)
 
 QString reason(int error)
 {
-#ifndef Q_OS_WIN
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("the disk is full");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("you may not write there");
-    case EROFS:
-        return QStringLiteral("the disk is read-only");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("the folder does not exist");
-    case EISDIR:
-        return QStringLiteral("it is a folder");
-    case EIO:
-        return QStringLiteral("the disk reported an error");
-    default:
-        break;
-    }
-#endif
-    return qt_error_string(error);
+    return Reason::ofError(error).english();
 }
 
 bool write(const QString &path, const QByteArray &bytes, QString *why)
+{
+    Reason reason;
+    const bool done = write(path, bytes, &reason);
+    if (!done && why)
+        *why = reason.english();
+    return done;
+}
+
+bool write(const QString &path, const QByteArray &bytes, Reason *why)
 {
     QFileInfo info(path);
     if (info.isSymLink())
         info.setFile(info.exists() ? info.canonicalFilePath() : info.symLinkTarget());
     if (info.isDir())
-        return refuse(why, QStringLiteral("it is a folder"));
+        return refuse(why, Reason(QT_TRANSLATE_NOOP("FileReason", "it is a folder")));
     if (info.exists() && !info.isFile())
-        return refuse(why, QStringLiteral("it is not a regular file"));
+        return refuse(why, notRegular());
     const QString target = info.absoluteFilePath();
 
 #ifdef Q_OS_WIN
@@ -286,9 +285,9 @@ bool write(const QString &path, const QByteArray &bytes, QString *why)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         const QString text = file.errorString();
         file.cancelWriting();
-        return refuse(why, text);
+        return refuse(why, Reason::plain(text));
     }
-    return file.commit() || refuse(why, file.errorString());
+    return file.commit() || refuse(why, Reason::plain(file.errorString()));
 #else
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old

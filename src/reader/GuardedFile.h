@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reader/Reason.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -14,15 +16,17 @@ namespace GuardedFile {
 // names (hard links), and a writable file in a folder the user may not write, is rewritten in
 // place instead, but only once the new bytes are known to fit, and so that a program stopped at
 // any point leaves the old text or the new (line ends may follow either). False with the reason
-// in words on failure; the old file is then unchanged.
+// on failure; the old file is then unchanged.
+bool write(const QString &path, const QByteArray &bytes, Reason *why);
+// The same with the reason in English words.
 bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
 #ifndef Q_OS_WIN
 // Writes all of bytes into an open pipe or device, each write checked.
-bool writeInto(int fd, const QByteArray &bytes, QString *why = nullptr);
+bool writeInto(int fd, const QByteArray &bytes, Reason *why);
 #endif
 
-// A system error number in the words the messages use ("the disk is full").
+// A system error number in the English words the messages use ("the disk is full").
 QString reason(int error);
 
 // For tests: makes the nth call (from 1, counted from this call) of one step fail with error.

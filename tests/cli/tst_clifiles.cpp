@@ -203,7 +203,7 @@ void tst_CliFiles::refused()
     QString reason;
     const SetFile::ReadResult read = SetFile::read(path);
     if (read.status != SetFile::ReadResult::Ok)
-        reason = read.reason;
+        reason = read.reason.english();
     else
         QVERIFY(!SetFile::decode(read.text, &reason));
 

@@ -299,7 +299,7 @@ void TestSetFile::readLimit()
         QCOMPARE(r.text, QString::fromLatin1(text));
     } else {
         QCOMPARE(r.status, SetFile::ReadResult::TooLarge);
-        QVERIFY(r.reason.contains(QLatin1String("32768")));
+        QVERIFY(r.reason.english().contains(QLatin1String("32768")));
         QVERIFY(r.text.isEmpty());
     }
 }
@@ -346,7 +346,7 @@ void TestSetFile::readUnreadable()
     QCOMPARE(r.status, SetFile::ReadResult::Unreadable);
     QVERIFY(!r.reason.isEmpty());
     if (!reason.isEmpty())
-        QCOMPARE(r.reason, reason);
+        QCOMPARE(r.reason.english(), reason);
 }
 
 void TestSetFile::writeThenRead_data()
