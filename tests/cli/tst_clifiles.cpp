@@ -345,6 +345,12 @@ void tst_CliFiles::namesNotUtf8_data()
     QTest::newRow("make -o, then show")
         << "\"$0\" make --prefix Z -o " + made + " && \"$0\" show " + made << 0 << "wrote "
         << "Prefix:                \"Z\"";
+    // The other name of the file sees the new settings.
+    QTest::newRow("make -o over a file with another name")
+        << "ln " + latin1 + " \"$1/linked.set\" && \"$0\" make --prefix Z -o " + latin1 +
+               " && \"$0\" show \"$1/linked.set\" && ls -a \"$1\""
+        << 0 << "wrote "
+        << "Prefix:                \"Z\"";
     QTest::newRow("missing") << "\"$0\" show \"$1/$(printf 'no\\351.set')\"" << 3
                              << "/no\\xE9.set\" cannot be opened"
                              << "";
@@ -359,12 +365,14 @@ void tst_CliFiles::namesNotUtf8()
     QFETCH(int, status);
     QFETCH(QString, err);
     QFETCH(QString, out);
+    const QString made = QStringLiteral("\"$1/$(printf 'n\\351w.set')\"");
     const QByteArray folder = QFile::encodeName(m_dir.path());
     const QByteArray latin1 = folder + "/caf\xe9.set";
     // Qt cannot name these files, so neither can QTemporaryDir remove them.
     const auto removeThem = qScopeGuard([&] {
         ::unlink(latin1.constData());
         ::unlink((folder + "/n\xe9w.set").constData());
+        QFile::remove(QFile::decodeName(folder + "/linked.set"));
     });
     const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(fd >= 0);
@@ -377,8 +385,9 @@ void tst_CliFiles::namesNotUtf8()
     QCOMPARE(run.status, status);
     QVERIFY2(run.errText().contains(err), qPrintable(run.errText()));
     QVERIFY2(run.outText().contains(out), qPrintable(run.outText()));
-    if (script.contains(QLatin1String(" -o ")))
+    if (script.contains(QLatin1String(" -o ") + made))
         QVERIFY(::access((folder + "/n\xe9w.set").constData(), F_OK) == 0);
+    QVERIFY2(!run.outText().contains(QLatin1String(".qk4710-")), run.out.constData());
 }
 
 void tst_CliFiles::showReadsStandardInput()
