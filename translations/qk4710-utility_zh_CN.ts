@@ -108,6 +108,169 @@ Nothing was changed.</source>
     </message>
 </context>
 <context>
+    <name>FileReason</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>它不是普通文件</translation>
+    </message>
+    <message>
+        <source>the file has other names (hard links) and cannot be read back, so it cannot be replaced safely</source>
+        <translation>该文件还有其他名称（硬链接）且无法读回，因此无法安全替换</translation>
+    </message>
+    <message>
+        <source>the folder is closed to you and the file cannot be read back, so it cannot be replaced safely</source>
+        <translation>您无权写入该文件夹，且该文件无法读回，因此无法安全替换</translation>
+    </message>
+    <message>
+        <source>%1, and the file could not be cut back to its old length</source>
+        <translation>%1，且文件无法恢复到原来的长度</translation>
+    </message>
+    <message>
+        <source>%1, and the old content could not be put back</source>
+        <translation>%1，且原有内容无法恢复</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>这是一个文件夹</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>you may not write there</source>
+        <translation>您无权写入该位置</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>磁盘为只读</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>文件夹不存在</translation>
+    </message>
+    <message>
+        <source>the disk reported an error</source>
+        <translation>磁盘报告了错误</translation>
+    </message>
+    <message>
+        <source>the codes are written in uppercase, the opening and fillers in lowercase</source>
+        <translation>代码须为大写，开头和填充须为小写</translation>
+    </message>
+    <message>
+        <source>the %1 count %2 is not one of 00 to 07</source>
+        <translation>%1字符个数 %2 不在 00 到 07 之间</translation>
+    </message>
+    <message>
+        <source>the %1 count %2 is above 07: a block holds at most 7 characters</source>
+        <translation>%1字符个数 %2 大于 07：每组最多 7 个字符</translation>
+    </message>
+    <message>
+        <source>the %1 character %2 at position %3, %4, is not a character code: %5</source>
+        <translation>第 %3 位的第 %2 个%1字符 %4 不是字符代码：%5</translation>
+    </message>
+    <message>
+        <source>the %1 character %2 at position %3, %4, is not a character code</source>
+        <translation>第 %3 位的第 %2 个%1字符 %4 不是字符代码</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 character (&quot;FF&quot; fillers: %4)</source>
+        <translation>%1字符个数为 %2，但%1栏位中有 %3 个字符（&quot;FF&quot; 填充：%4）</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 characters (&quot;FF&quot; fillers: %4)</source>
+        <translation>%1字符个数为 %2，但%1栏位中有 %3 个字符（&quot;FF&quot; 填充：%4）</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 character</source>
+        <translation>%1字符个数为 %2，但%1栏位中有 %3 个字符</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 characters</source>
+        <translation>%1字符个数为 %2，但%1栏位中有 %3 个字符</translation>
+    </message>
+    <message>
+        <source>it holds %1 character, a setting holds 101 or 102</source>
+        <translation>它含有 %1 个字符，设置应为 101 或 102 个字符</translation>
+    </message>
+    <message>
+        <source>it holds %1 characters, a setting holds 101 or 102</source>
+        <translation>它含有 %1 个字符，设置应为 101 或 102 个字符</translation>
+    </message>
+    <message>
+        <source>it begins with %1: %2</source>
+        <translation>它以 %1 开头：%2</translation>
+    </message>
+    <message>
+        <source>it does not begin with the QK-4710 command &quot;%1&quot;</source>
+        <translation>它不是以 QK-4710 命令“%1”开头</translation>
+    </message>
+    <message>
+        <source>the baud rate code %1 is not one of 00 to 09</source>
+        <translation>波特率代码 %1 不在 00 到 09 之间</translation>
+    </message>
+    <message>
+        <source>the delimiter code %1 is not one of 00 to 03</source>
+        <translation>分隔符代码 %1 不在 00 到 03 之间</translation>
+    </message>
+    <message>
+        <source>the form character code %1 is lowercase: %2</source>
+        <translation>起始位置代码 %1 是小写：%2</translation>
+    </message>
+    <message>
+        <source>the form character code %1 is not one of 00 to 0F</source>
+        <translation>起始位置代码 %1 不在 00 到 0F 之间</translation>
+    </message>
+    <message>
+        <source>the number of characters code %1 is lowercase: %2</source>
+        <translation>字符个数代码 %1 是小写：%2</translation>
+    </message>
+    <message>
+        <source>the number of characters code %1 is not one of 01 to 10</source>
+        <translation>字符个数代码 %1 不在 01 到 10 之间</translation>
+    </message>
+    <message>
+        <source>prefix</source>
+        <translation>前缀</translation>
+    </message>
+    <message>
+        <source>postfix</source>
+        <translation>后缀</translation>
+    </message>
+    <message>
+        <source>on-remove</source>
+        <translation>移开时发送</translation>
+    </message>
+    <message>
+        <source>it is a named pipe, not a file</source>
+        <translation>这是命名管道，不是文件</translation>
+    </message>
+    <message>
+        <source>it is a device, not a file</source>
+        <translation>这是设备，不是文件</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a file</source>
+        <translation>这是套接字，不是文件</translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation>它不存在</translation>
+    </message>
+    <message>
+        <source>you may not read it</source>
+        <translation>您无权读取它</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 bytes</source>
+        <translation>它大于 %1 字节</translation>
+    </message>
+    <message>
+        <source>it is a named pipe that no program reads from</source>
+        <translation>这是没有程序读取的命名管道</translation>
+    </message>
+</context>
+<context>
     <name>Frmmsg1</name>
     <message>
         <source>Search for QK-4710</source>

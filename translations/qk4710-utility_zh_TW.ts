@@ -108,6 +108,169 @@ Nothing was changed.</source>
     </message>
 </context>
 <context>
+    <name>FileReason</name>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>它不是一般檔案</translation>
+    </message>
+    <message>
+        <source>the file has other names (hard links) and cannot be read back, so it cannot be replaced safely</source>
+        <translation>此檔案還有其他名稱（硬式連結）且無法讀回，因此無法安全取代</translation>
+    </message>
+    <message>
+        <source>the folder is closed to you and the file cannot be read back, so it cannot be replaced safely</source>
+        <translation>您無權寫入該資料夾，且該檔案無法讀回，因此無法安全取代</translation>
+    </message>
+    <message>
+        <source>%1, and the file could not be cut back to its old length</source>
+        <translation>%1，且檔案無法恢復到原來的長度</translation>
+    </message>
+    <message>
+        <source>%1, and the old content could not be put back</source>
+        <translation>%1，且原有內容無法復原</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>這是一個資料夾</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>磁碟已滿</translation>
+    </message>
+    <message>
+        <source>you may not write there</source>
+        <translation>您無權寫入該位置</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>磁碟為唯讀</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>資料夾不存在</translation>
+    </message>
+    <message>
+        <source>the disk reported an error</source>
+        <translation>磁碟回報了錯誤</translation>
+    </message>
+    <message>
+        <source>the codes are written in uppercase, the opening and fillers in lowercase</source>
+        <translation>代碼須為大寫，開頭和填充須為小寫</translation>
+    </message>
+    <message>
+        <source>the %1 count %2 is not one of 00 to 07</source>
+        <translation>%1字元數 %2 不在 00 到 07 之間</translation>
+    </message>
+    <message>
+        <source>the %1 count %2 is above 07: a block holds at most 7 characters</source>
+        <translation>%1字元數 %2 大於 07：每組最多 7 個字元</translation>
+    </message>
+    <message>
+        <source>the %1 character %2 at position %3, %4, is not a character code: %5</source>
+        <translation>第 %3 位的第 %2 個%1字元 %4 不是字元代碼：%5</translation>
+    </message>
+    <message>
+        <source>the %1 character %2 at position %3, %4, is not a character code</source>
+        <translation>第 %3 位的第 %2 個%1字元 %4 不是字元代碼</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 character (&quot;FF&quot; fillers: %4)</source>
+        <translation>%1字元數為 %2，但%1欄位中有 %3 個字元（&quot;FF&quot; 填充：%4）</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 characters (&quot;FF&quot; fillers: %4)</source>
+        <translation>%1字元數為 %2，但%1欄位中有 %3 個字元（&quot;FF&quot; 填充：%4）</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 character</source>
+        <translation>%1字元數為 %2，但%1欄位中有 %3 個字元</translation>
+    </message>
+    <message>
+        <source>the %1 count is %2, but the %1 slots hold %3 characters</source>
+        <translation>%1字元數為 %2，但%1欄位中有 %3 個字元</translation>
+    </message>
+    <message>
+        <source>it holds %1 character, a setting holds 101 or 102</source>
+        <translation>它含有 %1 個字元，設定應為 101 或 102 個字元</translation>
+    </message>
+    <message>
+        <source>it holds %1 characters, a setting holds 101 or 102</source>
+        <translation>它含有 %1 個字元，設定應為 101 或 102 個字元</translation>
+    </message>
+    <message>
+        <source>it begins with %1: %2</source>
+        <translation>它以 %1 開頭：%2</translation>
+    </message>
+    <message>
+        <source>it does not begin with the QK-4710 command &quot;%1&quot;</source>
+        <translation>它不是以 QK-4710 命令「%1」開頭</translation>
+    </message>
+    <message>
+        <source>the baud rate code %1 is not one of 00 to 09</source>
+        <translation>鮑率代碼 %1 不在 00 到 09 之間</translation>
+    </message>
+    <message>
+        <source>the delimiter code %1 is not one of 00 to 03</source>
+        <translation>分隔字元代碼 %1 不在 00 到 03 之間</translation>
+    </message>
+    <message>
+        <source>the form character code %1 is lowercase: %2</source>
+        <translation>起始位置代碼 %1 是小寫：%2</translation>
+    </message>
+    <message>
+        <source>the form character code %1 is not one of 00 to 0F</source>
+        <translation>起始位置代碼 %1 不在 00 到 0F 之間</translation>
+    </message>
+    <message>
+        <source>the number of characters code %1 is lowercase: %2</source>
+        <translation>字元數代碼 %1 是小寫：%2</translation>
+    </message>
+    <message>
+        <source>the number of characters code %1 is not one of 01 to 10</source>
+        <translation>字元數代碼 %1 不在 01 到 10 之間</translation>
+    </message>
+    <message>
+        <source>prefix</source>
+        <translation>前置</translation>
+    </message>
+    <message>
+        <source>postfix</source>
+        <translation>後置</translation>
+    </message>
+    <message>
+        <source>on-remove</source>
+        <translation>移開時送出</translation>
+    </message>
+    <message>
+        <source>it is a named pipe, not a file</source>
+        <translation>這是具名管道，不是檔案</translation>
+    </message>
+    <message>
+        <source>it is a device, not a file</source>
+        <translation>這是裝置，不是檔案</translation>
+    </message>
+    <message>
+        <source>it is a socket, not a file</source>
+        <translation>這是通訊端，不是檔案</translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation>它不存在</translation>
+    </message>
+    <message>
+        <source>you may not read it</source>
+        <translation>您無權讀取它</translation>
+    </message>
+    <message>
+        <source>it is larger than %1 bytes</source>
+        <translation>它大於 %1 位元組</translation>
+    </message>
+    <message>
+        <source>it is a named pipe that no program reads from</source>
+        <translation>這是沒有程式讀取的具名管道</translation>
+    </message>
+</context>
+<context>
     <name>Frmmsg1</name>
     <message>
         <source>Search for QK-4710</source>

@@ -168,7 +168,10 @@ int runMake(const MakeArgs &o)
         Console::outRaw(command.toLatin1() + "\r\n");
         return ExitStatus::Ok;
     }
-    if (!SetFile::write(output, command, &why) || !finishOutput(output, &why)) {
+    const bool written = SetFile::write(output, command, &why);
+    if (!written)
+        abandonOutput(output);
+    if (!written || !finishOutput(output, &why)) {
         Console::error(
             QStringLiteral("\"%1\" could not be written: %2.").arg(shownFileName(output), why));
         return ExitStatus::BadFile;

@@ -34,10 +34,13 @@ QHash<QString, QString> &shownNames()
 }
 
 // Files written under a stand-in name: the folder's descriptor and the real name's bytes.
+// linked: the stand-in is one more name of the existing file, which the write rewrites in
+// place; it goes once written.
 struct Rename
 {
     int folder;
     QByteArray name;
+    bool linked = false;
 };
 QHash<QString, Rename> &renames()
 {
@@ -74,9 +77,9 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
         name = QStringLiteral("standard input");
         QFile in;
         if (!StandardInputWasOpen) {
-            file.reason = QStringLiteral("standard input is closed");
+            file.reason = Reason::plain(QStringLiteral("standard input is closed"));
         } else if (!in.open(stdin, QIODevice::ReadOnly)) {
-            file.reason = in.errorString();
+            file.reason = Reason::plain(in.errorString());
         } else {
             file = SetFile::read(static_cast<QIODevice &>(in));
         }
@@ -89,7 +92,7 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
         return std::nullopt;
     };
     if (file.status != SetFile::ReadResult::Ok)
-        return refuse(file.reason);
+        return refuse(file.reason.english());
     QString reason;
     const std::optional<SetFile::Decoded> settings = SetFile::decode(file.text, &reason);
     if (!settings)
@@ -135,8 +138,15 @@ QString outputFileArgument(const std::string &bytes)
     if (isUtf8(name)) {
         path = through + QString::fromUtf8(name);
     } else {
-        path = through + QStringLiteral(".qk4710-%1.set").arg(::getpid());
-        renames().insert(path, {fd, name});
+        const QString standIn = QStringLiteral(".qk4710-%1.set").arg(::getpid());
+        path = through + standIn;
+        // A file with other names is to be rewritten, not replaced: the stand-in is made one
+        // more of its names, and the writer rewrites a file of several names in place.
+        struct stat st;
+        const bool linked = ::fstatat(fd, name.constData(), &st, 0) == 0 && S_ISREG(st.st_mode) &&
+                            st.st_nlink > 1 &&
+                            ::linkat(fd, name.constData(), fd, QFile::encodeName(standIn), 0) == 0;
+        renames().insert(path, {fd, name, linked});
     }
     shownNames().insert(path, escapedName(raw));
     return path;
@@ -152,6 +162,10 @@ bool finishOutput(const QString &path, QString *why)
         return true;
     const Rename rename = renames().take(path);
     const QByteArray standIn = QFile::encodeName(path.mid(path.lastIndexOf(u'/') + 1));
+    if (rename.linked) {
+        ::unlinkat(rename.folder, standIn.constData(), 0);
+        return true;
+    }
     struct stat st;
     // SetFile::write writes into a device or pipe in place; a rename would replace it.
     if (::fstatat(rename.folder, rename.name.constData(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
@@ -170,6 +184,19 @@ bool finishOutput(const QString &path, QString *why)
     Q_UNUSED(why);
 #endif
     return true;
+}
+
+void abandonOutput(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const auto it = renames().constFind(path);
+    if (it != renames().cend() && it->linked)
+        ::unlinkat(it->folder, QFile::encodeName(path.mid(path.lastIndexOf(u'/') + 1)).constData(),
+                   0);
+    renames().remove(path);
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 QString shownFileName(const QString &path)

@@ -24,6 +24,8 @@ QString settingFileArgument(const std::string &bytes);
 // can hold in the same folder, then renamed to it by finishOutput().
 QString outputFileArgument(const std::string &bytes);
 bool finishOutput(const QString &path, QString *why);
+// After a write that failed: removes what outputFileArgument() put beside the file.
+void abandonOutput(const QString &path);
 // The name to show for a path made by one of the two.
 QString shownFileName(const QString &path);
 

@@ -3,8 +3,8 @@
 
 #include "reader/GuardedFile.h"
 #include "ui/Prompts.h"
-
-#include <QDir>
+#include "ui/ReasonText.h"
+#include "ui/ShownFileName.h"
 
 void TestViews::saveReceived()
 {
@@ -15,11 +15,11 @@ void TestViews::saveReceived()
     if (path.isEmpty())
         return;
     // A pipe or device is refused, neither replaced by a file nor opened and waited on.
-    QString why;
+    Reason why;
     if (GuardedFile::write(path, bytes, &why))
         return;
     ask(tr("The received text could not be saved to %1: %2.\nIt is still in the window; choose "
            "another file.")
-            .arg(QDir::toNativeSeparators(path), why),
+            .arg(shownFileName(path), reasonText(why)),
         tr("Save As"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }

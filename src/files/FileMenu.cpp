@@ -4,6 +4,8 @@
 #include "reader/SetFile.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgramEnd.h"
+#include "ui/ReasonText.h"
+#include "ui/ShownFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,11 +19,6 @@ QString warningTitle()
     return FileMenu::tr("Warning");
 }
 
-QString displayName(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 void remember(const QString &path)
 {
     lastFolder() = QFileInfo(path).absolutePath();
@@ -31,10 +28,10 @@ void remember(const QString &path)
 // so the settings still count as unsaved; leaving says whether the program was to end.
 bool saveHolder(MainWindow &main, const QString &path, bool leaving)
 {
-    QString why;
+    Reason why;
     if (!SetFile::write(path, main.holderText(), &why)) {
         QString text = FileMenu::tr("The settings could not be saved to \"%1\": %2.")
-                           .arg(displayName(path), why);
+                           .arg(shownFileName(path), reasonText(why));
         text += leaving ? FileMenu::tr("\nThe program keeps running so that you can save them "
                                        "elsewhere.")
                         : FileMenu::tr("\nThey are not saved yet; choose another place.");
@@ -70,10 +67,10 @@ Prompts::Answer askSaved()
                Prompts::Buttons::OkCancel, Prompts::Icon::None);
 }
 
-void refuseFile(const QString &path, const QString &why)
+void refuseFile(const QString &path, const Reason &why)
 {
     ask(FileMenu::tr("\"%1\" cannot be opened as a setting file: %2.\nNothing was changed.")
-            .arg(displayName(path), why),
+            .arg(shownFileName(path), reasonText(why)),
         FileMenu::tr("Open setting file"), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
 
@@ -103,7 +100,7 @@ void FileMenu::openFile()
         refuseFile(path, file.reason);
         return;
     }
-    QString why;
+    Reason why;
     const std::optional<SetFile::Decoded> settings = SetFile::decode(file.text, &why);
     if (!settings) {
         refuseFile(path, why);

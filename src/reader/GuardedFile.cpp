@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
@@ -26,6 +27,7 @@ struct Armed
     int error;
 };
 QList<Armed> armed;
+int endPoint = 0;
 } // namespace
 
 void failAt(Step step, int nth, int error)
@@ -33,9 +35,15 @@ void failAt(Step step, int nth, int error)
     armed.append({step, nth, error});
 }
 
+void endAt(int nth)
+{
+    endPoint = nth;
+}
+
 void clear()
 {
     armed.clear();
+    endPoint = 0;
 }
 } // namespace Faults
 
@@ -43,9 +51,18 @@ namespace {
 
 using Faults::Step;
 
-// True when a test made this call fail; errno then holds its error.
+// A point between two calls that touch the disk, where a test may end the process.
+void point()
+{
+    if (Faults::endPoint > 0 && --Faults::endPoint == 0)
+        ::kill(::getpid(), SIGKILL);
+}
+
+// True when a test made this call fail; errno then holds its error. Each call that touches the
+// disk asks just before it.
 bool injected(Step step)
 {
+    point();
     for (qsizetype i = 0; i < Faults::armed.size(); ++i) {
         Faults::Armed &a = Faults::armed[i];
         if (a.step == step && --a.remaining == 0) {
@@ -57,16 +74,21 @@ bool injected(Step step)
     return false;
 }
 
-bool refuse(QString *why, const QString &text)
+bool refuse(Reason *why, const Reason &reason)
 {
     if (why)
-        *why = text;
+        *why = reason;
     return false;
 }
 
-bool fail(QString *why, int error)
+bool fail(Reason *why, int error)
 {
-    return refuse(why, reason(error));
+    return refuse(why, Reason::ofError(error));
+}
+
+Reason notRegular()
+{
+    return Reason(QT_TRANSLATE_NOOP("FileReason", "it is not a regular file"));
 }
 
 #ifndef Q_OS_WIN
@@ -82,6 +104,7 @@ bool writeAll(int fd, const QByteArray &bytes, off_t offset)
         const ssize_t n = injected(Step::Write) ? -1
                           : offset < 0          ? ::write(fd, data, part)
                                                 : ::pwrite(fd, data, part, offset + done);
+        point();
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -96,12 +119,16 @@ bool writeAll(int fd, const QByteArray &bytes, off_t offset)
 
 bool sync(int fd)
 {
-    return !injected(Step::Sync) && ::fsync(fd) == 0;
+    const bool done = !injected(Step::Sync) && ::fsync(fd) == 0;
+    point();
+    return done;
 }
 
 bool truncateTo(int fd, off_t size)
 {
-    return !injected(Step::Truncate) && ::ftruncate(fd, size) == 0;
+    const bool done = !injected(Step::Truncate) && ::ftruncate(fd, size) == 0;
+    point();
+    return done;
 }
 
 bool readAll(int fd, off_t size, QByteArray *bytes)
@@ -119,34 +146,55 @@ bool readAll(int fd, off_t size, QByteArray *bytes)
     return true;
 }
 
-// The temporary file beside target, created new (never an existing one).
+// The temporary file beside target, created new (never an existing one). Its name has a
+// fixed length, so that a target of the longest name the disk takes can still be replaced.
 int createBeside(const QString &target, QByteArray *name)
 {
-    const QFileInfo info(target);
+    const QString folder = QFileInfo(target).absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = QFile::encodeName(
-            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-            QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
-                                          QLatin1Char('0')));
+            folder + QStringLiteral("/.qk4710-%1.tmp")
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         if (injected(Step::Create))
             return -1;
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        point();
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-// A file in a folder the user may not write: rewritten in place, and only when the new bytes
-// have first been written past its end, so that a disk without room leaves it untouched. The
-// old bytes are kept to put back should a later step fail.
-bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, QString *why)
+// bytes followed by line ends up to size: the files written here (setting files, received
+// text) are read by lines, and line ends after the text add only empty lines, which Open
+// joins to nothing.
+QByteArray paddedTo(const QByteArray &bytes, qsizetype size)
+{
+    return size > bytes.size() ? bytes + QByteArray(size - bytes.size(), '\n') : bytes;
+}
+
+// The file itself rewritten, for a file in a folder the user may not write or a file with
+// other names (a rename would leave them on the old file). Each state the file passes
+// through reads as the old text or the new, should the program be stopped at any point:
+//   1. line ends after the old text, as many as the new text has bytes: the room is taken
+//      before anything is overwritten, so a full disk leaves the old text (cut back);
+//   2. the new text over the start, padded with line ends to the old length, in one write
+//      (a kill never parts a write within one page, and a setting file is far less);
+//   3. the file cut to the new text's length.
+// A step that fails puts the old text back the same way round (padded, then cut).
+bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, bool linked, Reason *why)
 {
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == EACCES && ::access(name.constData(), W_OK) == 0)
-            return refuse(why, QStringLiteral("the folder is closed to you and the file cannot "
-                                              "be read back, so it cannot be replaced safely"));
+            return refuse(why, linked ? Reason(QT_TRANSLATE_NOOP(
+                                            "FileReason", "the file has other names (hard links) "
+                                                          "and cannot be read back, so it cannot "
+                                                          "be replaced safely"))
+                                      : Reason(QT_TRANSLATE_NOOP(
+                                            "FileReason", "the folder is closed to you and the "
+                                                          "file cannot be read back, so it cannot "
+                                                          "be replaced safely")));
         return fail(why, errno);
     }
     struct stat st
@@ -155,34 +203,38 @@ bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, QString *wh
     QByteArray old;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refuse(why, QStringLiteral("it is not a regular file"));
+        return refuse(why, notRegular());
     }
     if (!readAll(fd, st.st_size, &old)) {
         const int error = errno;
         ::close(fd);
         return fail(why, error);
     }
-    const off_t oldSize = st.st_size;
+    const qsizetype oldSize = old.size();
+    const qsizetype size = qMax(oldSize, bytes.size());
 
-    // Room first: the new bytes after the old ones.
-    if (!writeAll(fd, bytes, oldSize) || !sync(fd)) {
+    if (!writeAll(fd, QByteArray(bytes.size(), '\n'), off_t(oldSize)) || !sync(fd)) {
         const int error = errno;
-        const bool restored = ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
+        const bool restored = ::ftruncate(fd, off_t(oldSize)) == 0 && ::fsync(fd) == 0;
         ::close(fd);
         if (!restored)
-            return refuse(why, reason(error) + QStringLiteral(", and the file could not be cut "
-                                                              "back to its old length"));
+            return refuse(
+                why, Reason(QT_TRANSLATE_NOOP("FileReason", "%1, and the file could not be cut "
+                                                            "back to its old length"),
+                            {Reason::ofError(error)}));
         return fail(why, error);
     }
-    // The space is there: the new bytes at the start, then the file cut to their length.
-    if (!writeAll(fd, bytes, 0) || !sync(fd) || !truncateTo(fd, off_t(bytes.size())) || !sync(fd)) {
+    if (!writeAll(fd, paddedTo(bytes, size), 0) || !sync(fd) ||
+        !truncateTo(fd, off_t(bytes.size())) || !sync(fd)) {
         const int error = errno;
-        const bool restored =
-            writeAll(fd, old, 0) && ::ftruncate(fd, oldSize) == 0 && ::fsync(fd) == 0;
+        const bool restored = writeAll(fd, paddedTo(old, size), 0) &&
+                              ::ftruncate(fd, off_t(oldSize)) == 0 && ::fsync(fd) == 0;
         ::close(fd);
         if (!restored)
-            return refuse(why, reason(error) + QStringLiteral(", and the old content could not "
-                                                              "be put back"));
+            return refuse(
+                why, Reason(QT_TRANSLATE_NOOP("FileReason", "%1, and the old content could not "
+                                                            "be put back"),
+                            {Reason::ofError(error)}));
         return fail(why, error);
     }
     ::close(fd);
@@ -194,7 +246,7 @@ bool rewriteInPlace(const QByteArray &name, const QByteArray &bytes, QString *wh
 } // namespace
 
 #ifndef Q_OS_WIN
-bool writeInto(int fd, const QByteArray &bytes, QString *why)
+bool writeInto(int fd, const QByteArray &bytes, Reason *why)
 {
     if (!writeAll(fd, bytes, -1))
         return fail(why, errno);
@@ -204,39 +256,27 @@ bool writeInto(int fd, const QByteArray &bytes, QString *why)
 
 QString reason(int error)
 {
-#ifndef Q_OS_WIN
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("the disk is full");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("you may not write there");
-    case EROFS:
-        return QStringLiteral("the disk is read-only");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("the folder does not exist");
-    case EISDIR:
-        return QStringLiteral("it is a folder");
-    case EIO:
-        return QStringLiteral("the disk reported an error");
-    default:
-        break;
-    }
-#endif
-    return qt_error_string(error);
+    return Reason::ofError(error).english();
 }
 
 bool write(const QString &path, const QByteArray &bytes, QString *why)
+{
+    Reason reason;
+    const bool done = write(path, bytes, &reason);
+    if (!done && why)
+        *why = reason.english();
+    return done;
+}
+
+bool write(const QString &path, const QByteArray &bytes, Reason *why)
 {
     QFileInfo info(path);
     if (info.isSymLink())
         info.setFile(info.exists() ? info.canonicalFilePath() : info.symLinkTarget());
     if (info.isDir())
-        return refuse(why, QStringLiteral("it is a folder"));
+        return refuse(why, Reason(QT_TRANSLATE_NOOP("FileReason", "it is a folder")));
     if (info.exists() && !info.isFile())
-        return refuse(why, QStringLiteral("it is not a regular file"));
+        return refuse(why, notRegular());
     const QString target = info.absoluteFilePath();
 
 #ifdef Q_OS_WIN
@@ -245,9 +285,9 @@ bool write(const QString &path, const QByteArray &bytes, QString *why)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         const QString text = file.errorString();
         file.cancelWriting();
-        return refuse(why, text);
+        return refuse(why, Reason::plain(text));
     }
-    return file.commit() || refuse(why, file.errorString());
+    return file.commit() || refuse(why, Reason::plain(file.errorString()));
 #else
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old
@@ -258,12 +298,16 @@ bool write(const QString &path, const QByteArray &bytes, QString *why)
     if (exists && ::access(targetName.constData(), W_OK) != 0)
         return fail(why, errno);
 
+    // Replaced by a rename, a file with other names would leave them on the old content.
+    if (exists && old.st_nlink > 1)
+        return rewriteInPlace(targetName, bytes, true, why);
+
     QByteArray tempName;
     const int fd = createBeside(target, &tempName);
     if (fd < 0) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM))
-            return rewriteInPlace(targetName, bytes, why);
+            return rewriteInPlace(targetName, bytes, false, why);
         return fail(why, error);
     }
     if (exists) {
@@ -276,6 +320,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *why)
     bool done = writeAll(fd, bytes, 0) && sync(fd);
     int error = errno;
     const bool closed = ::close(fd) == 0;
+    point();
     if (injected(Step::Close) || !closed) {
         if (done)
             error = errno;
@@ -286,6 +331,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *why)
         error = errno;
         done = false;
     }
+    point();
     if (!done) {
         ::unlink(tempName.constData());
         return fail(why, error);

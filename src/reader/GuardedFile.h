@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reader/Reason.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -10,17 +12,21 @@
 namespace GuardedFile {
 
 // Creates or replaces the regular file path with bytes: written to a temporary file beside it,
-// synced, then renamed over it (a symbolic link: over the file it names). In a folder the user
-// may not write, a writable file is rewritten in place, but only once the new bytes are known
-// to fit. False with the reason in words on failure; the old file is then unchanged.
+// synced, then renamed over it (a symbolic link: over the file it names). A file with other
+// names (hard links), and a writable file in a folder the user may not write, is rewritten in
+// place instead, but only once the new bytes are known to fit, and so that a program stopped at
+// any point leaves the old text or the new (line ends may follow either). False with the reason
+// on failure; the old file is then unchanged.
+bool write(const QString &path, const QByteArray &bytes, Reason *why);
+// The same with the reason in English words.
 bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr);
 
 #ifndef Q_OS_WIN
 // Writes all of bytes into an open pipe or device, each write checked.
-bool writeInto(int fd, const QByteArray &bytes, QString *why = nullptr);
+bool writeInto(int fd, const QByteArray &bytes, Reason *why);
 #endif
 
-// A system error number in the words the messages use ("the disk is full").
+// A system error number in the English words the messages use ("the disk is full").
 QString reason(int error);
 
 // For tests: makes the nth call (from 1, counted from this call) of one step fail with error.
@@ -36,6 +42,9 @@ enum class Step
     Truncate // the in-place rewrite's cut to the new length
 };
 void failAt(Step step, int nth, int error);
+// Ends the process at once (SIGKILL) at the nth point of a write, counted from this call: a
+// point lies before and after every call that touches the disk. 0: never.
+void endAt(int nth);
 void clear();
 } // namespace Faults
 

@@ -38,10 +38,18 @@ QString shown(QString chars)
 }
 
 // Said wherever a text would be right in the other letter case.
-const QString CaseRule = QStringLiteral("the codes are written in uppercase, the opening and "
-                                        "fillers in lowercase");
+Reason caseRule()
+{
+    return Reason(QT_TRANSLATE_NOOP("FileReason", "the codes are written in uppercase, the "
+                                                  "opening and fillers in lowercase"));
+}
 
-bool refuse(QString *why, const QString &reason)
+Reason value(const QString &text)
+{
+    return Reason::plain(text);
+}
+
+bool refuse(Reason *why, const Reason &reason)
 {
     if (why)
         *why = reason;
@@ -89,21 +97,21 @@ bool charCountPosition(QChar first, QChar second, int *position)
 
 // A character block: its count at countPosition, then seven slots. The slots are read by the
 // rules (up to the first lowercase "f"); the count must say as many characters as they give.
-bool decodeField(const QString &text, int countPosition, const char *name, QString *field,
-                 QString *why)
+bool decodeField(const QString &text, int countPosition, const Reason &block, QString *field,
+                 Reason *why)
 {
-    const QString block = QLatin1String(name);
     const QString countText = text.mid(countPosition - 1, 2);
     if (!isUpperHex(countText.at(0)) || !isUpperHex(countText.at(1))) {
         return refuse(
-            why,
-            QStringLiteral("the %1 count %2 is not one of 00 to 07").arg(block, shown(countText)));
+            why, Reason(QT_TRANSLATE_NOOP("FileReason", "the %1 count %2 is not one of 00 to 07"),
+                        {block, value(shown(countText))}));
     }
     const int count = digitValue(countText.at(0)) * 16 + digitValue(countText.at(1));
     if (count > 7) {
-        return refuse(why, QStringLiteral("the %1 count %2 is above 07: a block holds at most 7 "
-                                          "characters")
-                               .arg(block, shown(countText)));
+        return refuse(why,
+                      Reason(QT_TRANSLATE_NOOP("FileReason", "the %1 count %2 is above 07: a "
+                                                             "block holds at most 7 characters"),
+                             {block, value(shown(countText))}));
     }
 
     field->clear();
@@ -116,11 +124,19 @@ bool decodeField(const QString &text, int countPosition, const char *name, QStri
             break;
         if (!isUpperHex(high) || !isUpperHex(low)) {
             const bool caseOnly = isUpperHex(high.toUpper()) && isUpperHex(low.toUpper());
-            return refuse(why, QStringLiteral("the %1 character %2 at position %3, %4, is not a "
-                                              "character code%5")
-                                   .arg(block, QString::number(slot + 1), QString::number(position),
-                                        shown(text.mid(position - 1, 2)),
-                                        caseOnly ? QStringLiteral(": ") + CaseRule : QString()));
+            const QList<Reason> values = {block, value(QString::number(slot + 1)),
+                                          value(QString::number(position)),
+                                          value(shown(text.mid(position - 1, 2))), caseRule()};
+            return refuse(
+                why,
+                caseOnly
+                    ? Reason(QT_TRANSLATE_NOOP("FileReason", "the %1 character %2 at position "
+                                                             "%3, %4, is not a character code: "
+                                                             "%5"),
+                             values)
+                    : Reason(QT_TRANSLATE_NOOP("FileReason", "the %1 character %2 at position "
+                                                             "%3, %4, is not a character code"),
+                             values.first(4)));
         }
         field->append(QChar(char16_t(digitValue(high) * 16 + digitValue(low))));
     }
@@ -129,26 +145,42 @@ bool decodeField(const QString &text, int countPosition, const char *name, QStri
         // Uppercase fillers read as characters of code 255.
         const bool upperFill =
             field->size() > count && text.mid(firstSlot + 3 * count - 1, 2) == QLatin1String("FF");
-        return refuse(why, QStringLiteral("the %1 count is %2, but the %1 slots hold %3 "
-                                          "character%4%5")
-                               .arg(block, countText, QString::number(field->size()),
-                                    field->size() == 1 ? QString() : QStringLiteral("s"),
-                                    upperFill ? QStringLiteral(" (\"FF\" fillers: ") + CaseRule +
-                                                    QLatin1Char(')')
-                                              : QString()));
+        const QList<Reason> values = {block, value(countText),
+                                      value(QString::number(field->size())), caseRule()};
+        if (upperFill)
+            return refuse(
+                why,
+                field->size() == 1
+                    ? Reason(QT_TRANSLATE_NOOP("FileReason",
+                                               "the %1 count is %2, but the %1 slots "
+                                               "hold %3 character (\"FF\" fillers: %4)"),
+                             values)
+                    : Reason(QT_TRANSLATE_NOOP("FileReason", "the %1 count is %2, but the %1 slots "
+                                                             "hold %3 characters (\"FF\" fillers: "
+                                                             "%4)"),
+                             values));
+        return refuse(
+            why,
+            field->size() == 1
+                ? Reason(QT_TRANSLATE_NOOP("FileReason", "the %1 count is %2, but the %1 slots "
+                                                         "hold %3 character"),
+                         values.first(3))
+                : Reason(QT_TRANSLATE_NOOP("FileReason", "the %1 count is %2, but the %1 slots "
+                                                         "hold %3 characters"),
+                         values.first(3)));
     }
     return true;
 }
 
 // Why a list code is refused; a code that only its letter case keeps out says so.
-QString listCodeProblem(const QString &name, const QString &code, const QString &range,
-                        bool (*position)(QChar, QChar, int *))
+Reason listCodeProblem(const char *lowercase, const char *outOfRange, const QString &code,
+                       bool (*position)(QChar, QChar, int *))
 {
     int ignored = 0;
     const QString upper = code.toUpper();
     if (upper != code && position(upper.at(0), upper.at(1), &ignored))
-        return QStringLiteral("the %1 code %2 is lowercase: %3").arg(name, shown(code), CaseRule);
-    return QStringLiteral("the %1 code %2 is not one of %3").arg(name, shown(code), range);
+        return Reason(lowercase, {value(shown(code)), caseRule()});
+    return Reason(outOfRange, {value(shown(code))});
 }
 
 } // namespace
@@ -172,36 +204,53 @@ QString joinLines(const QByteArray &content)
 
 std::optional<Decoded> decode(const QString &text, QString *why)
 {
+    Reason reason;
+    std::optional<Decoded> d = decode(text, &reason);
+    if (!d && why)
+        *why = reason.english();
+    return d;
+}
+
+std::optional<Decoded> decode(const QString &text, Reason *why)
+{
     if (text.size() != 101 && text.size() != 102) {
-        refuse(why, QStringLiteral("it holds %1 character%2, a setting holds 101 or 102")
-                        .arg(text.size())
-                        .arg(text.size() == 1 ? QString() : QStringLiteral("s")));
+        const QList<Reason> size = {value(QString::number(text.size()))};
+        refuse(why, text.size() == 1
+                        ? Reason(QT_TRANSLATE_NOOP("FileReason", "it holds %1 character, a "
+                                                                 "setting holds 101 or 102"),
+                                 size)
+                        : Reason(QT_TRANSLATE_NOOP("FileReason", "it holds %1 characters, a "
+                                                                 "setting holds 101 or 102"),
+                                 size));
         return std::nullopt;
     }
     const QString opening = Protocol::commandOpeningText();
     if (!text.startsWith(opening)) {
         if (text.startsWith(opening, Qt::CaseInsensitive))
-            refuse(why, QStringLiteral("it begins with %1: %2")
-                            .arg(shown(text.left(opening.size() - 1)), CaseRule));
+            refuse(why, Reason(QT_TRANSLATE_NOOP("FileReason", "it begins with %1: %2"),
+                               {value(shown(text.left(opening.size() - 1))), caseRule()}));
         else
-            refuse(why, QStringLiteral("it does not begin with the QK-4710 command \"%1\"")
-                            .arg(opening.trimmed()));
+            refuse(why, Reason(QT_TRANSLATE_NOOP("FileReason", "it does not begin with the "
+                                                               "QK-4710 command \"%1\""),
+                               {value(opening.trimmed())}));
         return std::nullopt;
     }
 
     Decoded d;
     const QChar baud = at(text, 17);
     if (!isDigit(baud)) {
-        refuse(why, QStringLiteral("the baud rate code %1 is not one of 00 to 09")
-                        .arg(shown(text.mid(15, 2))));
+        refuse(why, Reason(QT_TRANSLATE_NOOP("FileReason",
+                                             "the baud rate code %1 is not one of 00 to 09"),
+                           {value(shown(text.mid(15, 2)))}));
         return std::nullopt;
     }
     d.baudIndex = digitValue(baud);
 
     const QChar delimiter = at(text, 23);
     if (delimiter < u'0' || delimiter > u'3') {
-        refuse(why, QStringLiteral("the delimiter code %1 is not one of 00 to 03")
-                        .arg(shown(text.mid(21, 2))));
+        refuse(why, Reason(QT_TRANSLATE_NOOP("FileReason",
+                                             "the delimiter code %1 is not one of 00 to 03"),
+                           {value(shown(text.mid(21, 2)))}));
         return std::nullopt;
     }
     d.delimiterIndex = digitValue(delimiter);
@@ -209,19 +258,29 @@ std::optional<Decoded> decode(const QString &text, QString *why)
     d.lockTicked = at(text, 20) != u'0';
 
     if (!formCharPosition(at(text, 25), at(text, 26), &d.formCharIndex)) {
-        refuse(why, listCodeProblem(QStringLiteral("form character"), text.mid(24, 2),
-                                    QStringLiteral("00 to 0F"), formCharPosition));
+        refuse(why, listCodeProblem(
+                        QT_TRANSLATE_NOOP("FileReason", "the form character code %1 is lowercase: "
+                                                        "%2"),
+                        QT_TRANSLATE_NOOP("FileReason", "the form character code %1 is not one of "
+                                                        "00 to 0F"),
+                        text.mid(24, 2), formCharPosition));
         return std::nullopt;
     }
     if (!charCountPosition(at(text, 28), at(text, 29), &d.charCountIndex)) {
-        refuse(why, listCodeProblem(QStringLiteral("number of characters"), text.mid(27, 2),
-                                    QStringLiteral("01 to 10"), charCountPosition));
+        refuse(why, listCodeProblem(QT_TRANSLATE_NOOP("FileReason", "the number of characters "
+                                                                    "code %1 is lowercase: %2"),
+                                    QT_TRANSLATE_NOOP("FileReason", "the number of characters "
+                                                                    "code %1 is not one of 01 to "
+                                                                    "10"),
+                                    text.mid(27, 2), charCountPosition));
         return std::nullopt;
     }
 
-    if (!decodeField(text, 31, "prefix", &d.prefix, why) ||
-        !decodeField(text, 55, "postfix", &d.postfix, why) ||
-        !decodeField(text, 79, "on-remove", &d.onRemove, why))
+    if (!decodeField(text, 31, Reason(QT_TRANSLATE_NOOP("FileReason", "prefix")), &d.prefix, why) ||
+        !decodeField(text, 55, Reason(QT_TRANSLATE_NOOP("FileReason", "postfix")), &d.postfix,
+                     why) ||
+        !decodeField(text, 79, Reason(QT_TRANSLATE_NOOP("FileReason", "on-remove")), &d.onRemove,
+                     why))
         return std::nullopt;
     return d;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reader/Reason.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -37,6 +39,8 @@ QString joinLines(const QByteArray &content);
 // character slot two uppercase hex digits or an "f" end mark, each block's count 00 to 07 and
 // equal to the characters its slots give); why then says what is wrong, and where only the
 // letter case is wrong, says so.
+std::optional<Decoded> decode(const QString &text, Reason *why);
+// The same with the reason in English words.
 std::optional<Decoded> decode(const QString &text, QString *why = nullptr);
 
 // The file itself (SetFileIo.cpp): guarded reading and writing.
@@ -50,8 +54,8 @@ struct ReadResult
         Unreadable
     };
     Status status = Unreadable;
-    QString text;   // the joined lines (Ok)
-    QString reason; // what went wrong, for the message (TooLarge, Unreadable)
+    QString text;  // the joined lines (Ok)
+    Reason reason; // what went wrong, for the message (TooLarge, Unreadable)
 };
 
 // Reads a setting file's text: refuses anything but a regular file (a folder, a named pipe, a
@@ -62,7 +66,9 @@ ReadResult read(QIODevice &device);
 
 // Creates or replaces path with text as one line ending in CR LF (GuardedFile::write: the old
 // file stays as it was unless the new one is complete on disk); a pipe or device is written
-// into. False with the reason in words ("the disk is full") on failure.
+// into. False with the reason ("the disk is full") on failure.
+bool write(const QString &path, const QString &text, Reason *why);
+// The same with the reason in English words.
 bool write(const QString &path, const QString &text, QString *why = nullptr);
 
 } // namespace SetFile

@@ -18,43 +18,66 @@ namespace SetFile {
 
 namespace {
 
-bool refuse(QString *why, const QString &reason)
+bool refuse(Reason *why, const Reason &reason)
 {
     if (why)
         *why = reason;
     return false;
 }
 
-QString notAFile(const QFileInfo &info)
+Reason notAFile(const QFileInfo &info)
 {
     if (info.isDir())
-        return QStringLiteral("it is a folder");
+        return Reason(QT_TRANSLATE_NOOP("FileReason", "it is a folder"));
 #ifndef Q_OS_WIN
     struct stat st
     {
     };
     if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0) {
         if (S_ISFIFO(st.st_mode))
-            return QStringLiteral("it is a named pipe, not a file");
+            return Reason(QT_TRANSLATE_NOOP("FileReason", "it is a named pipe, not a file"));
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-            return QStringLiteral("it is a device, not a file");
+            return Reason(QT_TRANSLATE_NOOP("FileReason", "it is a device, not a file"));
         if (S_ISSOCK(st.st_mode))
-            return QStringLiteral("it is a socket, not a file");
+            return Reason(QT_TRANSLATE_NOOP("FileReason", "it is a socket, not a file"));
     }
 #endif
-    return QStringLiteral("it is not a regular file");
+    return Reason(QT_TRANSLATE_NOOP("FileReason", "it is not a regular file"));
+}
+
+#ifndef Q_OS_WIN
+// Why a file could not be opened for reading.
+Reason unreadable(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return Reason(QT_TRANSLATE_NOOP("FileReason", "it does not exist"));
+    case EACCES:
+    case EPERM:
+        return Reason(QT_TRANSLATE_NOOP("FileReason", "you may not read it"));
+    default:
+        return Reason::plain(qt_error_string(error));
+    }
+}
+#endif
+
+Reason tooLarge()
+{
+    return Reason(QT_TRANSLATE_NOOP("FileReason", "it is larger than %1 bytes"),
+                  {Reason::plain(QString::number(MaxBytes))});
 }
 
 // Opens only a regular file, and never waits doing so: a named pipe or a device may block
 // open() or read() until someone else acts. Its kind is checked before anything opens it.
-bool openRegular(QFile &file, QString *why)
+bool openRegular(QFile &file, Reason *why)
 {
     const QFileInfo info(file.fileName());
     if (info.exists() && !info.isFile())
         return refuse(why, notAFile(info));
 #ifdef Q_OS_WIN
     if (!file.open(QIODevice::ReadOnly))
-        return refuse(why, file.errorString());
+        return refuse(why, Reason::plain(file.errorString()));
     return true;
 #else
     // A pipe put in its place after that check: the non-blocking open returns at once, and
@@ -62,7 +85,7 @@ bool openRegular(QFile &file, QString *why)
     const int fd = ::open(QFile::encodeName(file.fileName()).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return refuse(why, qt_error_string(errno));
+        return refuse(why, unreadable(errno));
     struct stat st
     {
     };
@@ -73,18 +96,18 @@ bool openRegular(QFile &file, QString *why)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return refuse(why, file.errorString());
+        return refuse(why, Reason::plain(file.errorString()));
     }
     return true;
 #endif
 }
 
 // Opens a device or named pipe for writing without waiting for a reader to come.
-bool openDirect(QFile &file, QString *why)
+bool openDirect(QFile &file, Reason *why)
 {
 #ifdef Q_OS_WIN
     if (!file.open(QIODevice::WriteOnly))
-        return refuse(why, file.errorString());
+        return refuse(why, Reason::plain(file.errorString()));
     return true;
 #else
     const QByteArray name = QFile::encodeName(file.fileName());
@@ -95,13 +118,14 @@ bool openDirect(QFile &file, QString *why)
         {
         };
         if (error == ENXIO && ::stat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
-            return refuse(why, QStringLiteral("it is a named pipe that no program reads from"));
-        return refuse(why, GuardedFile::reason(error));
+            return refuse(why, Reason(QT_TRANSLATE_NOOP(
+                                   "FileReason", "it is a named pipe that no program reads from")));
+        return refuse(why, Reason::ofError(error));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return refuse(why, file.errorString());
+        return refuse(why, Reason::plain(file.errorString()));
     }
     return true;
 #endif
@@ -117,7 +141,7 @@ ReadResult read(const QString &path)
         return result;
     if (file.size() > MaxBytes) {
         result.status = ReadResult::TooLarge;
-        result.reason = QStringLiteral("it is larger than %1 bytes").arg(MaxBytes);
+        result.reason = tooLarge();
         return result;
     }
     return read(static_cast<QIODevice &>(file));
@@ -136,12 +160,12 @@ ReadResult read(QIODevice &device)
     }
     if (const auto *file = qobject_cast<QFileDevice *>(&device);
         file && file->error() != QFileDevice::NoError) {
-        result.reason = file->errorString();
+        result.reason = Reason::plain(file->errorString());
         return result;
     }
     if (content.size() > MaxBytes) {
         result.status = ReadResult::TooLarge;
-        result.reason = QStringLiteral("it is larger than %1 bytes").arg(MaxBytes);
+        result.reason = tooLarge();
         return result;
     }
     result.status = ReadResult::Ok;
@@ -151,10 +175,19 @@ ReadResult read(QIODevice &device)
 
 bool write(const QString &path, const QString &text, QString *why)
 {
+    Reason reason;
+    const bool done = write(path, text, &reason);
+    if (!done && why)
+        *why = reason.english();
+    return done;
+}
+
+bool write(const QString &path, const QString &text, Reason *why)
+{
     const QByteArray line = text.toLatin1() + "\r\n";
     const QFileInfo info(path);
     if (info.isDir())
-        return refuse(why, QStringLiteral("it is a folder"));
+        return refuse(why, notAFile(info));
 
     if (info.exists() && !info.isFile()) {
         // A device or pipe cannot be replaced; write into it directly.
@@ -163,7 +196,7 @@ bool write(const QString &path, const QString &text, QString *why)
             return false;
 #ifdef Q_OS_WIN
         if (file.write(line) != line.size() || !file.flush())
-            return refuse(why, file.errorString());
+            return refuse(why, Reason::plain(file.errorString()));
         return true;
 #else
         return GuardedFile::writeInto(file.handle(), line, why);

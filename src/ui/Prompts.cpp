@@ -1,6 +1,7 @@
 #include "ui/Prompts.h"
 
 #include "ui/AppInfo.h"
+#include "ui/ShownFileName.h"
 #include "ui/WindowSetup.h"
 
 #include <QApplication>
@@ -111,7 +112,7 @@ protected:
         if (info.exists() && !testOption(DontConfirmOverwrite) &&
             QMessageBox::warning(this, windowTitle(),
                                  QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
-                                     .arg(info.fileName()),
+                                     .arg(shownFileName(info.fileName())),
                                  QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) != QMessageBox::Yes)
             return;
@@ -210,7 +211,7 @@ public:
                                             "The name \"%1\" cannot be used as typed: the "
                                             "dialog gave \"%2\".\nNothing was saved; choose "
                                             "another name.")
-                    .arg(dialog.typed, QDir::toNativeSeparators(chosen)),
+                    .arg(shownFileName(dialog.typed), shownFileName(chosen)),
                 request.title, Buttons::Ok, Icon::Exclamation);
             return {};
         }

@@ -5,8 +5,10 @@
 // Chinese is tst_fontfit's, run under zh_CN and zh_TW.
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
+#include "reader/GuardedFile.h"
 #include "support/ComPorts.h"
 #include "support/MainControls.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/Prompts.h"
@@ -22,6 +24,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +40,8 @@ private slots:
     void systemLocale();
     void windows_data();
     void windows();
+    void fileReasons_data();
+    void fileReasons();
 
 private:
     MappedPorts m_ports;
@@ -280,6 +286,103 @@ void TestTranslations::windows()
              settings);
     // A screen reader names each list by its label, in the label's language.
     QCOMPARE(window.Combo1->accessibleName(), settings[2]);
+}
+
+void TestTranslations::fileReasons_data()
+{
+    // What went wrong with a file, in the windows' language: the reasons of the guarded
+    // writer (Save, Save As of the RS232 view) and of Open's refusals.
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("command");    // save, open, rs232
+    QTest::addColumn<QByteArray>("content"); // open: the file's bytes; "folder": a folder
+    QTest::addColumn<QString>("words");      // the reason, or a part of it
+    const QByteArray example = "1b 1d 00 10 1d 06 FF 02 03 08 02 41 42 ff ff ff ff ff 00 ff ff ff "
+                               "ff ff ff ff 01 58 ff ff ff ff ff ff \r\n";
+    QTest::newRow("zh_CN, save, disk full") << "zh_CN"
+                                            << "save" << QByteArray() << "磁盘已满";
+    QTest::newRow("zh_TW, save, disk full") << "zh_TW"
+                                            << "save" << QByteArray() << "磁碟已滿";
+    QTest::newRow("zh_CN, RS232 Save As, disk full") << "zh_CN"
+                                                     << "rs232" << QByteArray() << "磁盘已满";
+    QTest::newRow("zh_TW, RS232 Save As, disk full") << "zh_TW"
+                                                     << "rs232" << QByteArray() << "磁碟已滿";
+    QTest::newRow("zh_CN, open, a folder") << "zh_CN"
+                                           << "open" << QByteArray("folder") << "这是一个文件夹";
+    QTest::newRow("zh_TW, open, a folder") << "zh_TW"
+                                           << "open" << QByteArray("folder") << "這是一個資料夾";
+    QTest::newRow("zh_CN, open, too large") << "zh_CN"
+                                            << "open" << QByteArray(40000, '\n') << "32768";
+    QTest::newRow("zh_TW, open, short") << "zh_TW"
+                                        << "open" << QByteArray("hello\r\n") << "5";
+    QTest::newRow("zh_CN, open, wrong opening")
+        << "zh_CN"
+        << "open" << QByteArray(example).replace(0, 2, "2b") << "QK-4710";
+    QTest::newRow("zh_CN, open, lowercase opening")
+        << "zh_CN"
+        << "open" << QByteArray(example).replace(0, 2, "1B") << "大写";
+    QTest::newRow("zh_TW, open, lowercase form code")
+        << "zh_TW"
+        << "open" << QByteArray(example).replace(25, 1, "a") << "大寫";
+    QTest::newRow("zh_CN, open, bad slot")
+        << "zh_CN"
+        << "open" << QByteArray(example).replace(36, 2, "zz") << "前缀";
+    QTest::newRow("zh_TW, open, uppercase fillers")
+        << "zh_TW"
+        << "open" << QByteArray(example).replace(39, 14, "FF FF FF FF FF") << "前置";
+    QTest::newRow("zh_CN, open, on-remove count")
+        << "zh_CN"
+        << "open" << QByteArray(example).replace(78, 2, "09") << "07";
+}
+
+void TestTranslations::fileReasons()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, words);
+    QCOMPARE(Translations::install(QLocale(locale)), locale);
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("a.set"));
+    frmMain &main = mainWindowWithoutStartUp();
+    const MainControls ui(main);
+    main.show();
+    prompts.fileName(path);
+    if (command == u"open") {
+        if (content == "folder") {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
+        }
+        main.mnufopen_Click();
+    } else {
+        GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Write, 1, ENOSPC);
+        if (command == u"save") {
+            ui.Text1->setPlainText(QStringLiteral("1b 1d 00 10 1d 00 00 00 00 10 00 ff ff ff ff "
+                                                  "ff ff ff 00 ff ff ff ff ff ff ff 00 ff ff ff "
+                                                  "ff ff ff ff"));
+            main.mnufsave_Click();
+        } else {
+            ui.mnurs->trigger();
+            ui.Text2->showReceived(QStringLiteral("AB\n"));
+            ui.Text2->updateNow();
+            main.Text2_SaveAs();
+        }
+        GuardedFile::Faults::clear();
+    }
+    QCOMPARE(prompts.asked.size(), 1);
+    const QString text = prompts.asked[0].text;
+    QVERIFY2(text.contains(words), qPrintable(text));
+    // Nothing in English but the file's name and what the file holds ("1B", QK-4710).
+    QString rest = text;
+    rest.remove(QDir::toNativeSeparators(path));
+    rest.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
+    rest.remove(QStringLiteral("QK-4710"));
+    const QRegularExpression english(QStringLiteral("[A-Za-z]{2,}"));
+    QVERIFY2(!english.match(rest).hasMatch(), qPrintable(text));
 }
 
 QTEST_MAIN(TestTranslations)

@@ -28,6 +28,7 @@ private slots:
     void makeAndShow_data();
     void makeAndShow();
     void makeFrom();
+    void makeIntoHardLinked();
     void namesNotUtf8_data();
     void namesNotUtf8();
     void showReadsStandardInput();
@@ -202,7 +203,7 @@ void tst_CliFiles::refused()
     QString reason;
     const SetFile::ReadResult read = SetFile::read(path);
     if (read.status != SetFile::ReadResult::Ok)
-        reason = read.reason;
+        reason = read.reason.english();
     else
         QVERIFY(!SetFile::decode(read.text, &reason));
 
@@ -298,6 +299,26 @@ void tst_CliFiles::makeAndShow()
         QStringLiteral("Baud rate:             %1\n").arg(o.value("baud").toInt())));
 }
 
+void tst_CliFiles::makeIntoHardLinked()
+{
+    // -o names a file with another name (a hard link): both names hold the new settings.
+    const QString path = m_dir.filePath(QStringLiteral("linked.set"));
+    const QString other = m_dir.filePath(QStringLiteral("other.set"));
+    QFile::remove(path);
+    QFile::remove(other);
+    QCOMPARE(runCli({"make", "-o", path}).status, 0);
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const CliRun made = runCli({"make", "--baud", "19200", "-o", path});
+    QCOMPARE(made.status, 0);
+    const CliRun shown = runCli({"show", other, "--json"});
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(QJsonDocument::fromJson(shown.out).object().value("baud").toInt(), 19200);
+    QFile a(path);
+    QFile b(other);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+}
+
 void tst_CliFiles::makeFrom()
 {
     // The file's settings as Open sets them, then the options on top; unedited stays unedited.
@@ -324,6 +345,12 @@ void tst_CliFiles::namesNotUtf8_data()
     QTest::newRow("make -o, then show")
         << "\"$0\" make --prefix Z -o " + made + " && \"$0\" show " + made << 0 << "wrote "
         << "Prefix:                \"Z\"";
+    // The other name of the file sees the new settings.
+    QTest::newRow("make -o over a file with another name")
+        << "ln " + latin1 + " \"$1/linked.set\" && \"$0\" make --prefix Z -o " + latin1 +
+               " && \"$0\" show \"$1/linked.set\" && ls -a \"$1\""
+        << 0 << "wrote "
+        << "Prefix:                \"Z\"";
     QTest::newRow("missing") << "\"$0\" show \"$1/$(printf 'no\\351.set')\"" << 3
                              << "/no\\xE9.set\" cannot be opened"
                              << "";
@@ -338,12 +365,14 @@ void tst_CliFiles::namesNotUtf8()
     QFETCH(int, status);
     QFETCH(QString, err);
     QFETCH(QString, out);
+    const QString made = QStringLiteral("\"$1/$(printf 'n\\351w.set')\"");
     const QByteArray folder = QFile::encodeName(m_dir.path());
     const QByteArray latin1 = folder + "/caf\xe9.set";
     // Qt cannot name these files, so neither can QTemporaryDir remove them.
     const auto removeThem = qScopeGuard([&] {
         ::unlink(latin1.constData());
         ::unlink((folder + "/n\xe9w.set").constData());
+        QFile::remove(QFile::decodeName(folder + "/linked.set"));
     });
     const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(fd >= 0);
@@ -356,8 +385,9 @@ void tst_CliFiles::namesNotUtf8()
     QCOMPARE(run.status, status);
     QVERIFY2(run.errText().contains(err), qPrintable(run.errText()));
     QVERIFY2(run.outText().contains(out), qPrintable(run.outText()));
-    if (script.contains(QLatin1String(" -o ")))
+    if (script.contains(QLatin1String(" -o ") + made))
         QVERIFY(::access((folder + "/n\xe9w.set").constData(), F_OK) == 0);
+    QVERIFY2(!run.outText().contains(QLatin1String(".qk4710-")), run.out.constData());
 }
 
 void tst_CliFiles::showReadsStandardInput()

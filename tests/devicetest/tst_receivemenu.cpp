@@ -27,6 +27,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The RS232 view's text box menu, on what the virtual reader sent through the real port.
 class TestReceiveMenu : public QObject
@@ -44,6 +45,7 @@ private slots:
     void saveFailsKeepsOld_data();
     void saveFailsKeepsOld();
     void saveCancelled();
+    void saveHardLinked();
     void saveTypedName_data();
     void saveTypedName();
     void clear();
@@ -163,6 +165,41 @@ void TestReceiveMenu::saveAs()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), file);
     QVERIFY(!ui.Text2->text().isEmpty()); // the box keeps it
+}
+
+void TestReceiveMenu::saveHardLinked()
+{
+    // Saved over a file with another name (a hard link): both names hold the new text.
+    ScriptedPrompts prompts;
+    frmMain &w = showReceived("AB\r\n");
+    const MainControls ui(w);
+    QTRY_COMPARE(ui.Text2->textForFile(), QByteArray("AB\r\n"));
+    const QString path = m_dir.filePath(QStringLiteral("linked.txt"));
+    const QString other = m_dir.filePath(QStringLiteral("other.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("older text, longer than the new\r\n") > 0);
+    }
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    prompts.fileName(path);
+    std::unique_ptr<QMenu> menu(ui.Text2->createContextMenu());
+    entry(*menu, "file-save-as")->trigger();
+    QVERIFY(prompts.asked.isEmpty());
+    for (const QString &name : {path, other}) {
+        QFile saved(name);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("AB\r\n"));
+    }
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &first), 0);
+    QCOMPARE(::stat(QFile::encodeName(other).constData(), &second), 0);
+    QCOMPARE(first.st_ino, second.st_ino); // one file
 }
 
 void TestReceiveMenu::saveFails_data()

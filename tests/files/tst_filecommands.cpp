@@ -17,6 +17,7 @@
 #include "ui/ListSelect.h"
 #include "ui/ProgramEnd.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,8 +25,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +64,10 @@ private slots:
     void saveFailsKeepsOld();
     void saveTypedName_data();
     void saveTypedName();
+    void saveHardLinked_data();
+    void saveHardLinked();
+    void longNameFitsScreen_data();
+    void longNameFitsScreen();
     void roundTrip();
     void endingForReal();
 
@@ -653,6 +662,115 @@ void TestFileCommands::saveFailsKeepsOld()
     QCOMPARE(fileContent(elsewhere), Example.toLatin1() + "\r\n");
     QCOMPARE(holder(), QString());
     QCOMPARE(FileCommands::lastFolder(), m_dir->path());
+}
+
+void TestFileCommands::saveHardLinked_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"save", "saveas", "exit", "close"})
+        QTest::newRow(command) << command;
+}
+
+void TestFileCommands::saveHardLinked()
+{
+    // A file with another name (a hard link): saved into the same file, so both names hold the
+    // new settings.
+    QFETCH(QString, command);
+    const QString path = writeFile(QStringLiteral("linked.set"), Other.toLatin1() + "\r\n");
+    const QString other = m_dir->filePath(QStringLiteral("other name.set"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    if (command == u"exit" || command == u"close")
+        m_prompts->answer(Prompts::Answer::Ok); // saved?
+    m_prompts->fileName(path);
+    main().show();
+    ui().Text1->setPlainText(Example);
+    run(command);
+    QVERIFY(m_prompts->asked.size() <= 1);
+    QCOMPARE(fileContent(path), Example.toLatin1() + "\r\n");
+    QCOMPARE(fileContent(other), Example.toLatin1() + "\r\n");
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &first), 0);
+    QCOMPARE(::stat(QFile::encodeName(other).constData(), &second), 0);
+    QCOMPARE(first.st_ino, second.st_ino); // one file
+    if (command == u"exit" || command == u"close")
+        QCOMPARE(m_ended, 1);
+    else
+        QCOMPARE(holder(), QString());
+}
+
+namespace {
+
+// The file dialogs give one name; the messages are Qt's real boxes.
+class RealBoxes final : public Prompts
+{
+public:
+    RealBoxes(Prompts &boxes, const QString &path) : m_boxes(boxes), m_path(path) {}
+    Answer ask(const QString &text, const QString &title, Buttons buttons, Icon icon) override
+    {
+        return m_boxes.ask(text, title, buttons, icon);
+    }
+    QString openFileName(const FileRequest &) override { return m_path; }
+    QString saveFileName(const FileRequest &) override { return m_path; }
+
+private:
+    Prompts &m_boxes;
+    QString m_path;
+};
+
+} // namespace
+
+void TestFileCommands::longNameFitsScreen_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("save fails") << QStringLiteral("save");
+    QTest::newRow("open refused") << QStringLiteral("open");
+}
+
+void TestFileCommands::longNameFitsScreen()
+{
+    // A message naming a file of the longest name the disk takes is no wider than the screen:
+    // the name, which has no blank to wrap at, is shortened in its middle.
+    QFETCH(QString, command);
+    const QString name = QString(251, u'n') + QStringLiteral(".set");
+    const QString path = writeFile(name, "not a setting\r\n");
+    Prompts::install(nullptr);
+    RealBoxes boxes(Prompts::current(), path);
+    Prompts::install(&boxes);
+    const auto restore = qScopeGuard([this] { Prompts::install(m_prompts.get()); });
+    main().show();
+    ui().Text1->setPlainText(Example);
+
+    QString text;
+    int width = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        text = box->text();
+        width = box->frameGeometry().width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    if (command == u"save") {
+        GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Write, 1, ENOSPC);
+        main().mnufsave_Click();
+        GuardedFile::Faults::clear();
+    } else {
+        main().mnufopen_Click();
+    }
+    answer.stop();
+    QVERIFY2(!text.isEmpty(), "no message");
+    const int screen = main().screen()->availableGeometry().width();
+    QVERIFY2(width <= screen, qPrintable(QStringLiteral("%1 > %2").arg(width).arg(screen)));
+    QVERIFY2(text.contains(u'…'), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("nnn.set")));
 }
 
 void TestFileCommands::saveTypedName_data()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,12 @@ private slots:
     void writeFaults_data();
     void writeFaults();
     void writeInPlace();
+    void writeLongName_data();
+    void writeLongName();
+    void writeHardLinked_data();
+    void writeHardLinked();
+    void killedAtEveryStep_data();
+    void killedAtEveryStep();
 
 private:
     void checkWriteIntoLockedFolder(const QString &path, bool fullDisk);
@@ -292,7 +299,7 @@ void TestSetFile::readLimit()
         QCOMPARE(r.text, QString::fromLatin1(text));
     } else {
         QCOMPARE(r.status, SetFile::ReadResult::TooLarge);
-        QVERIFY(r.reason.contains(QLatin1String("32768")));
+        QVERIFY(r.reason.english().contains(QLatin1String("32768")));
         QVERIFY(r.text.isEmpty());
     }
 }
@@ -339,7 +346,7 @@ void TestSetFile::readUnreadable()
     QCOMPARE(r.status, SetFile::ReadResult::Unreadable);
     QVERIFY(!r.reason.isEmpty());
     if (!reason.isEmpty())
-        QCOMPARE(r.reason, reason);
+        QCOMPARE(r.reason.english(), reason);
 }
 
 void TestSetFile::writeThenRead_data()
@@ -673,6 +680,166 @@ void TestSetFile::writeInPlace()
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("a.set")});
     }
+}
+
+void TestSetFile::writeLongName_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("244 bytes, new") << 244 << false;
+    QTest::newRow("255 bytes, new") << 255 << false;
+    QTest::newRow("255 bytes, replaced") << 255 << true;
+}
+
+void TestSetFile::writeLongName()
+{
+    // The disk takes names of 255 bytes; the temporary file's name must not be longer.
+    QFETCH(int, length);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QString(length - 4, u'n') + QStringLiteral(".set");
+    const QString path = dir.filePath(name);
+    if (exists)
+        QVERIFY(SetFile::write(path, groups(Default, false)));
+    QString why;
+    QVERIFY2(SetFile::write(path, groups(Example), &why), qPrintable(why));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), groups(Example).toLatin1() + "\r\n");
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+void TestSetFile::writeHardLinked_data()
+{
+    QTest::addColumn<bool>("fails"); // the rewrite's cut fails: the old text comes back
+    QTest::newRow("written") << false;
+    QTest::newRow("a step fails") << true;
+}
+
+void TestSetFile::writeHardLinked()
+{
+    // A file with other names: rewritten in place, so that every name shows the new settings
+    // (a rename would leave the others on the old file); on failure every name the old ones.
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.set"));
+    const QString other = dir.filePath(QStringLiteral("other.set"));
+    const QByteArray old = groups(Default, false).toLatin1() + "\r\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(old), old.size());
+    }
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    struct stat before
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    if (fails)
+        GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Truncate, 1, EIO);
+    QString why;
+    const bool written = SetFile::write(path, groups(Example), &why);
+    GuardedFile::Faults::clear();
+    QCOMPARE(written, !fails);
+    const QByteArray expected = fails ? old : groups(Example).toLatin1() + "\r\n";
+    for (const QString &name : {path, other}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+        struct stat after
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(name).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_nlink, nlink_t(2));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("a.set"), QStringLiteral("other.set")}));
+}
+
+namespace {
+const char *const KillFile = "QK4710_TEST_KILL_FILE";
+const char *const KillPoint = "QK4710_TEST_KILL_POINT";
+} // namespace
+
+void TestSetFile::killedAtEveryStep_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("oldText");
+    QTest::addColumn<QString>("newText");
+    const QString shorter = groups(Default, false);
+    const QString longer = groups(Example);
+    QTest::newRow("beside, then renamed") << QStringLiteral("beside") << shorter << longer;
+    QTest::newRow("in place, longer") << QStringLiteral("in place") << shorter << longer;
+    QTest::newRow("in place, shorter") << QStringLiteral("in place") << longer << shorter;
+    QTest::newRow("hard-linked") << QStringLiteral("linked") << longer << shorter;
+}
+
+void TestSetFile::killedAtEveryStep()
+{
+    // The program is killed at each step of a save in turn (before and after every call that
+    // touches the disk): Open then reads the old settings or the new ones, never a mix.
+    QFETCH(QString, way);
+    QFETCH(QString, oldText);
+    QFETCH(QString, newText);
+    if (qEnvironmentVariableIsSet(KillFile)) { // the child that is killed
+        if (way == u"in place")
+            GuardedFile::Faults::failAt(GuardedFile::Faults::Step::Create, 1, EACCES);
+        GuardedFile::Faults::endAt(qEnvironmentVariableIntValue(KillPoint));
+        QString why;
+        QVERIFY2(SetFile::write(qEnvironmentVariable(KillFile), newText, &why), qPrintable(why));
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.set"));
+    const QString linked = dir.filePath(QStringLiteral("linked.set"));
+    int killed = 0;
+    QSet<QString> seen;
+    for (int point = 1;; ++point) {
+        QVERIFY2(point < 200, "the save never ends");
+        QFile::remove(path);
+        QFile::remove(linked);
+        QVERIFY(SetFile::write(path, oldText));
+        if (way == u"linked")
+            QCOMPARE(
+                ::link(QFile::encodeName(path).constData(), QFile::encodeName(linked).constData()),
+                0);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(KillFile), path);
+        env.insert(QLatin1String(KillPoint), QString::number(point));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("killedAtEveryStep:") + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        const bool ended = child.exitStatus() == QProcess::NormalExit;
+        if (ended)
+            QVERIFY2(child.exitCode() == 0, output.constData());
+        else
+            ++killed;
+        for (const QString &name :
+             way == u"linked" ? QStringList{path, linked} : QStringList{path}) {
+            const SetFile::ReadResult r = SetFile::read(name);
+            QString why;
+            QVERIFY2(r.status == SetFile::ReadResult::Ok && SetFile::decode(r.text, &why),
+                     qPrintable(QStringLiteral("killed at step %1: %2").arg(point).arg(why)));
+            QVERIFY2(r.text == oldText || r.text == newText,
+                     qPrintable(QStringLiteral("killed at step %1: %2").arg(point).arg(r.text)));
+            seen.insert(r.text);
+        }
+        if (ended) {
+            QCOMPARE(SetFile::read(path).text, newText);
+            break;
+        }
+    }
+    QVERIFY2(killed >= 6, qPrintable(QString::number(killed)));
+    QCOMPARE(seen.size(), 2); // killed both before and after the switch
 }
 
 QTEST_GUILESS_MAIN(TestSetFile)
