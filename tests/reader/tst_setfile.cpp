@@ -487,9 +487,8 @@ void TestSetFile::writeIntoLockedFolder()
                                   QStringLiteral("--clear-groups")};
     const ReachableCopy program(QCoreApplication::applicationFilePath());
     const QString self = program.path();
-    if (self.isEmpty() ||
-        QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{"test", "-x", self}) !=
-            0)
+    if (self.isEmpty() || QProcess::execute(QStringLiteral("setpriv"),
+                                            asNobody + QStringList{"test", "-x", self}) != 0)
         QSKIP("setpriv is missing, or the user nobody cannot reach this test program");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
