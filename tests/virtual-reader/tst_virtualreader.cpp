@@ -500,8 +500,7 @@ void TestVirtualReader::behavioursDocumented()
         QRegularExpression(QStringLiteral("--behaviour must be ([a-z, ]+) or ([a-z]+)"))
             .match(error);
     QVERIFY2(list.hasMatch(), qPrintable(error));
-    const QStringList names =
-        list.captured(1).split(QStringLiteral(", ")) << list.captured(2);
+    const QStringList names = list.captured(1).split(QStringLiteral(", ")) << list.captured(2);
     QVERIFY(names.contains(QStringLiteral("lateack")));
 
     const auto text = [](const QString &path) {
