@@ -120,6 +120,16 @@ for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710-virtual-reader"; do
     bash -c '[ -x "$1" ] && file -b "$1" | grep -q "^ELF"' _ "$f"
   check "${f#"$root"} finds all its libraries" bash -c '! ldd "$1" | grep "not found"' _ "$f"
 done
+# Built as Debian builds its packages (dpkg-buildflags' hardening) and stripped of the
+# compiler's notes.
+for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710" "$root/usr/bin/qk4710-virtual-reader"; do
+  check "${f#"$root"} is hardened: relro, bind-now, stack protector, fortified calls" bash -c '
+    readelf -lW "$1" | grep -q GNU_RELRO && readelf -dW "$1" | grep -Eq "BIND_NOW|FLAGS.*NOW" &&
+    readelf -sW --dyn-syms "$1" | grep -q __stack_chk_fail &&
+    readelf -sW --dyn-syms "$1" | grep -Eq "__[a-z_]+_chk(@| )"' _ "$f"
+  check "${f#"$root"} has no .comment section" bash -c '! readelf -SW "$1" | grep -q "\.comment"' \
+    _ "$f"
+done
 check "icon ${icon#"$root"} is SVG" bash -c 'file -b "$1" | grep -q "SVG"' _ "$icon"
 for size in 16 32 48 256; do
   check "icon ${size}x$size is a PNG of that size" bash -c 'file -b "$1" | grep -q "^PNG image data, $2 x $2,"' \

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the utility. Without QK4710_COM1 set (no real
+# Installs what is missing for running, builds the programs, and starts the utility. Without QK4710_COM1 set (no real
 # reader named), a virtual reader is started on a pseudo-terminal and mapped to COM1, and
 # COM2..COM4 (unless set) to paths with no device, so every window can be tried without
 # hardware and nothing else is opened; the reader sends a token read every few seconds.
@@ -13,9 +13,10 @@ build=${QK4710_BUILD_DIR:-$top/build}
 # shellcheck source=scripts/build-dir.sh
 . "$top/scripts/build-dir.sh"
 check_build_dir "$build" scripts/run.sh
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" --run
 cmake -S "$top" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# The programs only; scripts/test.sh builds the tests and benchmarks in the same folder.
+cmake --build "$build" -j"$(nproc)" --target qk4710-utility qk4710 qk4710-virtual-reader
 
 reader_pid=""
 run_dir=""

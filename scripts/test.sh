@@ -34,5 +34,15 @@ check_build_dir "$build" scripts/test.sh
 cmake -S "$top" -B "$build" -G Ninja "${options[@]}"
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+status=0
 ctest --test-dir "$build" --output-on-failure -j"$(( $(nproc) > 4 ? 4 : $(nproc) ))" \
-  "${ctest_options[@]}"
+  "${ctest_options[@]}" || status=$?
+# As a normal user some checks cannot run (another user's rights, device nodes): say how many.
+if [ "$(id -u)" -ne 0 ] && [ -f "$build/Testing/Temporary/LastTest.log" ]; then
+  root_only=$(grep -c '^SKIP .*needs root' "$build/Testing/Temporary/LastTest.log" || true)
+  if [ "${root_only:-0}" -gt 0 ]; then
+    echo "$root_only checks need root and were skipped; to run them too:" \
+      "sudo env QK4710_BUILD_DIR=/var/tmp/qk4710-root-build scripts/test.sh $*"
+  fi
+fi
+exit "$status"

@@ -2,11 +2,13 @@
 // is open, in text mode (ASCII and GBK) and in hex mode (one ever-growing line), until Text2
 // has shown 10 million characters (it keeps the last million or so). Prints the bytes shown per
 // second, the ratio to the line rate of 115200 baud, the cost ratio of the last 10 % of receive
-// events to the first 10 % and the longest event (the time the window was blocked).
+// events to the first 10 % and the longest event (the time the window was blocked); each ratio
+// is the median of five runs, printed with its spread.
 #include "BenchPorts.h"
 #include "BenchPrompts.h"
 #include "MainControls.h"
 #include "ReceiveRig.h"
+#include "Spread.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
 #include "comm/MSComm.h"
@@ -183,18 +185,26 @@ int main(int argc, char **argv)
         return 1;
     ui.Text2->show();
 
-    const Result text = run(w, reader, false);
-    const Result hex = run(w, reader, true);
-    const bool met = std::min(text.bytesPerSecond, hex.bytesPerSecond) >= 100 * LineRate &&
-                     std::max(text.costRatio, hex.costRatio) <= 1.5 &&
-                     std::max(text.maxEventMs, hex.maxEventMs) <= 100;
-    std::printf("receive display to %lld chars: text %.0f kB/s = %.0fx line rate, cost ratio "
-                "%.2f, max event %.1f ms; hex %.0f kB/s = %.0fx line rate, cost "
-                "ratio %.2f, max event %.1f ms; targets >= 100x, <= 1.5, "
-                "<= 100 ms: %s\n",
-                qlonglong(DisplayTarget), text.bytesPerSecond / 1e3, text.bytesPerSecond / LineRate,
-                text.costRatio, text.maxEventMs, hex.bytesPerSecond / 1e3,
-                hex.bytesPerSecond / LineRate, hex.costRatio, hex.maxEventMs,
+    // Each mode several times from an empty box: one run's ratio strays on a busy machine.
+    std::vector<double> textRate, textCost, hexRate, hexCost;
+    double maxEventMs = 0;
+    for (int i = 0; i < SpreadRuns; ++i) {
+        for (const bool hex : {false, true}) {
+            const Result r = run(w, reader, hex);
+            (hex ? hexRate : textRate).push_back(r.bytesPerSecond / LineRate);
+            (hex ? hexCost : textCost).push_back(r.costRatio);
+            maxEventMs = std::max(maxEventMs, r.maxEventMs);
+        }
+    }
+    const Spread text = spreadOf(textRate), textRatio = spreadOf(textCost);
+    const Spread hex = spreadOf(hexRate), hexRatio = spreadOf(hexCost);
+    const bool met = std::min(text.median, hex.median) >= 100 &&
+                     std::max(textRatio.median, hexRatio.median) <= 1.5 && maxEventMs <= 100;
+    std::printf("receive display to %lld chars: text %s line rate, cost ratio %s; hex %s "
+                "line rate, cost ratio %s; max event %.1f ms; targets >= 100x, <= 1.5, <= 100 "
+                "ms: %s\n",
+                qlonglong(DisplayTarget), shown(text, "%.0fx").c_str(), shown(textRatio).c_str(),
+                shown(hex, "%.0fx").c_str(), shown(hexRatio).c_str(), maxEventMs,
                 met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

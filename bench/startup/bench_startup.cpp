@@ -25,6 +25,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sched.h>
@@ -335,6 +336,7 @@ int main(int argc, char *argv[])
     }
     ::kill(xvfb, SIGTERM);
     ::waitpid(xvfb, nullptr, 0);
-    std::system((std::string("rm -rf '") + home + "'").c_str());
+    std::error_code ignored; // a leftover folder in /tmp is no reason to fail the run
+    std::filesystem::remove_all(home, ignored);
     return 0;
 }

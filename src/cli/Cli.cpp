@@ -213,7 +213,8 @@ int runCli(int argc, char *argv[])
     app.fallthrough(false);
     app.footer(std::string(ExitStatus::RuleText) +
                "\nCOM1..COM4 are the devices named by QK4710_COM1..QK4710_COM4 when set.\n"
-               "qk4710-utility shows its windows in Chinese under a zh_CN or zh_TW locale.\n"
+               "qk4710-utility shows its windows in Chinese under a Chinese locale: Simplified\n"
+               "characters under zh_CN and zh_SG, Traditional under zh_TW, zh_HK and zh_MO.\n"
                "qk4710 help SUBCOMMAND (or qk4710 SUBCOMMAND --help) tells more.\n");
 
     const Named wanted = named(argc, argv);

@@ -10,6 +10,7 @@
 #include "support/ComPorts.h"
 #include "support/MainControls.h"
 #include "support/TestForms.h"
+#include "support/WindowTestMain.h"
 #include "ui/Forms.h"
 #include "ui/StatusTexts.h"
 #include "ui/Translations.h"
@@ -302,5 +303,5 @@ void TestFontFit::fallbackFaceIsSans()
              qPrintable(family));
 }
 
-QTEST_MAIN(TestFontFit)
+QK_WINDOW_TEST_MAIN(TestFontFit)
 #include "tst_fontfit.moc"

@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "support/WindowTestMain.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
@@ -102,5 +103,5 @@ void TestMessageBoxes::returnAnswersTheFirstButton()
     QVERIFY2(answer == first, qPrintable(QStringLiteral("focus was on %1").arg(focused)));
 }
 
-QTEST_MAIN(TestMessageBoxes)
+QK_WINDOW_TEST_MAIN(TestMessageBoxes)
 #include "tst_messageboxes.moc"

@@ -8,6 +8,7 @@
 #include "link/frmmsg.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
+#include "support/WindowTestMain.h"
 #include "ui/Forms.h"
 
 #include <QGuiApplication>
@@ -104,5 +105,5 @@ void TestWayland::sizableWindowMaximizes()
     QTRY_COMPARE(window.size(), size);
 }
 
-QTEST_MAIN(TestWayland)
+QK_WINDOW_TEST_MAIN(TestWayland)
 #include "tst_wayland.moc"

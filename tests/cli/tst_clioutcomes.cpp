@@ -29,6 +29,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void exitRuleWrittenOnce();
+    void chineseLocalesNamedAlike();
 
 private:
     QString setFile();
@@ -299,6 +300,35 @@ void tst_CliOutcomes::exitRuleWrittenOnce()
     const qsizetype body = from + 16;
     const QString section = man.mid(body, man.indexOf(QLatin1String("\n.SH "), body) - body);
     QCOMPARE(words(section), helpRule);
+}
+
+// The locales under which the windows are in Chinese, as --help, the README and the utility's
+// manual page name them.
+void tst_CliOutcomes::chineseLocalesNamedAlike()
+{
+    const auto locales = [](const QString &text) {
+        QStringList found;
+        static const QRegularExpression locale(QStringLiteral("\\bzh_[A-Z]{2}\\b"));
+        for (const QRegularExpressionMatch &m : locale.globalMatch(text))
+            if (!found.contains(m.captured()))
+                found << m.captured();
+        found.sort();
+        return found;
+    };
+    const CliRun help = runCli({"--help"});
+    QCOMPARE(help.status, 0);
+    const QStringList named = locales(help.outText());
+    QCOMPARE(named, (QStringList{"zh_CN", "zh_HK", "zh_MO", "zh_SG", "zh_TW"}));
+
+    QString readme = fileText(QStringLiteral(QK4710_SOURCE_DIR "/README.md"));
+    readme = readme.mid(readme.indexOf(QLatin1String("## Languages")));
+    readme = readme.left(readme.indexOf(QLatin1String("\n## "), 1));
+    QCOMPARE(locales(readme), named);
+
+    QString man = fileText(QStringLiteral(QK4710_SOURCE_DIR "/packaging/qk4710-utility.1.in"));
+    man = man.mid(man.indexOf(QLatin1String(".SH ENVIRONMENT")));
+    man = man.left(man.indexOf(QLatin1String("\n.SH "), 1));
+    QCOMPARE(locales(man), named);
 }
 
 QTEST_GUILESS_MAIN(tst_CliOutcomes)

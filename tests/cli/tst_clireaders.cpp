@@ -3,6 +3,7 @@
 #include "reader/ReceiveDecoder.h"
 #include "serial/PortAccess.h"
 #include "support/ComPorts.h"
+#include "support/ReachableCopy.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -321,8 +322,10 @@ void tst_CliReaders::denied()
     QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
     QCOMPARE(::chmod(device.constData(), 0660), 0);
     const QString group = PortAccess::deviceGroup(reader.devicePath());
+    const ReachableCopy program(QStringLiteral(QK4710_CLI));
+    QVERIFY(!program.path().isEmpty());
     const QStringList asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                  QStringLiteral(QK4710_CLI)};
+                                  program.path()};
     const auto run = [&](const QStringList &args) {
         QProcess process;
         process.setProcessEnvironment(cliEnvironment({{1, reader.devicePath()}}));

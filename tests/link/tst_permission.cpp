@@ -8,6 +8,7 @@
 #include "link/form2.h"
 #include "support/ComPorts.h"
 #include "support/MainControls.h"
+#include "support/ReachableCopy.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -49,9 +50,10 @@ void TestPermission::deniedDeviceNamesTheFix()
 
     const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                   QStringLiteral("--clear-groups")};
-    const QString self = QCoreApplication::applicationFilePath();
-    if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{"test", "-x", self}) !=
-        0)
+    const ReachableCopy program(QCoreApplication::applicationFilePath());
+    const QString self = program.path();
+    if (self.isEmpty() || QProcess::execute(QStringLiteral("setpriv"),
+                                            asNobody + QStringList{"test", "-x", self}) != 0)
         QSKIP("setpriv is missing, or the user nobody cannot reach this test program");
 
     VirtualReader reader;

@@ -1,6 +1,7 @@
 #include "reader/GuardedFile.h"
 #include "reader/SetFile.h"
 #include "support/ComPorts.h"
+#include "support/ReachableCopy.h"
 #include "support/SmallDisk.h"
 
 #include <QDir>
@@ -491,9 +492,10 @@ void TestSetFile::writeIntoLockedFolder()
                                             QFile::ExeOther));
     const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                   QStringLiteral("--clear-groups")};
-    const QString self = QCoreApplication::applicationFilePath();
-    if (QProcess::execute(QStringLiteral("setpriv"), asNobody + QStringList{"test", "-x", self}) !=
-        0)
+    const ReachableCopy program(QCoreApplication::applicationFilePath());
+    const QString self = program.path();
+    if (self.isEmpty() || QProcess::execute(QStringLiteral("setpriv"),
+                                            asNobody + QStringList{"test", "-x", self}) != 0)
         QSKIP("setpriv is missing, or the user nobody cannot reach this test program");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

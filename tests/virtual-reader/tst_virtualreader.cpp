@@ -89,6 +89,7 @@ private slots:
     void linkGoesWithTheReader();
     void destructionWithWorkPending();
     void program();
+    void behavioursDocumented();
 
 private:
     bool openAt(MSComm &port, qint32 baud);
@@ -482,6 +483,40 @@ void TestVirtualReader::program()
     out += process.readAllStandardOutput();
     QVERIFY2(out.contains("heard 1B 00 0D at 19200 baud"), out.constData());
     QVERIFY2(out.contains("answered QK4710 V2.0"), out.constData());
+}
+
+// Every behaviour the program takes is told where newcomers look: the README's list, the tool's
+// own README and its manual page.
+void TestVirtualReader::behavioursDocumented()
+{
+    QProcess process;
+    process.start(QStringLiteral(QK4710_VIRTUAL_READER),
+                  {QStringLiteral("--behaviour"), QStringLiteral("no-such-behaviour")});
+    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(process.exitCode() != 0);
+    // "--behaviour must be normal, silent, ... or noise"
+    const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+    const QRegularExpressionMatch list =
+        QRegularExpression(QStringLiteral("--behaviour must be ([a-z, ]+) or ([a-z]+)"))
+            .match(error);
+    QVERIFY2(list.hasMatch(), qPrintable(error));
+    const QStringList names = list.captured(1).split(QStringLiteral(", ")) << list.captured(2);
+    QVERIFY(names.contains(QStringLiteral("lateack")));
+
+    const auto text = [](const QString &path) {
+        QFile f(QStringLiteral(QK4710_SOURCE_DIR "/") + path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString readme = text(QStringLiteral("README.md"));
+    const QString tool = text(QStringLiteral("tools/virtual-reader/README.md"));
+    const QString manual = text(QStringLiteral("packaging/qk4710-virtual-reader.1.in"));
+    QVERIFY(!readme.isEmpty() && !tool.isEmpty() && !manual.isEmpty());
+    for (const QString &name : names) {
+        QVERIFY2(readme.contains(QStringLiteral("- `%1`: ").arg(name)), qPrintable(name));
+        QVERIFY2(tool.contains(QStringLiteral("`%1`").arg(name)), qPrintable(name));
+        QVERIFY2(manual.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name))),
+                 qPrintable(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVirtualReader)
