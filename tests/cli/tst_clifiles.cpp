@@ -158,7 +158,8 @@ void tst_CliFiles::help_data()
     // The command line stays English; the windows program need not.
     QTest::newRow("--help, the utility's languages")
         << QStringList{"--help"}
-        << "\nqk4710-utility shows its windows in Chinese under a zh_CN or zh_TW locale.\n"
+        << "\nqk4710-utility shows its windows in Chinese under a Chinese locale: Simplified\n"
+           "characters under zh_CN and zh_SG, Traditional under zh_TW, zh_HK and zh_MO.\n"
         << "Usage: qk4710 help";
     QTest::newRow("write --baud")
         << QStringList{"write", "--help"}
