@@ -55,12 +55,7 @@ QString deniedAdvice(const QString &device)
 
 QString busyReason(const QString &device)
 {
-    const SerialLock::State lock = SerialLock::check(device);
-    if (lock.kind == SerialLock::Kind::NotRegular)
-        return QStringLiteral("the lock file %1 is not a regular file; remove it").arg(lock.path);
-    if (lock.pid > 0)
-        return QStringLiteral("held by process %1").arg(lock.pid);
-    return QStringLiteral("held by the lock file %1").arg(lock.path);
+    return SerialLock::reason(SerialLock::check(device));
 }
 
 QJsonValue orNull(const QString &text)

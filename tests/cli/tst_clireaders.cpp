@@ -4,7 +4,9 @@
 #include "serial/PortAccess.h"
 #include "support/ComPorts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -299,9 +301,13 @@ void tst_CliReaders::findBusy()
     QVERIFY(holder.open(QIODevice::ReadWrite));
     const CliRun run = runCli({"find", "--port", reader.devicePath()}, {});
     QCOMPARE(run.status, 5);
-    QCOMPARE(run.errText(), QStringLiteral("qk4710: no QK-4710 answered (%1 is in use by another "
-                                           "program)\n")
-                                .arg(reader.devicePath()));
+    // The holder, as the lock names it: this test's process.
+    QCOMPARE(run.errText(),
+             QStringLiteral("qk4710: no QK-4710 answered (%1 is in use by another "
+                            "program: held by process %2 (%3))\n")
+                 .arg(reader.devicePath())
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     QCOMPARE(reader.identifyCount(), 0);
 }
 
