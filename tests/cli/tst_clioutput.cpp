@@ -29,6 +29,8 @@ private slots:
     void monitorEndsWhenOutputFails();
     void writesFinishSearchesStop_data();
     void writesFinishSearchesStop();
+    void findAbandonsWhenOutputFails_data();
+    void findAbandonsWhenOutputFails();
     void interruptedWhileErrorLost_data();
     void interruptedWhileErrorLost();
     void closedDescriptors_data();
@@ -242,6 +244,55 @@ void tst_CliOutput::writesFinishSearchesStop()
         QVERIFY(!lockFileLeft(reader->devicePath()));
         QCOMPARE(reader->lineSpeed(), 0);
     }
+    // Every port named counts; the one the lost output cut short is told as abandoned.
+    QVERIFY2(run.errText().contains(
+                 QStringLiteral("%1 of 3 readers configured in ").arg(acknowledges ? 2 : 1)),
+             run.err);
+    QVERIFY2(run.errText().contains(silent.devicePath() + QStringLiteral(" (abandoned)")), run.err);
+    QVERIFY2(
+        run.errText().contains(QStringLiteral("qk4710: %1: abandoned: ").arg(silent.devicePath())),
+        run.err);
+    // The retry after the failed write was cut short before its search: abandoned, in words
+    // that say a write went out before it.
+    if (!acknowledges)
+        QVERIFY2(
+            run.errText().contains(
+                QStringLiteral(
+                    "qk4710: %1: abandoned: the output could not be written, before the retry of "
+                    "a write that failed\n")
+                    .arg(second.devicePath())),
+            run.err);
+}
+
+void tst_CliOutput::findAbandonsWhenOutputFails_data()
+{
+    QTest::addColumn<QString>("sink");
+    QTest::newRow("/dev/full") << "full";
+    QTest::newRow("closed pipe") << "closed";
+}
+
+// The first reader's line cannot be written while the second port is still searched: the
+// summary counts both, and the second is told as abandoned.
+void tst_CliOutput::findAbandonsWhenOutputFails()
+{
+    QFETCH(QString, sink);
+    VirtualReader quick;
+    VirtualReader silent;
+    silent.setBehaviour(Behaviour::Silent);
+    QProcess process;
+    QVERIFY(startBroken(process,
+                        {"find", "--port", quick.devicePath(), "--port", silent.devicePath()}, {},
+                        "out", sink));
+    const CliRun run = finishCli(process);
+    QCOMPARE(run.status, 7);
+    QVERIFY2(run.errText().contains(QStringLiteral("1 of 2 ports answered in ")), run.err);
+    QVERIFY2(
+        run.errText().contains(QStringLiteral("qk4710: %1: abandoned: ").arg(silent.devicePath())),
+        run.err);
+    QVERIFY2(!run.errText().contains(quick.devicePath()), run.err);
+    QVERIFY(Request.startsWith(silent.receivedBytes())); // no attempt after the output went
+    for (const VirtualReader *reader : {&quick, &silent})
+        QVERIFY(!lockFileLeft(reader->devicePath()));
 }
 
 void tst_CliOutput::interruptedWhileErrorLost_data()
