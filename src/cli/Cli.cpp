@@ -14,6 +14,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -233,7 +234,13 @@ int runCli(int argc, char *argv[])
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success &e) { // --help, --help-all, --version
-        return app.exit(e);
+        // Through Console, so that help lost on a closed standard output is told too.
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = app.exit(e, out, err);
+        Console::outRaw(QByteArray::fromStdString(out.str()));
+        Console::errRaw(QByteArray::fromStdString(err.str()));
+        return status;
     } catch (const CLI::ParseError &e) {
         return parseError(app, e, options ? &*options : nullptr, wanted, argc, argv);
     }

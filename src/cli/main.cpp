@@ -34,8 +34,11 @@ int main(int argc, char *argv[])
     // A standard descriptor the caller closed would be the next one opened: the signal pipe
     // would become standard error, a port standard output. Each gets /dev/null first.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
             ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); // the lowest free: fd
+            if (fd == STDOUT_FILENO)
+                Console::setOutputClosed(); // what was due there is lost all the same
+        }
     }
     raiseFileLimit();
     // A pipe nobody reads any more fails the write (EPIPE), which Console checks; SIGPIPE would

@@ -322,16 +322,26 @@ void tst_CliOutput::interruptedWhileErrorLost()
 void tst_CliOutput::closedDescriptors_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("make -o") << QStringList{"make",  "--prefix", "Q",  "--baud",
-                                            "19200", "-o",       "OUT"};
-    QTest::newRow("write -v") << QStringList{"write", "FILE", "--port", "com3", "-v"};
-    QTest::newRow("find -v") << QStringList{"find", "-v"};
+    QTest::addColumn<QString>("closed"); // the shell's redirections
+    QTest::addColumn<int>("status");
+    const QString all = QStringLiteral("<&- >&- 2>&-");
+    QTest::newRow("make -o") << QStringList{"make", "--prefix", "Q", "--baud", "19200", "-o", "OUT"}
+                             << all << 0;
+    // Results due on a standard output that was closed are lost: 7, as coreutils say it.
+    QTest::newRow("write -v") << QStringList{"write", "FILE", "--port", "com3", "-v"} << all << 7;
+    QTest::newRow("find -v") << QStringList{"find", "-v"} << all << 7;
+    QTest::newRow("find, standard output only") << QStringList{"find"} << ">&-" << 7;
+    QTest::newRow("make, standard output only") << QStringList{"make"} << ">&-" << 7;
+    // Nothing was due there.
+    QTest::newRow("find -q") << QStringList{"find", "-q"} << all << 0;
 }
 
 // Closed by the caller, 0, 1 and 2 would be the first descriptors the program opens itself.
 void tst_CliOutput::closedDescriptors()
 {
     QFETCH(QStringList, args);
+    QFETCH(QString, closed);
+    QFETCH(int, status);
     VirtualReader reader;
     const QString made = m_dir.filePath(QStringLiteral("closed.set"));
     QFile::remove(made);
@@ -341,19 +351,24 @@ void tst_CliOutput::closedDescriptors()
     QProcess process;
     process.setProcessEnvironment(cliEnvironment({{3, reader.devicePath()}}));
     process.start(QStringLiteral("sh"),
-                  QStringList{"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", QStringLiteral(QK4710_CLI)} +
+                  QStringList{"-c", "exec \"$0\" \"$@\" " + closed, QStringLiteral(QK4710_CLI)} +
                       args);
     QVERIFY(process.waitForStarted());
     const CliRun run = finishCli(process);
-    QCOMPARE(run.status, 0);
-    if (args.first() == u"make") {
+    QCOMPARE(run.status, status);
+    if (!closed.contains(QLatin1String("2>&-")))
+        QVERIFY2(run.errText().contains(
+                     QStringLiteral("qk4710: standard output could not be written: ") +
+                     QString::fromLocal8Bit(std::strerror(EBADF))),
+                 run.err);
+    if (args.contains(made)) {
         QFile f(made);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), Settings);
     } else if (args.first() == u"write") {
         QCOMPARE(reader.receivedBytes(), Request + command() + Request);
         QCOMPARE(reader.baud(), 19200);
-    } else {
+    } else if (args.first() == u"find") {
         QCOMPARE(reader.identifyCount(), 1);
     }
     QVERIFY(!lockFileLeft(reader.devicePath()));
