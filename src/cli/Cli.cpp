@@ -59,9 +59,20 @@ int distance(const std::string &a, const std::string &b)
     return row[b.size()];
 }
 
-// The nearest of the names within two edits, or empty.
+// The name the typed text begins when it begins only one ("--del": "--delimiter"), else the
+// nearest of the names within two edits, or empty.
 std::string nearest(const std::string &typed, const std::vector<std::string> &names)
 {
+    std::string started;
+    int starting = 0;
+    for (const std::string &name : names) {
+        if (name.size() > typed.size() && name.starts_with(typed)) {
+            started = name;
+            ++starting;
+        }
+    }
+    if (starting == 1 && typed.find_first_not_of('-') != std::string::npos)
+        return started;
     std::string best;
     int bestDistance = 3;
     for (const std::string &name : names) {
