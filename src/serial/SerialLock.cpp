@@ -143,14 +143,22 @@ QString commandOf(qint64 pid)
     return QString::fromLocal8Bit(comm.read(64).trimmed());
 }
 
-// The holder a lock names when that process is alive. Qt's own format (pid, program, host,
-// machine and boot id, a line each) as QLockFile judges it, without its 30 s limit; the formats
-// other programs write by the pid alone, which is all they give.
 struct Holder
 {
     qint64 pid = 0;
     QString program;
 };
+
+// A name read from the lock folder, which everyone may write to, safe to show on a terminal:
+// short, without control characters.
+QString shown(const QString &name)
+{
+    QString text = name.left(40);
+    for (QChar &c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = u'?';
+    return text;
+}
 
 // The host a lock of Qt's names when it is not this one, as QLockFile tells them apart.
 QString otherHost(const Content &c)
@@ -176,6 +184,9 @@ bool isBinaryPid(const QByteArray &bytes)
     return false;
 }
 
+// The holder a lock names when that process is alive. Qt's own format (pid, program, host,
+// machine and boot id, a line each) as QLockFile judges it, without its 30 s limit; the formats
+// other programs write by the pid alone, which is all they give.
 std::optional<Holder> liveHolder(const QByteArray &bytes, const Content &c)
 {
     if (c.valid && !c.appName.isEmpty()) { // Qt's own
@@ -184,7 +195,7 @@ std::optional<Holder> liveHolder(const QByteArray &bytes, const Content &c)
             return std::nullopt;
         if (!processRunning(c.pid, c.appName))
             return std::nullopt; // gone, or the pid now belongs to another program
-        return Holder{c.pid, QFileInfo(c.appName).fileName()};
+        return Holder{c.pid, shown(QFileInfo(c.appName).fileName())};
     }
     qint64 pid = 0;
     QString program;
@@ -203,7 +214,7 @@ std::optional<Holder> liveHolder(const QByteArray &bytes, const Content &c)
     }
     if (!alive(pid))
         return std::nullopt;
-    return Holder{pid, program.isEmpty() ? commandOf(pid) : program};
+    return Holder{pid, shown(program.isEmpty() ? commandOf(pid) : program)};
 }
 
 // QLockFile's staleness rule, as QSerialPort's open applies it.
@@ -299,8 +310,8 @@ State judge(const QString &path, int depth)
     }
     if (content.valid) {
         state.pid = content.pid;
-        state.program = QFileInfo(content.appName).fileName();
-        state.host = otherHost(content);
+        state.program = shown(QFileInfo(content.appName).fileName());
+        state.host = shown(otherHost(content));
     }
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC)
                                    .addMSecs(st.st_mtim.tv_nsec / 1000000);

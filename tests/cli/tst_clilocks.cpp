@@ -149,6 +149,13 @@ void tst_CliLocks::craftedLocks_data()
     QTest::newRow("HDB format, its process gone, a minute old")
         << "file" << QByteArray("  99999999\n") << 60 << "free"
         << "";
+    // Whatever the lock folder holds never reaches the terminal raw.
+    QTest::newRow("minicom's format, live, control characters in its name")
+        << "file"
+        << QByteArray("SLEEPER10 mini\x1b[2J\x9b"
+                      "com root\n")
+        << 0 << "busy"
+        << "held by process SLEEPER (mini?[2J?com)";
     QTest::newRow("binary format, live, a minute old")
         << "file" << QByteArray("BINARY") << 60 << "busy"
         << "held by process SLEEPER (sleep)";
