@@ -14,6 +14,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,9 +59,20 @@ int distance(const std::string &a, const std::string &b)
     return row[b.size()];
 }
 
-// The nearest of the names within two edits, or empty.
+// The name the typed text begins when it begins only one ("--del": "--delimiter"), else the
+// nearest of the names within two edits, or empty.
 std::string nearest(const std::string &typed, const std::vector<std::string> &names)
 {
+    std::string started;
+    int starting = 0;
+    for (const std::string &name : names) {
+        if (name.size() > typed.size() && name.starts_with(typed)) {
+            started = name;
+            ++starting;
+        }
+    }
+    if (starting == 1 && typed.find_first_not_of('-') != std::string::npos)
+        return started;
     std::string best;
     int bestDistance = 3;
     for (const std::string &name : names) {
@@ -234,7 +246,13 @@ int runCli(int argc, char *argv[])
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success &e) { // --help, --help-all, --version
-        return app.exit(e);
+        // Through Console, so that help lost on a closed standard output is told too.
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = app.exit(e, out, err);
+        Console::outRaw(QByteArray::fromStdString(out.str()));
+        Console::errRaw(QByteArray::fromStdString(err.str()));
+        return status;
     } catch (const CLI::ParseError &e) {
         return parseError(app, e, options ? &*options : nullptr, wanted, argc, argv);
     }

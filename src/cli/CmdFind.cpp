@@ -32,10 +32,11 @@ int runFind(const PortOptions &options)
     CliJobRunner runner(selection, std::nullopt);
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
-        results << job.result();
+        JobResult r = job.result();
+        Results::abandon(r);
+        results << r;
         if (options.json)
             return;
-        const JobResult &r = job.result();
         if (r.status == JobResult::Status::Found || many)
             Console::out(Results::findLine(r));
     });
@@ -43,6 +44,10 @@ int runFind(const PortOptions &options)
         Console::error(QStringLiteral("interrupted; every port is closed"));
         return runner.interruptedStatus();
     }
+    for (const JobResult &r : std::as_const(results))
+        if (Results::isAbandoned(r))
+            Console::error(Results::abandonedText(r));
+    const bool abandoned = !results.isEmpty() && Results::isAbandoned(results.first());
 
     int found = 0;
     int counted = 0;
@@ -63,7 +68,7 @@ int runFind(const PortOptions &options)
         o[QStringLiteral("elapsed_ms")] = runner.elapsedMs();
         Console::outJson(o);
     }
-    if (found == 0 && !options.json && !many)
+    if (found == 0 && !options.json && !many && !abandoned)
         Console::error(QStringLiteral("no QK-4710 answered (%1)").arg(results.value(0).message));
     if (many && !options.json)
         Console::note(QStringLiteral("%1 of %2 ports answered in %3 s")

@@ -187,13 +187,17 @@ int runMonitor(const MonitorArgs &o)
             return runner->interruptedStatus();
         }
         for (ReaderJob *job : runner->jobs()) {
-            const JobResult &r = job->result();
+            JobResult r = job->result();
+            Results::abandon(r);
             if (r.status == JobResult::Status::Found && job->foundLink()) {
                 auto m = std::make_unique<Monitored>();
                 m->target = r.target;
                 m->rateCode = r.fromCode;
                 m->link = job->foundLink();
                 ports.push_back(std::move(m));
+            } else if (Results::isAbandoned(r)) {
+                Console::error(Results::abandonedText(r));
+                outcomes << Outcome::Unusable;
             } else {
                 Console::error(QStringLiteral("no QK-4710 answered (%1)").arg(r.message));
                 outcomes << (r.status == JobResult::Status::SerialError ? Outcome::Unusable

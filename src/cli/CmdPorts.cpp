@@ -55,12 +55,7 @@ QString deniedAdvice(const QString &device)
 
 QString busyReason(const QString &device)
 {
-    const SerialLock::State lock = SerialLock::check(device);
-    if (lock.kind == SerialLock::Kind::NotRegular)
-        return QStringLiteral("the lock file %1 is not a regular file; remove it").arg(lock.path);
-    if (lock.pid > 0)
-        return QStringLiteral("held by process %1").arg(lock.pid);
-    return QStringLiteral("held by the lock file %1").arg(lock.path);
+    return SerialLock::reason(SerialLock::check(device));
 }
 
 QJsonValue orNull(const QString &text)
@@ -118,12 +113,15 @@ int runPorts(const PortsArgs &args)
         return ExitStatus::Ok;
     }
     int width = 6;
-    for (const Row &row : std::as_const(rows))
+    int stateWidth = 6;
+    for (const Row &row : std::as_const(rows)) {
         width = qMax(width, int(row.device.size()));
+        stateWidth = qMax(stateWidth, int(PortAccess::stateName(row.state).size()));
+    }
     Console::out(QStringLiteral("%1  %2  %3  %4")
                      .arg(QStringLiteral("COM"), -4)
                      .arg(QStringLiteral("DEVICE"), -width)
-                     .arg(QStringLiteral("STATE"), -6)
+                     .arg(QStringLiteral("STATE"), -stateWidth)
                      .arg(QStringLiteral("ADAPTER")),
                  true);
     for (const Row &row : std::as_const(rows)) {
@@ -140,10 +138,12 @@ int runPorts(const PortsArgs &args)
             adapter << deniedAdvice(row.device);
         else if (row.state == PortAccess::State::Busy)
             adapter << busyReason(row.device);
+        else if (row.state == PortAccess::State::NotSerial)
+            adapter << QStringLiteral("not a serial device");
         Console::out(QStringLiteral("%1  %2  %3  %4")
                          .arg(row.com.isEmpty() ? QStringLiteral("-") : row.com, -4)
                          .arg(row.device.isEmpty() ? QStringLiteral("-") : row.device, -width)
-                         .arg(state, -6)
+                         .arg(state, -stateWidth)
                          .arg(adapter.join(QStringLiteral(", "))),
                      true);
     }

@@ -68,23 +68,27 @@ int runWrite(const WriteArgs &args)
     CliJobRunner runner(selection, command, retries);
     QList<JobResult> results;
     runner.onFinished([&](ReaderJob &job) {
-        results << job.result();
+        JobResult r = job.result();
+        Results::abandon(r);
+        results << r;
         // With -q a failure's line is its error; one port's failure has its line on standard
         // error below.
         if (!options.json)
-            Console::out(Results::writeLine(job.result()),
-                         many && job.result().status != JobResult::Status::Ok);
+            Console::out(Results::writeLine(r), many && r.status != JobResult::Status::Ok);
     });
     if (!runner.run()) {
         Console::error(QStringLiteral("interrupted; every port is closed"));
         return runner.interruptedStatus();
     }
+    for (const JobResult &r : std::as_const(results))
+        if (many && Results::isAbandoned(r))
+            Console::error(Results::abandonedText(r));
 
     if (!many && !results.isEmpty() && results.first().status != JobResult::Status::Ok) {
         const JobResult &r = results.first();
         Console::error(QStringLiteral("%1: %2: %3")
                            .arg(r.target.device.isEmpty() ? r.target.port : r.target.device,
-                                Results::statusName(r.status), r.message));
+                                Results::statusName(r), r.message));
     }
     if (options.json) {
         QJsonArray array;
@@ -106,8 +110,7 @@ int runWrite(const WriteArgs &args)
             if (r.status == JobResult::Status::Ok)
                 ++ok;
             else
-                failed << QStringLiteral("%1 (%2)").arg(r.target.device,
-                                                        Results::statusName(r.status));
+                failed << QStringLiteral("%1 (%2)").arg(r.target.device, Results::statusName(r));
         }
         QString summary = QStringLiteral("%1 of %2 readers configured in %3 s")
                               .arg(ok)

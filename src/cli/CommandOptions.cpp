@@ -59,7 +59,8 @@ CLI::Option *CommandOptions::addPorts(std::vector<std::string> &ports, const cha
 
 CLI::Option *CommandOptions::addBauds(std::vector<std::string> &bauds, const std::string &help)
 {
-    auto *option = m_command->add_option("--baud", bauds, help + ": " + rateList());
+    auto *option = m_command->add_option("--baud", bauds,
+                                         help + ": " + PortArgs::searchRateList().toStdString());
     option->type_name("N")->allow_extra_args(false)->multi_option_policy(
         CLI::MultiOptionPolicy::TakeAll);
     return expects(option, "one of the rates " + rateList());

@@ -15,7 +15,7 @@ QStringList argumentTexts(const std::vector<std::string> &bytes);
 // A usage error on standard error, pointing to the subcommand's help; gives the exit status 2.
 int usageError(const QString &line, const QString &subcommand);
 
-// The rates as the help lists them: "1200, 2400, ...".
+// The rates as the messages list them: "9600, 300, ...".
 std::string rateList();
 
 // The options of the one subcommand that runs, as its setup function declares them, and the
@@ -31,7 +31,7 @@ public:
     // when it is missing or empty (emptyAllowed: the field texts, where empty is an edit).
     CLI::Option *expects(CLI::Option *option, std::string what, bool emptyAllowed = false);
 
-    // --port, repeatable; --baud, repeatable, its help ending in the list of rates.
+    // --port, repeatable; --baud, repeatable, its help ending in the rates in the search's order.
     CLI::Option *addPorts(std::vector<std::string> &ports, const char *help);
     CLI::Option *addBauds(std::vector<std::string> &bauds, const std::string &help);
 

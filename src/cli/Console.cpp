@@ -27,6 +27,7 @@ Level current = Level::Normal;
 bool progressShown = false;
 bool outFailed = false;
 bool errFailed = false;
+bool outClosed = false; // closed by the caller: whatever was due there is lost
 std::function<void()> failureHandler;
 
 bool &failedFlag(FILE *stream)
@@ -56,6 +57,10 @@ void put(FILE *stream, const QByteArray &bytes)
 {
     if (failedFlag(stream))
         return;
+    if (stream == stdout && outClosed && !bytes.isEmpty()) {
+        fail(stream, EBADF);
+        return;
+    }
     errno = 0;
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) ||
         std::fflush(stream) != 0)
@@ -158,6 +163,11 @@ void progress(const QString &line)
     }
     put(stderr, "\r\x1b[K" + line.toUtf8());
     progressShown = true;
+}
+
+void setOutputClosed()
+{
+    outClosed = true;
 }
 
 bool outputFailed()

@@ -45,6 +45,10 @@ bool stderrIsTerminal();
 // or with -q. An empty text clears it.
 void progress(const QString &line);
 
+// Standard output was closed when the program started (it now leads to /dev/null): the first
+// write due there fails as on a closed descriptor (EBADF), as coreutils do.
+void setOutputClosed();
+
 // True once a write to standard output or standard error has failed.
 bool outputFailed();
 // Called once at the first failed write, or at once when one has failed already; an empty

@@ -7,11 +7,11 @@ namespace ExitStatus {
 inline constexpr int Ok = 0;
 inline constexpr int NotFound = 1;      // nothing done: no reader answered
 inline constexpr int Usage = 2;         // bad subcommand, option or value
-inline constexpr int BadFile = 3;       // the setting file cannot be read or is not one
+inline constexpr int BadFile = 3;       // a setting file cannot be read (or is none) or written
 inline constexpr int NotWritten = 4;    // nothing done: not acknowledged, not confirmed, mismatch
 inline constexpr int SerialError = 5;   // nothing done: a port could not be used
 inline constexpr int SomeFailed = 6;    // some ports done, some failed
-inline constexpr int Output = 7;        // the output could not be written
+inline constexpr int Output = 7;        // the output could not be written, or was closed
 inline constexpr int Interrupted = 130; // Ctrl+C (SIGINT) before the work was done
 
 // When signal stopped the work before it was done.
@@ -76,8 +76,9 @@ inline constexpr char RuleText[] =
     "Exit status: 0 every counted port done; 6 some done, some failed; nothing done: 5 if any\n"
     "port could not be used (absent when named, busy, denied, vanished), else 4 if any write was\n"
     "not acknowledged or not confirmed (or a monitor mismatch), else 1 (no reader answered);\n"
-    "2 bad usage; 3 bad setting file; 7 the output could not be written; 128+n when signal n\n"
-    "stopped the work (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP). A port named with --port always\n"
-    "counts; ports that --all or watch only looked at and found empty do not.\n";
+    "2 bad usage; 3 a setting file could not be read or written; 7 the output could not be\n"
+    "written (standard output closed, too); 128+n when signal n stopped the work (130 Ctrl+C,\n"
+    "143 SIGTERM, 129 SIGHUP). A port named with --port always counts; ports that --all or\n"
+    "watch only looked at and found empty do not.\n";
 
 } // namespace ExitStatus

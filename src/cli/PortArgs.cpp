@@ -34,6 +34,14 @@ QString rateList()
     return rates.join(QStringLiteral(", "));
 }
 
+QString searchRateList()
+{
+    QStringList rates;
+    for (const int code : SearchOrder::searchRates())
+        rates << Protocol::rateText(code);
+    return rates.join(QStringLiteral(", "));
+}
+
 QList<Target> comTargets()
 {
     QList<Target> targets;

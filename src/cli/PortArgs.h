@@ -20,8 +20,11 @@ QList<Target> allTargets();
 std::optional<Target> parsePort(const QString &text, QString *why);
 // The COM name whose mapping is this device (the same node) ("COM3"), or empty.
 QString comNameFor(const QString &device);
-// The rates as the help and the messages list them: "1200, 2400, ...".
+// The rates as the messages list them, in the order of their codes: "9600, 300, ...".
 QString rateList();
+// The rates in the order the search tries them, as the help of --baud lists them: "9600, 1200,
+// 19200, ...".
+QString searchRateList();
 // One of the ten rates: its baud code. std::nullopt with why for anything else.
 std::optional<int> parseBaud(const QString &text, QString *why);
 // The device a path leads to (through symlinks); the path itself when it leads nowhere.

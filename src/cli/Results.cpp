@@ -25,7 +25,34 @@ QJsonValue baudJson(int code)
     return code >= 0 ? QJsonValue(Protocol::rateText(code).toInt()) : QJsonValue(QJsonValue::Null);
 }
 
+const QString AbandonedMessage = QStringLiteral("the output could not be written");
+
 } // namespace
+
+void abandon(JobResult &r)
+{
+    if (r.status != JobResult::Status::Cancelled)
+        return;
+    r.message = AbandonedMessage;
+    // The search of a retry: the write before it failed, and its settings went out.
+    if (r.attempts > 1)
+        r.message += QStringLiteral(", before the retry of a write that failed");
+}
+
+bool isAbandoned(const JobResult &r)
+{
+    return r.status == JobResult::Status::Cancelled && r.message.startsWith(AbandonedMessage);
+}
+
+QString abandonedText(const JobResult &r)
+{
+    return QStringLiteral("%1: abandoned: %2").arg(r.target.name(), r.message);
+}
+
+QString statusName(const JobResult &r)
+{
+    return isAbandoned(r) ? QStringLiteral("abandoned") : statusName(r.status);
+}
 
 QString statusName(JobResult::Status status)
 {
@@ -63,7 +90,7 @@ QString writeLine(const JobResult &r)
     const QString from = r.fromCode >= 0 ? Protocol::rateText(r.fromCode) : QStringLiteral("-");
     const QString to = r.toCode >= 0 ? Protocol::rateText(r.toCode) : QStringLiteral("-");
     QString line = QStringLiteral("%1  %2  %3 -> %4  %5  %6")
-                       .arg(deviceText(r.target), comText(r.target), from, to, statusName(r.status),
+                       .arg(deviceText(r.target), comText(r.target), from, to, statusName(r),
                             seconds(r.elapsedMs));
     if (r.attempts > 1)
         line += QStringLiteral("  after %1 attempts").arg(r.attempts);
@@ -79,7 +106,7 @@ QString findLine(const JobResult &r)
             .arg(deviceText(r.target), comText(r.target), Protocol::rateText(r.fromCode),
                  Console::escaped(r.answer));
     return QStringLiteral("%1  %2  -  %3  %4")
-        .arg(deviceText(r.target), comText(r.target), statusName(r.status), r.message);
+        .arg(deviceText(r.target), comText(r.target), statusName(r), r.message);
 }
 
 QJsonObject writeJson(const JobResult &r)
@@ -89,7 +116,7 @@ QJsonObject writeJson(const JobResult &r)
     o[QStringLiteral("device")] = r.target.device;
     o[QStringLiteral("from_baud")] = baudJson(r.fromCode);
     o[QStringLiteral("to_baud")] = baudJson(r.toCode);
-    o[QStringLiteral("status")] = statusName(r.status);
+    o[QStringLiteral("status")] = statusName(r);
     o[QStringLiteral("message")] = r.status == JobResult::Status::Ok && r.message.isEmpty()
                                        ? QStringLiteral("written and confirmed")
                                        : r.message;
@@ -112,7 +139,7 @@ QJsonObject findJson(const JobResult &r)
 QJsonObject findResultJson(const JobResult &r)
 {
     QJsonObject o = findJson(r);
-    o[QStringLiteral("status")] = statusName(r.status);
+    o[QStringLiteral("status")] = statusName(r);
     o[QStringLiteral("message")] = r.message;
     o[QStringLiteral("elapsed_ms")] = r.elapsedMs;
     o[QStringLiteral("attempts")] = r.attempts;
@@ -123,7 +150,7 @@ QJsonObject findResultJson(const JobResult &r)
 bool counts(const JobResult &r)
 {
     if (r.status == JobResult::Status::Cancelled)
-        return false;
+        return r.named && isAbandoned(r);
     return r.named || r.status != JobResult::Status::NotFound;
 }
 

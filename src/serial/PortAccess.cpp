@@ -4,11 +4,16 @@
 #include "serial/SerialLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -124,10 +129,36 @@ qint64 lockHolder(const QString &device)
     return lock.kind == SerialLock::Kind::Held ? lock.pid : 0;
 }
 
+bool isSerialDevice(const QString &device)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(device);
+    return true;
+#else
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned int major = ::major(st.st_rdev);
+    if (major >= 136 && major <= 143) // pseudo-terminals, which the system lists nowhere
+        return true;
+    // Every other terminal device is in the tty class; /dev/null and /dev/zero are in mem.
+    const QString node = QStringLiteral("/sys/dev/char/%1:%2").arg(major).arg(::minor(st.st_rdev));
+    if (!QFileInfo::exists(QStringLiteral("/sys/dev/char")))
+        return true; // no sysfs to ask: let the open tell
+    return QFileInfo(node + QStringLiteral("/subsystem"))
+        .symLinkTarget()
+        .endsWith(QLatin1String("/class/tty"));
+#endif
+}
+
 State probe(const QString &device)
 {
     if (device.isEmpty() || !exists(device))
         return State::Absent;
+    if (!isSerialDevice(device))
+        return State::NotSerial;
     if (SerialLock::check(device).kind != SerialLock::Kind::Free)
         return State::Busy;
     if (!hasAccess(device))
@@ -144,15 +175,45 @@ QString stateName(State state)
         return QStringLiteral("busy");
     case State::Denied:
         return QStringLiteral("denied");
+    case State::NotSerial:
+        return QStringLiteral("not-serial");
     case State::Absent:
         break;
     }
     return QStringLiteral("absent");
 }
 
+QString descriptorShortage()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    // An open takes two that stay (the lock file, the device); with fewer left it cannot work.
+    int taken[2] = {-1, -1};
+    bool short_ = false;
+    for (int &fd : taken) {
+        fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0 && errno == EMFILE)
+            short_ = true;
+    }
+    for (const int fd : taken)
+        if (fd >= 0)
+            ::close(fd);
+    rlimit limit{};
+    if (!short_ || ::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return {};
+    return QStringLiteral("too many ports at once for this process's limit of %1 open files")
+        .arg(qulonglong(limit.rlim_cur));
+#endif
+}
+
 OpenFailure classifyOpenError(QSerialPort::SerialPortError error, const QString &device,
                               const QString &why)
 {
+    // Qt tells a lack of descriptors as "not a serial device" or as a lock it could not take.
+    if (const QString shortage = descriptorShortage(); !shortage.isEmpty())
+        return {Protocol::NoAccess,
+                QStringLiteral("%1 could not be opened: %2").arg(device, shortage)};
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
     case QSerialPort::UnsupportedOperationError: // a regular file, /dev/null

@@ -27,21 +27,31 @@ QString accessHint(const QString &device);
 // The pid a lock file in force for the device names (see SerialLock), or 0.
 qint64 lockHolder(const QString &device);
 
+// Whether the path leads to a terminal device, told from its device numbers without opening
+// it: a regular file, a folder, a FIFO, /dev/null or /dev/zero is none.
+bool isSerialDevice(const QString &device);
+
 enum class State
 {
     Free,
-    Busy,   // a lock file in force, or one that is not a regular file
-    Denied, // no read/write permission
-    Absent, // the path names nothing
+    Busy,      // a lock file in force, or one that is not a regular file
+    Denied,    // no read/write permission
+    Absent,    // the path names nothing
+    NotSerial, // something that is no serial device
 };
 // Tells the state without opening the device.
 State probe(const QString &device);
-// "free", "busy", "denied", "absent".
+// "free", "busy", "denied", "absent", "not-serial".
 QString stateName(State state);
+
+// When this process has too few descriptors left to open a port: "too many ports at once for
+// this process's limit of 64 open files"; empty otherwise.
+QString descriptorShortage();
 
 // A failed QSerialPort::open as the classic control numbers it (Protocol::Error) with its
 // description: 8002 for a path that is no serial device, 8005 for a device in use, 8010 for no
-// access or a device that refused.
+// access, a device that refused, or too few descriptors left (which Qt reports as either of the
+// others).
 struct OpenFailure
 {
     int number = 0;

@@ -4,8 +4,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QSysInfo>
+
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -122,17 +128,100 @@ bool processRunning(qint64 pid, const QString &appName)
     return true;
 }
 
+bool alive(qint64 pid)
+{
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+           (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// The system's name for a process (its command, which anyone may read), or empty.
+QString commandOf(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.read(64).trimmed());
+}
+
+struct Holder
+{
+    qint64 pid = 0;
+    QString program;
+};
+
+// A name read from the lock folder, which everyone may write to, safe to show on a terminal:
+// short, without control characters.
+QString shown(const QString &name)
+{
+    QString text = name.left(40);
+    for (QChar &c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            c = u'?';
+    return text;
+}
+
+// The host a lock of Qt's names when it is not this one, as QLockFile tells them apart.
+QString otherHost(const Content &c)
+{
+    bool sameHost = c.hostName.isEmpty() || c.hostName == QSysInfo::machineHostName();
+    if (!c.hostId.isEmpty()) {
+        const QByteArray ours = QSysInfo::machineUniqueId();
+        if (!ours.isEmpty())
+            sameHost = ours == c.hostId;
+    }
+    return sameHost ? QString()
+                    : (c.hostName.isEmpty() ? QStringLiteral("another host") : c.hostName);
+}
+
+// The old binary format: the pid as the machine holds an int, four bytes that are no text.
+bool isBinaryPid(const QByteArray &bytes)
+{
+    if (bytes.size() != 4)
+        return false;
+    for (const char c : bytes)
+        if (!std::isdigit(uchar(c)) && c != ' ' && c != '\n')
+            return true;
+    return false;
+}
+
+// The holder a lock names when that process is alive. Qt's own format (pid, program, host,
+// machine and boot id, a line each) as QLockFile judges it, without its 30 s limit; the formats
+// other programs write by the pid alone, which is all they give.
+std::optional<Holder> liveHolder(const QByteArray &bytes, const Content &c)
+{
+    if (c.valid && !c.appName.isEmpty()) { // Qt's own
+        if (!otherHost(c).isEmpty() ||
+            (!c.bootId.isEmpty() && c.bootId != QSysInfo::bootUniqueId()))
+            return std::nullopt;
+        if (!processRunning(c.pid, c.appName))
+            return std::nullopt; // gone, or the pid now belongs to another program
+        return Holder{c.pid, shown(QFileInfo(c.appName).fileName())};
+    }
+    qint64 pid = 0;
+    QString program;
+    if (isBinaryPid(bytes)) {
+        qint32 binary = 0;
+        std::memcpy(&binary, bytes.constData(), sizeof binary);
+        pid = binary;
+    } else {
+        static const QRegularExpression text(
+            QStringLiteral("^[ \\t]*(\\d{1,18})(?:[ \\t]+(\\S+))?"));
+        const QRegularExpressionMatch match = text.match(QString::fromLatin1(bytes.left(80)));
+        if (match.hasMatch()) {
+            pid = match.captured(1).toLongLong();
+            program = match.captured(2);
+        }
+    }
+    if (!alive(pid))
+        return std::nullopt;
+    return Holder{pid, shown(program.isEmpty() ? commandOf(pid) : program)};
+}
+
 // QLockFile's staleness rule, as QSerialPort's open applies it.
 bool apparentlyStale(const Content &c, const QDateTime &modified)
 {
     if (c.valid) {
-        bool sameHost = c.hostName.isEmpty() || c.hostName == QSysInfo::machineHostName();
-        if (!c.hostId.isEmpty()) {
-            const QByteArray ours = QSysInfo::machineUniqueId();
-            if (!ours.isEmpty())
-                sameHost = ours == c.hostId;
-        }
-        if (sameHost) {
+        if (otherHost(c).isEmpty()) {
             if (!c.bootId.isEmpty() && c.bootId != QSysInfo::bootUniqueId())
                 return true;
             if (!processRunning(c.pid, c.appName))
@@ -211,8 +300,19 @@ State judge(const QString &path, int depth)
         return state;
     }
     const Content content = parse(bytes); // an unreadable file reads as no content, as in Qt
-    if (content.valid)
+    if (const std::optional<Holder> holder = liveHolder(bytes, content)) {
+        if (fd >= 0)
+            ::close(fd);
+        state.kind = Kind::Held;
+        state.pid = holder->pid;
+        state.program = holder->program;
+        return state;
+    }
+    if (content.valid) {
         state.pid = content.pid;
+        state.program = shown(QFileInfo(content.appName).fileName());
+        state.host = shown(otherHost(content));
+    }
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC)
                                    .addMSecs(st.st_mtim.tv_nsec / 1000000);
     state.kind = Kind::Held;
@@ -221,8 +321,7 @@ State judge(const QString &path, int depth)
         if (removal.kind == Kind::NotRegular) {
             state = removal;
         } else if (removal.kind == Kind::Free && fd >= 0 && removable(name, fd, st)) {
-            state.kind = Kind::Free; // Qt removes it and opens
-            state.pid = 0;
+            state = State{Kind::Free, path, 0, {}, {}}; // Qt removes it and opens
         }
     }
     if (fd >= 0)
@@ -254,16 +353,36 @@ State check(const QString &device)
 #endif
 }
 
+QString reason(const State &state)
+{
+    switch (state.kind) {
+    case Kind::Free:
+        break;
+    case Kind::Held: {
+        if (state.pid <= 0)
+            return QStringLiteral("held by the lock file %1").arg(state.path);
+        QString text = QStringLiteral("held by process %1").arg(state.pid);
+        if (!state.program.isEmpty())
+            text += QStringLiteral(" (%1)").arg(state.program);
+        if (!state.host.isEmpty())
+            text += QStringLiteral(" on %1").arg(state.host);
+        return text;
+    }
+    case Kind::NotRegular:
+        return QStringLiteral("the lock file %1 is not a regular file; remove it").arg(state.path);
+    }
+    return {};
+}
+
 QString busyText(const QString &device, const State &state)
 {
     switch (state.kind) {
     case Kind::Free:
         break;
     case Kind::Held:
-        return QStringLiteral("%1 is in use by another program").arg(device);
+        return QStringLiteral("%1 is in use by another program: %2").arg(device, reason(state));
     case Kind::NotRegular:
-        return QStringLiteral("%1 is busy: the lock file %2 is not a regular file; remove it")
-            .arg(device, state.path);
+        return QStringLiteral("%1 is busy: %2").arg(device, reason(state));
     }
     return {};
 }

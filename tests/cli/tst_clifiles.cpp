@@ -119,6 +119,13 @@ void tst_CliFiles::usage_data()
         << QStringList{"show", "-v", "x.set"} << "unknown option -v (see qk4710 show --help)";
     QTest::newRow("help on a mistyped subcommand")
         << QStringList{"help", "moniter"} << "did you mean \"monitor\"?";
+    // The start of a name is a better guess than the name nearest in letters.
+    QTest::newRow("the start of one option")
+        << QStringList{"make", "--del", "cr"}
+        << "unknown option --del; did you mean --delimiter? (see qk4710 make --help)";
+    QTest::newRow("the start of one subcommand")
+        << QStringList{"mon", "--port", "com1"}
+        << "unknown subcommand \"mon\"; did you mean \"monitor\"? (see qk4710 --help)";
 }
 
 void tst_CliFiles::usage()
@@ -161,6 +168,12 @@ void tst_CliFiles::help_data()
         << "\nqk4710-utility shows its windows in Chinese under a Chinese locale: Simplified\n"
            "characters under zh_CN and zh_SG, Traditional under zh_TW, zh_HK and zh_MO.\n"
         << "Usage: qk4710 help";
+    // The rates as the search tries them, under the words that say so.
+    QTest::newRow("find --baud")
+        << QStringList{"find", "--help"}
+        << "(default all, in the utility's order): 9600, 1200, 19200, 57600, 115200, 38400, "
+           "4800, 2400, 600, 300\n"
+        << "9600, 300";
     QTest::newRow("write --baud")
         << QStringList{"write", "--help"}
         << "Rates to search the reader at (the new rate comes from the file)"

@@ -122,14 +122,43 @@ void tst_CliLocks::craftedLocks_data()
     QTest::newRow("live unrelated process")
         << "file" << QByteArray("SLEEPER\nqk4710\n") << 0 << "free"
         << "";
+    const QString selfHolder =
+        QStringLiteral("held by process %1 (%2)").arg(QString(self), QFile::decodeName(selfName));
     QTest::newRow("live holder") << "file" << (self + '\n' + selfName + '\n') << 0 << "busy"
-                                 << QStringLiteral("held by process %1").arg(QString(self));
+                                 << selfHolder;
+    // A lock that names a live process is held, however old it is.
     QTest::newRow("live holder, a minute old")
-        << "file" << (self + '\n' + selfName + '\n') << 60 << "free"
-        << "";
+        << "file" << (self + '\n' + selfName + '\n') << 60 << "busy" << selfHolder;
     QTest::newRow("another host") << "file" << QByteArray("SLEEPER\nqk4710\nelsewhere\n") << 0
                                   << "busy"
-                                  << "held by process SLEEPER";
+                                  << "held by process SLEEPER (qk4710) on elsewhere";
+    // The formats other programs write: "%10d\n" (HDB), "%10d program user\n" (minicom), the
+    // pid as 4 binary bytes (old UUCP). Qt reads none of them and counts them for 30 s only.
+    QTest::newRow("minicom's format, live")
+        << "file" << QByteArray("SLEEPER10 minicom root\n") << 0 << "busy"
+        << "held by process SLEEPER (minicom)";
+    QTest::newRow("minicom's format, live, a minute old")
+        << "file" << QByteArray("SLEEPER10 minicom root\n") << 60 << "busy"
+        << "held by process SLEEPER (minicom)";
+    QTest::newRow("minicom's format, its process gone, a minute old")
+        << "file" << QByteArray("  99999999 minicom root\n") << 60 << "free"
+        << "";
+    QTest::newRow("HDB format, live, a minute old")
+        << "file" << QByteArray("SLEEPER10\n") << 60 << "busy"
+        << "held by process SLEEPER (sleep)";
+    QTest::newRow("HDB format, its process gone, a minute old")
+        << "file" << QByteArray("  99999999\n") << 60 << "free"
+        << "";
+    // Whatever the lock folder holds never reaches the terminal raw.
+    QTest::newRow("minicom's format, live, control characters in its name")
+        << "file"
+        << QByteArray("SLEEPER10 mini\x1b[2J\x9b"
+                      "com root\n")
+        << 0 << "busy"
+        << "held by process SLEEPER (mini?[2J?com)";
+    QTest::newRow("binary format, live, a minute old")
+        << "file" << QByteArray("BINARY") << 60 << "busy"
+        << "held by process SLEEPER (sleep)";
     // Qt removes a stale lock under a lock of its own, which it reads as blindly.
     QTest::newRow("stale, a fifo for its removal lock")
         << "file, fifo .rmlock" << QByteArray("not a pid\n") << 60 << "busy"
@@ -157,6 +186,9 @@ void tst_CliLocks::craftedLocks()
     Sleeper sleeper;
     QVERIFY(sleeper.process.waitForStarted());
     const QByteArray sleeperPid = QByteArray::number(sleeper.process.processId());
+    const qint32 binaryPid = qint32(sleeper.process.processId());
+    content.replace("BINARY", QByteArray(reinterpret_cast<const char *>(&binaryPid), 4));
+    content.replace("SLEEPER10", sleeperPid.rightJustified(10, ' '));
     content.replace("SLEEPER", sleeperPid);
     reason.replace(QLatin1String("SLEEPER"), QString::fromLatin1(sleeperPid));
     content.replace("TTY", QFile::encodeName(other.devicePath()));
@@ -209,14 +241,21 @@ void tst_CliLocks::craftedLocks()
     if (state == u"busy") {
         const QString why =
             kind == u"file"
-                ? QStringLiteral("%1 is in use by another program").arg(reader.devicePath())
+                ? QStringLiteral("%1 is in use by another program: ").arg(reader.devicePath()) +
+                      reason
                 : QStringLiteral("%1 is busy: ").arg(reader.devicePath()) + reason;
         QCOMPARE(find.errText(), QStringLiteral("qk4710: no QK-4710 answered (%1)\n").arg(why));
         QCOMPARE(reader.received().size(), 0); // not opened at all
     }
+    if (kind == u"file" && state == u"busy") { // left as it was
+        QFile f(lock);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
     // Qt's own verdict on a regular lock file, without the program's check before it (a free
-    // one Qt met in find already, and removed as stale).
-    if (kind == u"file" && state == u"busy") {
+    // one Qt met in find already, and removed as stale). Qt gives up on a lock after 30 s, also
+    // on one that names a live process; the program does not.
+    if (kind == u"file" && state == u"busy" && ageS == 0) {
         QSerialPort bare;
         bare.setPortName(reader.devicePath());
         QVERIFY(!bare.open(QIODevice::ReadWrite));

@@ -289,6 +289,13 @@ void tst_CliOutcomes::exitRuleWrittenOnce()
     QCOMPARE(help.status, 0);
     const QString helpRule = exitParagraph(help.outText());
     QVERIFY2(helpRule.startsWith(QLatin1String("0 every counted port done;")), help.out);
+    // A setting file that cannot be written is 3 as one that cannot be read (make -o).
+    QVERIFY2(helpRule.contains(QLatin1String("; 3 a setting file could not be read or written;")),
+             help.out);
+    const CliRun full = runCli({"make", "-o", "/dev/full"});
+    QCOMPARE(full.status, 3);
+    QVERIFY2(full.errText().contains(QLatin1String("\"/dev/full\" could not be written")),
+             full.err);
 
     QString readme = fileText(QStringLiteral(QK4710_SOURCE_DIR "/README.md"));
     readme = readme.mid(readme.indexOf(QLatin1String("## Command line")));

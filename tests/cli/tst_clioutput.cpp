@@ -29,6 +29,8 @@ private slots:
     void monitorEndsWhenOutputFails();
     void writesFinishSearchesStop_data();
     void writesFinishSearchesStop();
+    void findAbandonsWhenOutputFails_data();
+    void findAbandonsWhenOutputFails();
     void interruptedWhileErrorLost_data();
     void interruptedWhileErrorLost();
     void closedDescriptors_data();
@@ -242,6 +244,55 @@ void tst_CliOutput::writesFinishSearchesStop()
         QVERIFY(!lockFileLeft(reader->devicePath()));
         QCOMPARE(reader->lineSpeed(), 0);
     }
+    // Every port named counts; the one the lost output cut short is told as abandoned.
+    QVERIFY2(run.errText().contains(
+                 QStringLiteral("%1 of 3 readers configured in ").arg(acknowledges ? 2 : 1)),
+             run.err);
+    QVERIFY2(run.errText().contains(silent.devicePath() + QStringLiteral(" (abandoned)")), run.err);
+    QVERIFY2(
+        run.errText().contains(QStringLiteral("qk4710: %1: abandoned: ").arg(silent.devicePath())),
+        run.err);
+    // The retry after the failed write was cut short before its search: abandoned, in words
+    // that say a write went out before it.
+    if (!acknowledges)
+        QVERIFY2(
+            run.errText().contains(
+                QStringLiteral(
+                    "qk4710: %1: abandoned: the output could not be written, before the retry of "
+                    "a write that failed\n")
+                    .arg(second.devicePath())),
+            run.err);
+}
+
+void tst_CliOutput::findAbandonsWhenOutputFails_data()
+{
+    QTest::addColumn<QString>("sink");
+    QTest::newRow("/dev/full") << "full";
+    QTest::newRow("closed pipe") << "closed";
+}
+
+// The first reader's line cannot be written while the second port is still searched: the
+// summary counts both, and the second is told as abandoned.
+void tst_CliOutput::findAbandonsWhenOutputFails()
+{
+    QFETCH(QString, sink);
+    VirtualReader quick;
+    VirtualReader silent;
+    silent.setBehaviour(Behaviour::Silent);
+    QProcess process;
+    QVERIFY(startBroken(process,
+                        {"find", "--port", quick.devicePath(), "--port", silent.devicePath()}, {},
+                        "out", sink));
+    const CliRun run = finishCli(process);
+    QCOMPARE(run.status, 7);
+    QVERIFY2(run.errText().contains(QStringLiteral("1 of 2 ports answered in ")), run.err);
+    QVERIFY2(
+        run.errText().contains(QStringLiteral("qk4710: %1: abandoned: ").arg(silent.devicePath())),
+        run.err);
+    QVERIFY2(!run.errText().contains(quick.devicePath()), run.err);
+    QVERIFY(Request.startsWith(silent.receivedBytes())); // no attempt after the output went
+    for (const VirtualReader *reader : {&quick, &silent})
+        QVERIFY(!lockFileLeft(reader->devicePath()));
 }
 
 void tst_CliOutput::interruptedWhileErrorLost_data()
@@ -271,16 +322,26 @@ void tst_CliOutput::interruptedWhileErrorLost()
 void tst_CliOutput::closedDescriptors_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("make -o") << QStringList{"make",  "--prefix", "Q",  "--baud",
-                                            "19200", "-o",       "OUT"};
-    QTest::newRow("write -v") << QStringList{"write", "FILE", "--port", "com3", "-v"};
-    QTest::newRow("find -v") << QStringList{"find", "-v"};
+    QTest::addColumn<QString>("closed"); // the shell's redirections
+    QTest::addColumn<int>("status");
+    const QString all = QStringLiteral("<&- >&- 2>&-");
+    QTest::newRow("make -o") << QStringList{"make", "--prefix", "Q", "--baud", "19200", "-o", "OUT"}
+                             << all << 0;
+    // Results due on a standard output that was closed are lost: 7, as coreutils say it.
+    QTest::newRow("write -v") << QStringList{"write", "FILE", "--port", "com3", "-v"} << all << 7;
+    QTest::newRow("find -v") << QStringList{"find", "-v"} << all << 7;
+    QTest::newRow("find, standard output only") << QStringList{"find"} << ">&-" << 7;
+    QTest::newRow("make, standard output only") << QStringList{"make"} << ">&-" << 7;
+    // Nothing was due there.
+    QTest::newRow("find -q") << QStringList{"find", "-q"} << all << 0;
 }
 
 // Closed by the caller, 0, 1 and 2 would be the first descriptors the program opens itself.
 void tst_CliOutput::closedDescriptors()
 {
     QFETCH(QStringList, args);
+    QFETCH(QString, closed);
+    QFETCH(int, status);
     VirtualReader reader;
     const QString made = m_dir.filePath(QStringLiteral("closed.set"));
     QFile::remove(made);
@@ -290,19 +351,24 @@ void tst_CliOutput::closedDescriptors()
     QProcess process;
     process.setProcessEnvironment(cliEnvironment({{3, reader.devicePath()}}));
     process.start(QStringLiteral("sh"),
-                  QStringList{"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", QStringLiteral(QK4710_CLI)} +
+                  QStringList{"-c", "exec \"$0\" \"$@\" " + closed, QStringLiteral(QK4710_CLI)} +
                       args);
     QVERIFY(process.waitForStarted());
     const CliRun run = finishCli(process);
-    QCOMPARE(run.status, 0);
-    if (args.first() == u"make") {
+    QCOMPARE(run.status, status);
+    if (!closed.contains(QLatin1String("2>&-")))
+        QVERIFY2(run.errText().contains(
+                     QStringLiteral("qk4710: standard output could not be written: ") +
+                     QString::fromLocal8Bit(std::strerror(EBADF))),
+                 run.err);
+    if (args.contains(made)) {
         QFile f(made);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), Settings);
     } else if (args.first() == u"write") {
         QCOMPARE(reader.receivedBytes(), Request + command() + Request);
         QCOMPARE(reader.baud(), 19200);
-    } else {
+    } else if (args.first() == u"find") {
         QCOMPARE(reader.identifyCount(), 1);
     }
     QVERIFY(!lockFileLeft(reader.devicePath()));

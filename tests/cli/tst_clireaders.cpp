@@ -5,7 +5,9 @@
 #include "support/ComPorts.h"
 #include "support/ReachableCopy.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +35,8 @@ class tst_CliReaders : public QObject
     Q_OBJECT
 private slots:
     void ports();
+    void portsNotSerial_data();
+    void portsNotSerial();
     void find_data();
     void find();
     void findFirstInOrder_data();
@@ -132,6 +136,56 @@ void tst_CliReaders::ports()
                  .match(words.outText())
                  .hasMatch(),
              words.out);
+}
+
+void tst_CliReaders::portsNotSerial_data()
+{
+    QTest::addColumn<QString>("kind"); // what COM1 is mapped to
+    QTest::newRow("/dev/zero") << "/dev/zero";
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("a regular file") << "file";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a FIFO") << "fifo";
+    QTest::newRow("a link to /dev/null") << "link";
+}
+
+// What is no serial device is no free port: ports says what find finds, without opening it.
+void tst_CliReaders::portsNotSerial()
+{
+    QFETCH(QString, kind);
+    QString device = kind;
+    if (!kind.startsWith(u'/')) {
+        device = m_dir.filePath(QStringLiteral("not-serial-") + kind);
+        const QByteArray name = QFile::encodeName(device);
+        if (kind == u"file") {
+            QFile f(device);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(device));
+        } else if (kind == u"fifo") {
+            QVERIFY(QFile::exists(device) || ::mkfifo(name.constData(), 0600) == 0);
+        } else {
+            QVERIFY(QFile::exists(device) || QFile::link(QStringLiteral("/dev/null"), device));
+        }
+    }
+    const QMap<int, QString> com = {{1, device}};
+    const CliRun json = runCli({"ports", "--json"}, com, {}, 5000);
+    QCOMPARE(json.status, 0);
+    const QJsonObject row = QJsonDocument::fromJson(json.out).array().at(0).toObject();
+    QCOMPARE(row.value("device").toString(), device);
+    QCOMPARE(row.value("state").toString(), QStringLiteral("not-serial"));
+    const CliRun words = runCli({"ports"}, com, {}, 5000);
+    QCOMPARE(words.status, 0);
+    const QString line = words.outText().split(u'\n').value(1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^COM1 +%1 +not-serial +not a serial device$")
+                                    .arg(QRegularExpression::escape(device)))
+                 .match(line)
+                 .hasMatch(),
+             qPrintable(line));
+
+    const CliRun find = runCli({"find", "--port", "com1", "--baud", "9600"}, com, {}, 5000);
+    QCOMPARE(find.status, 5);
+    QVERIFY2(find.errText().contains(device + QStringLiteral(" is not a serial device")), find.err);
 }
 
 void tst_CliReaders::find_data()
@@ -300,9 +354,13 @@ void tst_CliReaders::findBusy()
     QVERIFY(holder.open(QIODevice::ReadWrite));
     const CliRun run = runCli({"find", "--port", reader.devicePath()}, {});
     QCOMPARE(run.status, 5);
-    QCOMPARE(run.errText(), QStringLiteral("qk4710: no QK-4710 answered (%1 is in use by another "
-                                           "program)\n")
-                                .arg(reader.devicePath()));
+    // The holder, as the lock names it: this test's process.
+    QCOMPARE(run.errText(),
+             QStringLiteral("qk4710: no QK-4710 answered (%1 is in use by another "
+                            "program: held by process %2 (%3))\n")
+                 .arg(reader.devicePath())
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     QCOMPARE(reader.identifyCount(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -41,6 +42,8 @@ private slots:
     void interrupted();
     void onATerminal_data();
     void onATerminal();
+    void descriptorLimit_data();
+    void descriptorLimit();
 
 private:
     QString setFile();
@@ -541,6 +544,71 @@ void tst_CliStation::onATerminal()
                         .hasMatch());
         }
     }
+}
+
+void tst_CliStation::descriptorLimit_data()
+{
+    QTest::addColumn<int>("ports");
+    QTest::addColumn<int>("soft"); // the limit of open files the program starts with
+    QTest::addColumn<int>("hard"); // -1: this process's own hard limit
+    QTest::newRow("soft limit too low, hard limit enough") << 8 << 16 << -1;
+    QTest::newRow("hard limit too low") << 8 << 14 << 14;
+    QTest::newRow("one port, hardly any descriptor") << 1 << 6 << 6;
+}
+
+// The program takes the descriptors the hard limit allows; when they are still too few for the
+// ports at once, it says so, instead of "not a serial device" or "in use by another program".
+void tst_CliStation::descriptorLimit()
+{
+    QFETCH(int, ports);
+    QFETCH(int, soft);
+    QFETCH(int, hard);
+    rlimit own{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlim_t hardLimit = hard < 0 ? own.rlim_max : rlim_t(hard);
+    if (hardLimit < 64)
+        QSKIP("this process's own hard limit is too low to test raising it");
+    std::vector<std::unique_ptr<VirtualReader>> readers;
+    QStringList args = {"find", "--baud", "9600", "--json"};
+    for (int i = 0; i < ports; ++i) {
+        readers.push_back(std::make_unique<VirtualReader>());
+        args << "--port" << readers.back()->devicePath();
+    }
+    QProcess process;
+    const rlimit limit{rlim_t(soft), hardLimit};
+    process.setChildProcessModifier([limit] { ::setrlimit(RLIMIT_NOFILE, &limit); });
+    startCli(process, args);
+    QVERIFY(process.waitForStarted());
+    const CliRun run = finishCli(process);
+    const QJsonArray results = QJsonDocument::fromJson(run.out).object().value("results").toArray();
+    QCOMPARE(results.size(), ports);
+    const QString words =
+        QStringLiteral("too many ports at once for this process's limit of %1 open files")
+            .arg(soft);
+    int found = 0;
+    for (const QJsonValue &v : results) {
+        const QJsonObject r = v.toObject();
+        const QString message = r.value("message").toString();
+        if (r.value("status").toString() == u"found") {
+            ++found;
+            continue;
+        }
+        QCOMPARE(r.value("status").toString(), QStringLiteral("serial-error"));
+        QVERIFY2(message.contains(words), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("Too many open files")) &&
+                     !message.contains(QLatin1String("in use by another program")) &&
+                     !message.contains(QLatin1String("not a serial device")),
+                 qPrintable(message));
+    }
+    if (hard < 0) {
+        QCOMPARE(found, ports);
+        QCOMPARE(run.status, 0);
+    } else {
+        QVERIFY(found < ports); // the limit was too low for them all
+        QCOMPARE(run.status, found > 0 ? 6 : 5);
+    }
+    for (const auto &reader : readers)
+        QVERIFY(!lockFileLeft(reader->devicePath()));
 }
 
 QTEST_GUILESS_MAIN(tst_CliStation)

@@ -4,7 +4,10 @@
 #include "serial/ComPortMap.h"
 #include "support/ComPorts.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +45,7 @@ private slots:
     void openFailsWithoutDevice_data();
     void openFailsWithoutDevice();
     void deviceInUse();
+    void oldLockOfALiveProgram();
     void operationsOnClosedPort_data();
     void operationsOnClosedPort();
     void badSettings();
@@ -142,6 +146,44 @@ void TestMSComm::deviceInUse()
 
     first.setPortOpen(false);
     QVERIFY2(second.setPortOpen(true), qPrintable(second.errorDescription()));
+}
+
+// Another program's lock in its own format (minicom's "%10d minicom user"), older than the 30 s
+// after which Qt would remove it: the port stays that program's, and its lock stays.
+void TestMSComm::oldLockOfALiveProgram()
+{
+    if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+        QSKIP("the lock folder is not writable here");
+    VirtualReader reader;
+    QProcess holder; // a live process for the lock to name
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(holder.waitForStarted());
+    const qint64 pid = holder.processId();
+    const QString lock =
+        QStringLiteral("/var/lock/LCK..") + reader.devicePath().mid(5).replace(u'/', u'_');
+    const QByteArray content = QByteArray::number(pid).rightJustified(10, ' ') + " minicom root\n";
+    QFile f(lock);
+    QVERIFY2(f.open(QIODevice::NewOnly | QIODevice::ReadWrite), qPrintable(lock));
+    QCOMPARE(f.write(content), content.size());
+    QVERIFY(f.flush()); // the write would make it new again
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                          QFileDevice::FileModificationTime));
+    f.close();
+
+    MSComm port;
+    const bool opened = openOn(port, reader);
+    QFile left(lock);
+    const bool kept = left.open(QIODevice::ReadOnly) && left.readAll() == content;
+    QFile::remove(lock);
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!opened);
+    QVERIFY(kept);
+    QCOMPARE(port.errorNumber(), int(MSComm::PortAlreadyOpen));
+    QVERIFY2(
+        port.errorDescription().endsWith(QStringLiteral("held by process %1 (minicom)").arg(pid)),
+        qPrintable(port.errorDescription()));
+    QCOMPARE(reader.lineSpeed(), 0); // never opened
 }
 
 void TestMSComm::operationsOnClosedPort_data()
