@@ -86,7 +86,8 @@ They are not saved yet; choose another place.</source>
     </message>
     <message>
         <source>Have you saved your setting?</source>
-        <translation>您保存设置了吗？</translation>
+        <translation>退出前保存设置吗？
+确定：保存；取消：不保存直接退出</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be opened as a setting file: %2.
@@ -375,7 +376,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>User Setting</source>
-        <translation>用户设置</translation>
+        <translation>手动选择串口</translation>
     </message>
     <message>
         <source>Please select com port and baud rate :</source>
@@ -383,7 +384,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>Port:</source>
-        <translation>端口：</translation>
+        <translation>串口：</translation>
     </message>
     <message>
         <source>Baud:</source>
@@ -536,7 +537,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Congratulation! The data has been write to QK-4710</source>
-        <translation>恭喜！数据已写入 QK-4710</translation>
+        <translation>设置已成功写入 QK-4710</translation>
     </message>
     <message>
         <source>Successful</source>
@@ -552,7 +553,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>FILE SETTING</source>
-        <translation>文件设置</translation>
+        <translation>读卡器参数设置</translation>
     </message>
     <message>
         <source>QK-4710 related setting: </source>
@@ -568,7 +569,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Form Character</source>
-        <translation>起始字符</translation>
+        <translation>起始位置</translation>
     </message>
     <message>
         <source>Number Of Charater</source>
@@ -584,7 +585,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Onremove Character:</source>
-        <translation>移除字符：</translation>
+        <translation>移开时发送字符：</translation>
     </message>
     <message>
         <source>Enable Keyboard Lock</source>
@@ -600,7 +601,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Abort</source>
-        <translation>放弃</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source> Write </source>

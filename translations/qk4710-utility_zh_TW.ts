@@ -86,7 +86,8 @@ They are not saved yet; choose another place.</source>
     </message>
     <message>
         <source>Have you saved your setting?</source>
-        <translation>您儲存設定了嗎？</translation>
+        <translation>結束前儲存設定嗎？
+確定：儲存；取消：不儲存直接結束</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be opened as a setting file: %2.
@@ -375,7 +376,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>User Setting</source>
-        <translation>使用者設定</translation>
+        <translation>手動選擇序列埠</translation>
     </message>
     <message>
         <source>Please select com port and baud rate :</source>
@@ -383,7 +384,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>Port:</source>
-        <translation>連接埠：</translation>
+        <translation>序列埠：</translation>
     </message>
     <message>
         <source>Baud:</source>
@@ -536,7 +537,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Congratulation! The data has been write to QK-4710</source>
-        <translation>恭喜！資料已寫入 QK-4710</translation>
+        <translation>設定已成功寫入 QK-4710</translation>
     </message>
     <message>
         <source>Successful</source>
@@ -552,7 +553,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>FILE SETTING</source>
-        <translation>檔案設定</translation>
+        <translation>讀卡機參數設定</translation>
     </message>
     <message>
         <source>QK-4710 related setting: </source>
@@ -568,7 +569,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Form Character</source>
-        <translation>起始字元</translation>
+        <translation>起始位置</translation>
     </message>
     <message>
         <source>Number Of Charater</source>
@@ -584,7 +585,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Onremove Character:</source>
-        <translation>移除字元：</translation>
+        <translation>移開時送出字元：</translation>
     </message>
     <message>
         <source>Enable Keyboard Lock</source>
@@ -600,7 +601,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Abort</source>
-        <translation>放棄</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source> Write </source>
