@@ -330,16 +330,16 @@ It is still in the window; choose another file.</source>
         <translation>键盘模式测试</translation>
     </message>
     <message>
-        <source>Ascii dispaly</source>
-        <translation>ASCII 显示</translation>
+        <source>&amp;Ascii dispaly</source>
+        <translation>ASCII 显示(&amp;A)</translation>
     </message>
     <message>
-        <source>Hex dispaly</source>
-        <translation>十六进制</translation>
+        <source>&amp;Hex dispaly</source>
+        <translation>十六进制显示(&amp;H)</translation>
     </message>
     <message>
-        <source>Exit</source>
-        <translation>退出</translation>
+        <source>&amp;Exit</source>
+        <translation>关闭(&amp;E)</translation>
     </message>
 </context>
 <context>

@@ -330,16 +330,16 @@ It is still in the window; choose another file.</source>
         <translation>鍵盤模式測試</translation>
     </message>
     <message>
-        <source>Ascii dispaly</source>
-        <translation>ASCII 顯示</translation>
+        <source>&amp;Ascii dispaly</source>
+        <translation>ASCII 顯示(&amp;A)</translation>
     </message>
     <message>
-        <source>Hex dispaly</source>
-        <translation>十六進位</translation>
+        <source>&amp;Hex dispaly</source>
+        <translation>十六進位顯示(&amp;H)</translation>
     </message>
     <message>
-        <source>Exit</source>
-        <translation>離開</translation>
+        <source>&amp;Exit</source>
+        <translation>關閉(&amp;E)</translation>
     </message>
 </context>
 <context>

@@ -134,7 +134,8 @@ void Frmmsg1::Cmd1_Click()
 
 void Frmmsg1::keyPressEvent(QKeyEvent *event)
 {
-    if (!WindowSetup::pressOnEnter(event, Cmd1))
+    // OK is the window's only button: Escape leaves it as OK does.
+    if (!WindowSetup::pressOnEnter(event, Cmd1) && !WindowSetup::pressOnEscape(event, Cmd1))
         QWidget::keyPressEvent(event);
 }
 

@@ -48,7 +48,8 @@ void frmmsg::showWindow()
 
 void frmmsg::keyPressEvent(QKeyEvent *event)
 {
-    if (!WindowSetup::pressOnEnter(event, Command1))
+    // OK is the window's only button: Escape leaves it as OK does.
+    if (!WindowSetup::pressOnEnter(event, Command1) && !WindowSetup::pressOnEscape(event, Command1))
         QWidget::keyPressEvent(event);
 }
 

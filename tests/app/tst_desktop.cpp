@@ -46,6 +46,9 @@ private slots:
     void windowIconIsCompiledIn();
     void returnPressesFoundDeviceOk();
     void returnPressesManualResultOk();
+    void escapePressesFoundDeviceOk_data();
+    void escapePressesFoundDeviceOk();
+    void rs232ViewAccessKeys();
     void keysPressButtons_data();
     void keysPressButtons();
     void fieldsAreNamedByTheirLabels_data();
@@ -228,6 +231,71 @@ void TestDesktop::returnPressesManualResultOk()
     QVERIFY(result.isVisible());
     QCOMPARE(main.panelText(1), QString());
     Module1::comSetting.clear();
+}
+
+void TestDesktop::escapePressesFoundDeviceOk_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("search result") << "Frmmsg1";
+    QTest::newRow("manual result") << "frmmsg";
+}
+
+// The result window's only button is OK: Escape presses it as Return does.
+void TestDesktop::escapePressesFoundDeviceOk()
+{
+    QFETCH(QString, window);
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    Module1::comSetting = QStringLiteral("com1,9600,8,n,1");
+    QWidget *result = nullptr;
+    QPushButton *ok = nullptr;
+    if (window == u"Frmmsg1") {
+        Frmmsg1 &found = Forms::get<Frmmsg1>();
+        found.showWindow();
+        // Before the result is there Escape does nothing.
+        QVERIFY(QTest::qWaitForWindowExposed(&found));
+        QTest::keyClick(&found, Qt::Key_Escape);
+        QVERIFY(Forms::find<Frmmsg1>() && found.isVisible());
+        found.Cmd1->show();
+        result = &found;
+        ok = found.Cmd1;
+    } else {
+        frmmsg &found = Forms::get<frmmsg>();
+        found.showWindow();
+        result = &found;
+        ok = found.Command1;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(result));
+    main.setPanelText(1, QString());
+    QSignalSpy clicked(ok, &QPushButton::clicked);
+    QTest::keyClick(result, Qt::Key_Escape);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:com1,9600,8,n,1"));
+    Module1::comSetting.clear();
+}
+
+// Alt and a letter of each choice of the RS232 view, the texts shown as specified.
+void TestDesktop::rs232ViewAccessKeys()
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    const MainControls ui(main);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    main.mnurs_Click();
+    QCOMPARE(WindowSetup::shownText(ui.Option3->text()), QStringLiteral("Ascii dispaly"));
+    QCOMPARE(WindowSetup::shownText(ui.Option4->text()), QStringLiteral("Hex dispaly"));
+    QCOMPARE(WindowSetup::shownText(ui.Command1->text()), QStringLiteral("Exit"));
+    ui.Text2->setFocus();
+    // An access key clicks as the mouse does, a moment later (Qt's animated click).
+    QTest::keyClick(&main, Qt::Key_H, Qt::AltModifier);
+    QTRY_VERIFY(ui.Option4->isChecked());
+    QTest::keyClick(&main, Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(ui.Option3->isChecked());
+    QSignalSpy exit(ui.Command1, &QPushButton::clicked);
+    QTest::keyClick(&main, Qt::Key_E, Qt::AltModifier);
+    QTRY_COMPARE(exit.count(), 1);
+    QVERIFY(!ui.Option3->isVisible()); // the view is left
 }
 
 void TestDesktop::keysPressButtons_data()

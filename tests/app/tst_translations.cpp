@@ -153,7 +153,7 @@ void TestTranslations::windows_data()
                                    "Save(&S)",  "Save as(&A)", "Search Device(&S&D)",
                                    "Exit(&E)",  "Setting(&S)", "Test(&Device info)",
                                    "RS232(&R)", "Keyboard(&K)"};
-    const QStringList englishRs232{"RS232 Mode Test", "Ascii dispaly", "Hex dispaly", "Exit"};
+    const QStringList englishRs232{"RS232 Mode Test", "&Ascii dispaly", "&Hex dispaly", "&Exit"};
     const QStringList englishSettings{"FILE SETTING",
                                       "QK-4710 related setting: ",
                                       "Baud Value",
@@ -185,7 +185,8 @@ void TestTranslations::windows_data()
                                           "测试(&D)",   "RS232(&R)",      "键盘(&K)"}
                            << QStringList{" 搜索所有 COM 端口", "搜索 QK-4710", "是(&Y)", "否(&N)"}
                            << "QK-4710 连接：等待"
-                           << QStringList{"RS232 模式测试", "ASCII 显示", "十六进制", "退出"}
+                           << QStringList{"RS232 模式测试", "ASCII 显示(&A)", "十六进制显示(&H)",
+                                          "关闭(&E)"}
                            << QStringList{"读卡器参数设置",
                                           "QK-4710 相关设置：",
                                           "波特率",
@@ -203,33 +204,32 @@ void TestTranslations::windows_data()
                            << QStringList{"手动选择串口", "串口：",
                                           "退出前保存设置吗？\n确定：保存；取消：不保存直接退出",
                                           "设置已成功写入 QK-4710"};
-    QTest::newRow("zh_TW") << "zh_TW"
-                           << "QK4710 公用程式 V1.7 發行：2002/04"
-                           << QStringList{"檔案(&F)",  "開新檔案(&N)", "開啟舊檔(&O)...",
-                                          "儲存(&S)",  "另存新檔(&A)", "搜尋裝置(&S&D)",
-                                          "結束(&E)",  "設定(&S)",     "測試(&D)",
-                                          "RS232(&R)", "鍵盤(&K)"}
-                           << QStringList{" 搜尋所有 COM 連接埠", "搜尋 QK-4710", "是(&Y)",
-                                          "否(&N)"}
-                           << "QK-4710 連線：等待"
-                           << QStringList{"RS232 模式測試", "ASCII 顯示", "十六進位", "離開"}
-                           << QStringList{"讀卡機參數設定",
-                                          "QK-4710 相關設定：",
-                                          "鮑率",
-                                          "分隔字元",
-                                          "起始位置",
-                                          "字元數",
-                                          "前置字元：",
-                                          "後置字元：",
-                                          "移開時送出字元：",
-                                          "啟用鍵盤鎖定",
-                                          "（iButton 移開時）",
-                                          "確定",
-                                          "取消",
-                                          " 寫入 "}
-                           << QStringList{"手動選擇序列埠", "序列埠：",
-                                          "結束前儲存設定嗎？\n確定：儲存；取消：不儲存直接結束",
-                                          "設定已成功寫入 QK-4710"};
+    QTest::newRow("zh_TW")
+        << "zh_TW"
+        << "QK4710 公用程式 V1.7 發行：2002/04"
+        << QStringList{"檔案(&F)",     "開新檔案(&N)",   "開啟舊檔(&O)...", "儲存(&S)",
+                       "另存新檔(&A)", "搜尋裝置(&S&D)", "結束(&E)",        "設定(&S)",
+                       "測試(&D)",     "RS232(&R)",      "鍵盤(&K)"}
+        << QStringList{" 搜尋所有 COM 連接埠", "搜尋 QK-4710", "是(&Y)", "否(&N)"}
+        << "QK-4710 連線：等待"
+        << QStringList{"RS232 模式測試", "ASCII 顯示(&A)", "十六進位顯示(&H)", "關閉(&E)"}
+        << QStringList{"讀卡機參數設定",
+                       "QK-4710 相關設定：",
+                       "鮑率",
+                       "分隔字元",
+                       "起始位置",
+                       "字元數",
+                       "前置字元：",
+                       "後置字元：",
+                       "移開時送出字元：",
+                       "啟用鍵盤鎖定",
+                       "（iButton 移開時）",
+                       "確定",
+                       "取消",
+                       " 寫入 "}
+        << QStringList{"手動選擇序列埠", "序列埠：",
+                       "結束前儲存設定嗎？\n確定：儲存；取消：不儲存直接結束",
+                       "設定已成功寫入 QK-4710"};
 }
 
 // The real start-up in the language: its question in Qt's own message box, answered No, then
