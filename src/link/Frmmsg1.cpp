@@ -2,6 +2,7 @@
 
 #include "comm/Module1.h"
 #include "link/Reconnect.h"
+#include "ui/DialogRole.h"
 #include "ui/Forms.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusTexts.h"
@@ -40,6 +41,7 @@ Frmmsg1::Frmmsg1()
                                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Frmmsg1"));
+    WindowSetup::readAsDialog(this);
     setWindowTitle(tr("Search for QK-4710"));
     setFont(simSun(9));
     resize(twips(4350), twips(2775));

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -53,6 +54,8 @@ private slots:
     void keysPressButtons();
     void fieldsAreNamedByTheirLabels_data();
     void fieldsAreNamedByTheirLabels();
+    void windowsAreDialogs_data();
+    void windowsAreDialogs();
     void menuEntriesAreNamedAsShown();
     void hiddenBoxesGetTheirFontWhenShown();
 
@@ -382,13 +385,41 @@ void TestDesktop::fieldsAreNamedByTheirLabels()
     QVERIFY(widget);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
-    if (qobject_cast<QComboBox *>(widget)) {
+    if (auto *list = qobject_cast<QComboBox *>(widget)) {
         const auto labels = accessible->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.constFirst().first->text(QAccessible::Name), name);
+        // An editable list's field, where the reader types, is read by the list's label too.
+        if (list->isEditable()) {
+            QAccessibleInterface *field = QAccessible::queryAccessibleInterface(list->lineEdit());
+            QVERIFY(field);
+            QCOMPARE(field->text(QAccessible::Name), name);
+        }
     } else {
         QCOMPARE(accessible->text(QAccessible::Name), name);
     }
+}
+
+void TestDesktop::windowsAreDialogs_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"frmsetting", "form2", "Frmmsg1", "frmmsg"})
+        QTest::newRow(window) << window;
+}
+
+// A screen reader meets the secondary windows as dialogs, not as panels of no kind.
+void TestDesktop::windowsAreDialogs()
+{
+    QFETCH(QString, window);
+    QWidget *target = formNamed(window);
+    target->show();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(target);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Dialog);
+    QCOMPARE(accessible->text(QAccessible::Name), target->windowTitle());
+    // Its controls are still its children.
+    QVERIFY(accessible->childCount() > 0);
+    QCOMPARE(accessible->child(0)->parent()->object(), target);
 }
 
 // A menu entry is read as it is drawn: "Search Device(&S&D)" shows S and D underlined.
