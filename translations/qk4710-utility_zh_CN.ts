@@ -360,7 +360,7 @@ Type com1, com2, com3 or com4, or the name of a serial device such as %2.</sourc
     </message>
     <message>
         <source> Connect the reader, or name its device: start the program with %1=/dev/ttyUSB0 (the reader&apos;s device), or type the device into the port box.</source>
-        <translation>请连接读卡器，或指定它的设备：以 %1=/dev/ttyUSB0（读卡器的设备）启动程序，或在端口框中输入设备名称。</translation>
+        <translation>请连接读卡器，或指定它的设备：以 %1=/dev/ttyUSB0（读卡器的设备）启动程序，或在串口框中输入设备名称。</translation>
     </message>
     <message>
         <source>      Found Device<byte value="xd"/>

@@ -360,7 +360,7 @@ Type com1, com2, com3 or com4, or the name of a serial device such as %2.</sourc
     </message>
     <message>
         <source> Connect the reader, or name its device: start the program with %1=/dev/ttyUSB0 (the reader&apos;s device), or type the device into the port box.</source>
-        <translation>請連接讀卡機，或指定它的裝置：以 %1=/dev/ttyUSB0（讀卡機的裝置）啟動程式，或在連接埠欄位中輸入裝置名稱。</translation>
+        <translation>請連接讀卡機，或指定它的裝置：以 %1=/dev/ttyUSB0（讀卡機的裝置）啟動程式，或在序列埠欄位中輸入裝置名稱。</translation>
     </message>
     <message>
         <source>      Found Device<byte value="xd"/>
