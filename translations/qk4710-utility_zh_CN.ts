@@ -86,7 +86,8 @@ They are not saved yet; choose another place.</source>
     </message>
     <message>
         <source>Have you saved your setting?</source>
-        <translation>您保存设置了吗？</translation>
+        <translation>退出前保存设置吗？
+确定：保存；取消：不保存直接退出</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be opened as a setting file: %2.
@@ -362,6 +363,22 @@ Nothing was saved; choose another name.</source>
     </message>
 </context>
 <context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>驱动器</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+</context>
+<context>
     <name>QFileDialog</name>
     <message>
         <source>%1 already exists.
@@ -476,16 +493,16 @@ It is still in the window; choose another file.</source>
         <translation>键盘模式测试</translation>
     </message>
     <message>
-        <source>Ascii dispaly</source>
-        <translation>ASCII 显示</translation>
+        <source>&amp;Ascii dispaly</source>
+        <translation>ASCII 显示(&amp;A)</translation>
     </message>
     <message>
-        <source>Hex dispaly</source>
-        <translation>十六进制</translation>
+        <source>&amp;Hex dispaly</source>
+        <translation>十六进制显示(&amp;H)</translation>
     </message>
     <message>
-        <source>Exit</source>
-        <translation>退出</translation>
+        <source>&amp;Exit</source>
+        <translation>关闭(&amp;E)</translation>
     </message>
 </context>
 <context>
@@ -506,7 +523,7 @@ Type com1, com2, com3 or com4, or the name of a serial device such as %2.</sourc
     </message>
     <message>
         <source> Connect the reader, or name its device: start the program with %1=/dev/ttyUSB0 (the reader&apos;s device), or type the device into the port box.</source>
-        <translation>请连接读卡器，或指定它的设备：以 %1=/dev/ttyUSB0（读卡器的设备）启动程序，或在端口框中输入设备名称。</translation>
+        <translation>请连接读卡器，或指定它的设备：以 %1=/dev/ttyUSB0（读卡器的设备）启动程序，或在串口框中输入设备名称。</translation>
     </message>
     <message>
         <source>      Found Device<byte value="xd"/>
@@ -522,7 +539,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>User Setting</source>
-        <translation>用户设置</translation>
+        <translation>手动选择串口</translation>
     </message>
     <message>
         <source>Please select com port and baud rate :</source>
@@ -530,7 +547,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>Port:</source>
-        <translation>端口：</translation>
+        <translation>串口：</translation>
     </message>
     <message>
         <source>Baud:</source>
@@ -683,7 +700,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Congratulation! The data has been write to QK-4710</source>
-        <translation>恭喜！数据已写入 QK-4710</translation>
+        <translation>设置已成功写入 QK-4710</translation>
     </message>
     <message>
         <source>Successful</source>
@@ -699,7 +716,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>FILE SETTING</source>
-        <translation>文件设置</translation>
+        <translation>读卡器参数设置</translation>
     </message>
     <message>
         <source>QK-4710 related setting: </source>
@@ -715,7 +732,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Form Character</source>
-        <translation>起始字符</translation>
+        <translation>起始位置</translation>
     </message>
     <message>
         <source>Number Of Charater</source>
@@ -731,7 +748,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Onremove Character:</source>
-        <translation>移除字符：</translation>
+        <translation>移开时发送字符：</translation>
     </message>
     <message>
         <source>Enable Keyboard Lock</source>
@@ -747,7 +764,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Abort</source>
-        <translation>放弃</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source> Write </source>

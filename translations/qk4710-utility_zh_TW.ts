@@ -86,7 +86,8 @@ They are not saved yet; choose another place.</source>
     </message>
     <message>
         <source>Have you saved your setting?</source>
-        <translation>您儲存設定了嗎？</translation>
+        <translation>結束前儲存設定嗎？
+確定：儲存；取消：不儲存直接結束</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be opened as a setting file: %2.
@@ -362,6 +363,22 @@ Nothing was saved; choose another name.</source>
     </message>
 </context>
 <context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>Folder</source>
+        <comment>All other platforms</comment>
+        <translation>資料夾</translation>
+    </message>
+    <message>
+        <source>Drive</source>
+        <translation>磁碟機</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>未知</translation>
+    </message>
+</context>
+<context>
     <name>QFileDialog</name>
     <message>
         <source>%1 already exists.
@@ -476,16 +493,16 @@ It is still in the window; choose another file.</source>
         <translation>鍵盤模式測試</translation>
     </message>
     <message>
-        <source>Ascii dispaly</source>
-        <translation>ASCII 顯示</translation>
+        <source>&amp;Ascii dispaly</source>
+        <translation>ASCII 顯示(&amp;A)</translation>
     </message>
     <message>
-        <source>Hex dispaly</source>
-        <translation>十六進位</translation>
+        <source>&amp;Hex dispaly</source>
+        <translation>十六進位顯示(&amp;H)</translation>
     </message>
     <message>
-        <source>Exit</source>
-        <translation>離開</translation>
+        <source>&amp;Exit</source>
+        <translation>關閉(&amp;E)</translation>
     </message>
 </context>
 <context>
@@ -506,7 +523,7 @@ Type com1, com2, com3 or com4, or the name of a serial device such as %2.</sourc
     </message>
     <message>
         <source> Connect the reader, or name its device: start the program with %1=/dev/ttyUSB0 (the reader&apos;s device), or type the device into the port box.</source>
-        <translation>請連接讀卡機，或指定它的裝置：以 %1=/dev/ttyUSB0（讀卡機的裝置）啟動程式，或在連接埠欄位中輸入裝置名稱。</translation>
+        <translation>請連接讀卡機，或指定它的裝置：以 %1=/dev/ttyUSB0（讀卡機的裝置）啟動程式，或在序列埠欄位中輸入裝置名稱。</translation>
     </message>
     <message>
         <source>      Found Device<byte value="xd"/>
@@ -522,7 +539,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>User Setting</source>
-        <translation>使用者設定</translation>
+        <translation>手動選擇序列埠</translation>
     </message>
     <message>
         <source>Please select com port and baud rate :</source>
@@ -530,7 +547,7 @@ Device Baud Rate:%4</source>
     </message>
     <message>
         <source>Port:</source>
-        <translation>連接埠：</translation>
+        <translation>序列埠：</translation>
     </message>
     <message>
         <source>Baud:</source>
@@ -683,7 +700,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Congratulation! The data has been write to QK-4710</source>
-        <translation>恭喜！資料已寫入 QK-4710</translation>
+        <translation>設定已成功寫入 QK-4710</translation>
     </message>
     <message>
         <source>Successful</source>
@@ -699,7 +716,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>FILE SETTING</source>
-        <translation>檔案設定</translation>
+        <translation>讀卡機參數設定</translation>
     </message>
     <message>
         <source>QK-4710 related setting: </source>
@@ -715,7 +732,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Form Character</source>
-        <translation>起始字元</translation>
+        <translation>起始位置</translation>
     </message>
     <message>
         <source>Number Of Charater</source>
@@ -731,7 +748,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Onremove Character:</source>
-        <translation>移除字元：</translation>
+        <translation>移開時送出字元：</translation>
     </message>
     <message>
         <source>Enable Keyboard Lock</source>
@@ -747,7 +764,7 @@ Connect it again: the port reopens by itself when it is back.</source>
     </message>
     <message>
         <source>Abort</source>
-        <translation>放棄</translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source> Write </source>

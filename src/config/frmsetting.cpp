@@ -3,6 +3,7 @@
 #include "reader/Protocol.h"
 #include "reader/SetFile.h"
 #include "reader/SettingsState.h"
+#include "ui/DialogRole.h"
 #include "ui/FixedSize.h"
 #include "ui/Forms.h"
 #include "ui/ListSelect.h"
@@ -42,6 +43,7 @@ QChar refusedCharacter(const QString &text)
 frmsetting::frmsetting() : QWidget(MainWindow::owner(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("frmsetting"));
+    WindowSetup::readAsDialog(this);
     setWindowTitle(tr("FILE SETTING"));
     WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(12));
@@ -110,6 +112,9 @@ frmsetting::frmsetting() : QWidget(MainWindow::owner(), Qt::Dialog)
                                   {Label8, Text3}}) {
         label->setBuddy(control);
         control->setAccessibleName(label->text());
+        // An editable list's field, where the user types, is read by the list's label too.
+        if (auto *list = qobject_cast<QComboBox *>(control))
+            list->lineEdit()->setAccessibleName(label->text());
     }
 
     Check1 = new QCheckBox(tr("Enable Keyboard Lock"), this);

@@ -32,19 +32,20 @@ TestViews::TestViews(MainWindow &main, QWidget *surface) : QObject(surface), m_m
     Text2->setAccessibleName(Label1->text());
     Text3->setAccessibleName(Label2->text());
 
-    Option3 = new QRadioButton(tr("Ascii dispaly"), surface);
+    // Access keys on letters the main window's menus leave free (File F, Setting S, Test D).
+    Option3 = new QRadioButton(tr("&Ascii dispaly"), surface);
     Option3->setObjectName(QStringLiteral("Option3"));
     Option3->setFont(simSun(10.5));
     placeTwips(Option3, 3480, 600, 2175, 300);
     Option3->setChecked(true);
     Option3->hide();
-    Option4 = new QRadioButton(tr("Hex dispaly"), surface);
+    Option4 = new QRadioButton(tr("&Hex dispaly"), surface);
     Option4->setObjectName(QStringLiteral("Option4"));
     Option4->setFont(simSun(10.5));
     placeTwips(Option4, 1560, 600, 1455, 300);
     Option4->hide();
 
-    Command1 = new QPushButton(tr("Exit"), surface);
+    Command1 = new QPushButton(tr("&Exit"), surface);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setFont(simSun(13.5));
     placeTwips(Command1, 3000, 3600, 972, 360);

@@ -2,6 +2,7 @@
 
 #include "comm/Module1.h"
 #include "link/Reconnect.h"
+#include "ui/DialogRole.h"
 #include "ui/Forms.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusTexts.h"
@@ -40,6 +41,7 @@ Frmmsg1::Frmmsg1()
                                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Frmmsg1"));
+    WindowSetup::readAsDialog(this);
     setWindowTitle(tr("Search for QK-4710"));
     setFont(simSun(9));
     resize(twips(4350), twips(2775));
@@ -134,7 +136,8 @@ void Frmmsg1::Cmd1_Click()
 
 void Frmmsg1::keyPressEvent(QKeyEvent *event)
 {
-    if (!WindowSetup::pressOnEnter(event, Cmd1))
+    // OK is the window's only button: Escape leaves it as OK does.
+    if (!WindowSetup::pressOnEnter(event, Cmd1) && !WindowSetup::pressOnEscape(event, Cmd1))
         QWidget::keyPressEvent(event);
 }
 

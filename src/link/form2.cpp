@@ -7,6 +7,7 @@
 #include "reader/Protocol.h"
 #include "serial/ComPortMap.h"
 #include "serial/PortAccess.h"
+#include "ui/DialogRole.h"
 #include "ui/FixedSize.h"
 #include "ui/Forms.h"
 #include "ui/MainWindow.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -109,6 +111,7 @@ void showFoundText(const QString &model, const QString &version, const QString &
 form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
 {
     setObjectName(QStringLiteral("form2"));
+    WindowSetup::readAsDialog(this);
     setWindowTitle(tr("User Setting"));
     WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(15.75));
@@ -147,6 +150,7 @@ form2::form2() : QWidget(MainWindow::owner(), Qt::Dialog)
     // A screen reader names each list by its label, not by its value.
     Label1->setBuddy(cmbComport);
     cmbComport->setAccessibleName(Label1->text());
+    cmbComport->lineEdit()->setAccessibleName(Label1->text()); // where the port is typed
     Label2->setBuddy(cmbBoundary);
     cmbBoundary->setAccessibleName(Label2->text());
 

@@ -2,6 +2,7 @@
 
 #include "comm/Module1.h"
 #include "link/Reconnect.h"
+#include "ui/DialogRole.h"
 #include "ui/FixedSize.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusTexts.h"
@@ -15,6 +16,7 @@
 frmmsg::frmmsg() : QWidget(MainWindow::owner(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmmsg"));
+    WindowSetup::readAsDialog(this);
     setWindowTitle(tr("Search QK-4710"));
     WindowSetup::setFixedBorder(this, Qt::Dialog);
     setFont(simSun(9));
@@ -48,7 +50,8 @@ void frmmsg::showWindow()
 
 void frmmsg::keyPressEvent(QKeyEvent *event)
 {
-    if (!WindowSetup::pressOnEnter(event, Command1))
+    // OK is the window's only button: Escape leaves it as OK does.
+    if (!WindowSetup::pressOnEnter(event, Command1) && !WindowSetup::pressOnEscape(event, Command1))
         QWidget::keyPressEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Prompts.h"
 
 #include "ui/AppInfo.h"
+#include "ui/FileDates.h"
 #include "ui/ShownFileName.h"
 #include "ui/WindowSetup.h"
 
@@ -186,8 +187,14 @@ public:
 
     QString openFileName(const FileRequest &request) override
     {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
-                                            request.directory, request.filter);
+        QFileDialog dialog(QApplication::activeWindow(), request.title, request.directory,
+                           request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        FileDates::use(dialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles().value(0);
     }
 
     QString saveFileName(const FileRequest &request) override
@@ -196,6 +203,7 @@ public:
                           request.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        FileDates::use(dialog);
         if (!request.defaultSuffix.isEmpty())
             dialog.setDefaultSuffix(request.defaultSuffix);
         if (dialog.exec() != QDialog::Accepted)

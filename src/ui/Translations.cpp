@@ -104,8 +104,6 @@ QString install(const QLocale &locale)
             const QLocale chosen(name);
             traditional = chosen.language() == QLocale::Chinese &&
                           chosen.script() == QLocale::TraditionalHanScript;
-            QCoreApplication::installTranslator(own);
-            useChineseFaces(chosen.language() == QLocale::Chinese);
             // Qt's own texts in the same language, under the nearest name Qt has them.
             const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
             for (const QString &qtName : names) {
@@ -115,6 +113,9 @@ QString install(const QLocale &locale)
                     break;
                 }
             }
+            // Installed last, searched first: it also holds Qt's texts that Qt's lacks.
+            QCoreApplication::installTranslator(own);
+            useChineseFaces(chosen.language() == QLocale::Chinese);
             return current;
         }
     }

@@ -1,8 +1,11 @@
 // The windows a screen reader meets, shown and left open for an AT-SPI client to read
-// (tests/app/atspi-names.sh): the main window in its RS232 view, FILE SETTING, User Setting.
+// (tests/app/atspi-names.sh): the main window in its RS232 view, FILE SETTING, User Setting and,
+// with --search-windows, the search's progress window and the manual selection's result window.
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
+#include "link/Frmmsg1.h"
 #include "link/form2.h"
+#include "link/frmmsg.h"
 #include "support/ComPorts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
@@ -22,6 +25,11 @@ int main(int argc, char *argv[])
     main.mnurs_Click();
     Forms::get<frmsetting>().show();
     Forms::get<form2>().show();
+    // Not in scripts/screenshots.sh's picture of the windows: they would cover the others.
+    if (QCoreApplication::arguments().contains(QLatin1String("--search-windows"))) {
+        Forms::get<Frmmsg1>().showWindow();
+        Forms::get<frmmsg>().showWindow();
+    }
     QTimer::singleShot(0, [] {
         std::puts("shown");
         std::fflush(stdout);

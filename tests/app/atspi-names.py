@@ -9,11 +9,17 @@ import pyatspi
 EXPECTED = {
     "FILE SETTING": {
         "combo box": ["Baud Value", "Delimiter", "Form Character", "Number Of Charater"],
-        "text": ["Prefix Character:", "Postfix Character:", "Onremove Character:"],
+        # the fields of the four editable lists, then the three character fields
+        "text": ["Baud Value", "Delimiter", "Form Character", "Number Of Charater",
+                 "Prefix Character:", "Postfix Character:", "Onremove Character:"],
     },
-    "User Setting": {"combo box": ["Port:", "Baud:"]},
+    "User Setting": {"combo box": ["Port:", "Baud:"], "text": ["Port:"]},
     "QK4710 Utility V1.7 Released:2002/04": {"text": ["RS232 Mode Test", "Keyboard Mode Test"]},
+    "Search for QK-4710": {},
+    "Search QK-4710": {},
 }
+# The secondary windows are dialogs to a screen reader (Qt gives a plain window "filler").
+DIALOGS = {"FILE SETTING", "User Setting", "Search for QK-4710", "Search QK-4710"}
 
 
 def find_app(name, seconds=10):
@@ -52,13 +58,20 @@ def main():
         expected = EXPECTED.get(window.name)
         if expected is None:
             continue
+        if window.name in DIALOGS:
+            if window.getRoleName() == "dialog":
+                print(f"PASS {window.name}: a dialog")
+            else:
+                print(f"FAIL {window.name}: read as {window.getRoleName()!r}, not as a dialog")
+                failures += 1
         for role, labels in expected.items():
             found = sorted(label_of(n) for n in walk(window) if n.getRoleName() == role)
             for label in labels:
                 if label in found:
+                    found.remove(label)  # each expected control once
                     print(f"PASS {window.name}: {role} {label!r}")
                 else:
-                    print(f"FAIL {window.name}: no {role} labelled {label!r}; found {found}")
+                    print(f"FAIL {window.name}: no {role} labelled {label!r}; left {found}")
                     failures += 1
         if window.name.startswith("QK4710 Utility"):
             entries = [n.name for n in walk(window) if n.getRoleName() in ("menu item", "menu")]

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -46,10 +47,15 @@ private slots:
     void windowIconIsCompiledIn();
     void returnPressesFoundDeviceOk();
     void returnPressesManualResultOk();
+    void escapePressesFoundDeviceOk_data();
+    void escapePressesFoundDeviceOk();
+    void rs232ViewAccessKeys();
     void keysPressButtons_data();
     void keysPressButtons();
     void fieldsAreNamedByTheirLabels_data();
     void fieldsAreNamedByTheirLabels();
+    void windowsAreDialogs_data();
+    void windowsAreDialogs();
     void menuEntriesAreNamedAsShown();
     void hiddenBoxesGetTheirFontWhenShown();
 
@@ -230,6 +236,71 @@ void TestDesktop::returnPressesManualResultOk()
     Module1::comSetting.clear();
 }
 
+void TestDesktop::escapePressesFoundDeviceOk_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("search result") << "Frmmsg1";
+    QTest::newRow("manual result") << "frmmsg";
+}
+
+// The result window's only button is OK: Escape presses it as Return does.
+void TestDesktop::escapePressesFoundDeviceOk()
+{
+    QFETCH(QString, window);
+    frmMain &main = mainWindowWithoutStartUp();
+    main.show();
+    Module1::comSetting = QStringLiteral("com1,9600,8,n,1");
+    QWidget *result = nullptr;
+    QPushButton *ok = nullptr;
+    if (window == u"Frmmsg1") {
+        Frmmsg1 &found = Forms::get<Frmmsg1>();
+        found.showWindow();
+        // Before the result is there Escape does nothing.
+        QVERIFY(QTest::qWaitForWindowExposed(&found));
+        QTest::keyClick(&found, Qt::Key_Escape);
+        QVERIFY(Forms::find<Frmmsg1>() && found.isVisible());
+        found.Cmd1->show();
+        result = &found;
+        ok = found.Cmd1;
+    } else {
+        frmmsg &found = Forms::get<frmmsg>();
+        found.showWindow();
+        result = &found;
+        ok = found.Command1;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(result));
+    main.setPanelText(1, QString());
+    QSignalSpy clicked(ok, &QPushButton::clicked);
+    QTest::keyClick(result, Qt::Key_Escape);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:com1,9600,8,n,1"));
+    Module1::comSetting.clear();
+}
+
+// Alt and a letter of each choice of the RS232 view, the texts shown as specified.
+void TestDesktop::rs232ViewAccessKeys()
+{
+    frmMain &main = mainWindowWithoutStartUp();
+    const MainControls ui(main);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    main.mnurs_Click();
+    QCOMPARE(WindowSetup::shownText(ui.Option3->text()), QStringLiteral("Ascii dispaly"));
+    QCOMPARE(WindowSetup::shownText(ui.Option4->text()), QStringLiteral("Hex dispaly"));
+    QCOMPARE(WindowSetup::shownText(ui.Command1->text()), QStringLiteral("Exit"));
+    ui.Text2->setFocus();
+    // An access key clicks as the mouse does, a moment later (Qt's animated click).
+    QTest::keyClick(&main, Qt::Key_H, Qt::AltModifier);
+    QTRY_VERIFY(ui.Option4->isChecked());
+    QTest::keyClick(&main, Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(ui.Option3->isChecked());
+    QSignalSpy exit(ui.Command1, &QPushButton::clicked);
+    QTest::keyClick(&main, Qt::Key_E, Qt::AltModifier);
+    QTRY_COMPARE(exit.count(), 1);
+    QVERIFY(!ui.Option3->isVisible()); // the view is left
+}
+
 void TestDesktop::keysPressButtons_data()
 {
     QTest::addColumn<QString>("window");
@@ -314,13 +385,41 @@ void TestDesktop::fieldsAreNamedByTheirLabels()
     QVERIFY(widget);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(accessible);
-    if (qobject_cast<QComboBox *>(widget)) {
+    if (auto *list = qobject_cast<QComboBox *>(widget)) {
         const auto labels = accessible->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.constFirst().first->text(QAccessible::Name), name);
+        // An editable list's field, where the reader types, is read by the list's label too.
+        if (list->isEditable()) {
+            QAccessibleInterface *field = QAccessible::queryAccessibleInterface(list->lineEdit());
+            QVERIFY(field);
+            QCOMPARE(field->text(QAccessible::Name), name);
+        }
     } else {
         QCOMPARE(accessible->text(QAccessible::Name), name);
     }
+}
+
+void TestDesktop::windowsAreDialogs_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char *window : {"frmsetting", "form2", "Frmmsg1", "frmmsg"})
+        QTest::newRow(window) << window;
+}
+
+// A screen reader meets the secondary windows as dialogs, not as panels of no kind.
+void TestDesktop::windowsAreDialogs()
+{
+    QFETCH(QString, window);
+    QWidget *target = formNamed(window);
+    target->show();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(target);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Dialog);
+    QCOMPARE(accessible->text(QAccessible::Name), target->windowTitle());
+    // Its controls are still its children.
+    QVERIFY(accessible->childCount() > 0);
+    QCOMPARE(accessible->child(0)->parent()->object(), target);
 }
 
 // A menu entry is read as it is drawn: "Search Device(&S&D)" shows S and D underlined.

@@ -1,6 +1,7 @@
-// Every label's, button's and status panel's text fits its control, uncut and uncovered, with
-// the fonts a machine may have, in English and in each translation: run once per font setup
-// and language (see tests/app/CMakeLists.txt). Translated, Chinese is drawn in a CJK sans face.
+// Every label's, button's, list entry's and status panel's text fits its control, uncut and
+// uncovered, with the fonts a machine may have, in English and in each translation: run once per
+// font setup and language (see tests/app/CMakeLists.txt). Translated, Chinese is drawn in a CJK
+// sans face.
 #include "app/frmMain.h"
 #include "comm/Module1.h"
 #include "config/frmsetting.h"
@@ -13,14 +14,18 @@
 #include "support/WindowTestMain.h"
 #include "ui/Forms.h"
 #include "ui/StatusTexts.h"
+#include "ui/TextFit.h"
 #include "ui/Translations.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -134,6 +139,99 @@ QString problem(const QWidget *control)
             return name + QStringLiteral(" is covered by ") + button->objectName();
     }
     return {};
+}
+
+// The widest the control could be in its row: from the control before it to the one after it
+// (a few pixels apart) or the edge, hidden controls too (they are shown in turn), never over
+// a control above or below.
+QRect rowRoom(const QWidget *control)
+{
+    constexpr int Gap = 3;
+    const QRect home = control->geometry();
+    const QWidget *parent = control->parentWidget();
+    int left = 0;
+    int right = parent->width();
+    const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (const QWidget *other : siblings) {
+        const QRect place = other->geometry();
+        if (other == control || other->isWindow())
+            continue;
+        const int overlap = qMin(place.bottom(), home.bottom()) - qMax(place.top(), home.top()) + 1;
+        if (overlap * 2 < qMin(place.height(), home.height()))
+            continue; // above or below
+        if (place.right() < home.left())
+            left = qMax(left, place.right() + 1 + Gap);
+        else if (place.left() > home.right())
+            right = qMin(right, place.left() - Gap);
+        else
+            return home; // drawn over another control: no room to take
+    }
+    QRect room(QPoint(qMin(left, home.left()), home.top()),
+               QPoint(qMax(right - 1, home.right()), home.bottom()));
+    for (const QWidget *other : siblings) {
+        const QRect common = room.intersected(other->geometry());
+        if (other != control && !other->isWindow() && common.width() > 1 && common.height() > 1)
+            return home;
+    }
+    return room;
+}
+
+// A label or choice drawn below 85 % of the size its window gives it while its row has room
+// beside it: the text takes that room before it is drawn smaller.
+QString squeezed(const QWidget *control)
+{
+    if (!qobject_cast<const QLabel *>(control) && !qobject_cast<const QRadioButton *>(control) &&
+        !qobject_cast<const QCheckBox *>(control))
+        return {};
+    const qreal given = WindowSetup::givenPointSize(control);
+    const qreal drawn = control->font().pointSizeF();
+    if (given <= 0 || drawn >= 0.85 * given)
+        return {};
+    const int free = rowRoom(control).width() - control->width();
+    if (free < 2)
+        return {};
+    return QStringLiteral("%1 is drawn at %2 % of its size with %3 px free beside it")
+        .arg(control->objectName())
+        .arg(qRound(100 * drawn / given))
+        .arg(free);
+}
+
+// The entries of a list its field cannot show whole. An editable list's field shows a text
+// that does not fit from where the cursor is (at its end once an entry is picked): drawn with
+// the cursor at the start and at the end it looks the same only when the whole text fits.
+QStringList cutEntries(QComboBox *list)
+{
+    QStringList cut;
+    if (QLineEdit *edit = list->lineEdit()) {
+        const QString kept = edit->text();
+        const int cursor = edit->cursorPosition();
+        QPointer<QWidget> focus = QApplication::focusWidget();
+        if (focus)
+            focus->clearFocus(); // no cursor drawn
+        for (int i = 0; i < list->count(); ++i) {
+            edit->setText(list->itemText(i));
+            edit->home(false);
+            const QImage start = edit->grab().toImage();
+            edit->end(false);
+            if (edit->grab().toImage() != start)
+                cut << list->itemText(i);
+        }
+        edit->setText(kept);
+        edit->setCursorPosition(cursor);
+        if (focus)
+            focus->setFocus();
+        return cut;
+    }
+    // A list that is not editable draws its entry in the field, cut at its right.
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, list);
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > field.width() - 2)
+            cut << list->itemText(i);
+    }
+    return cut;
 }
 
 QWidget *showWindow(const QString &name)
@@ -283,6 +381,15 @@ void TestFontFit::everyTextFits()
             continue;
         if (const QString what = problem(control); !what.isEmpty())
             problems << what;
+        if (const QString what = squeezed(control); !what.isEmpty())
+            problems << what;
+    }
+    for (QComboBox *list : shown->findChildren<QComboBox *>()) {
+        if (!list->isVisible())
+            continue;
+        if (const QStringList cut = cutEntries(list); !cut.isEmpty())
+            problems << QStringLiteral("%1 shows \"%2\" cut")
+                            .arg(list->objectName(), cut.join(QStringLiteral("\", \"")));
     }
     // scripts/screenshots.sh keeps a picture of each window under each font setup.
     const QString pictures = qEnvironmentVariable("QK4710_SCREENSHOT_DIR");

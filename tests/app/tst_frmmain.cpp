@@ -11,6 +11,7 @@
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/ProgramEnd.h"
+#include "ui/WindowSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -268,7 +269,7 @@ void TestFrmMain::hiddenControls()
     else if (auto *label = qobject_cast<QLabel *>(c))
         QCOMPARE(label->text(), text);
     else if (auto *button = qobject_cast<QAbstractButton *>(c))
-        QCOMPARE(button->text(), text);
+        QCOMPARE(WindowSetup::shownText(button->text()), text); // an access key underlines
     QCOMPARE(ui.Option3->isChecked(), true);
     QVERIFY(ui.Text2->isReadOnly());
 }

@@ -5,6 +5,7 @@
 // Chinese is tst_fontfit's, run under zh_CN and zh_TW.
 #include "app/frmMain.h"
 #include "config/frmsetting.h"
+#include "link/form2.h"
 #include "reader/GuardedFile.h"
 #include "support/ComPorts.h"
 #include "support/MainControls.h"
@@ -152,12 +153,13 @@ void TestTranslations::windows_data()
     QTest::addColumn<QString>("waiting");      // panel 1 while the question is asked
     QTest::addColumn<QStringList>("rs232");    // Label1, Option3, Option4, Command1
     QTest::addColumn<QStringList>("settings"); // title, Label2, 1, 3..8, Check1, Label9, OK..Write
+    QTest::addColumn<QStringList>("others");   // User Setting, Port:, the exit question, Write's
 
     const QStringList englishMenus{"File(&F)",  "New(&N)",     "Open(&O)...",
                                    "Save(&S)",  "Save as(&A)", "Search Device(&S&D)",
                                    "Exit(&E)",  "Setting(&S)", "Test(&Device info)",
                                    "RS232(&R)", "Keyboard(&K)"};
-    const QStringList englishRs232{"RS232 Mode Test", "Ascii dispaly", "Hex dispaly", "Exit"};
+    const QStringList englishRs232{"RS232 Mode Test", "&Ascii dispaly", "&Hex dispaly", "&Exit"};
     const QStringList englishSettings{"FILE SETTING",
                                       "QK-4710 related setting: ",
                                       "Baud Value",
@@ -177,7 +179,10 @@ void TestTranslations::windows_data()
                               << "QK4710 Utility V1.7 Released:2002/04" << englishMenus
                               << QStringList{" Search for all COM ports", "Search for QK-4710",
                                              "&Yes", "&No"}
-                              << "QK-4710 ON:Wait" << englishRs232 << englishSettings;
+                              << "QK-4710 ON:Wait" << englishRs232 << englishSettings
+                              << QStringList{"User Setting",
+                                             "Port:", "Have you saved your setting?",
+                                             "Congratulation! The data has been write to QK-4710"};
     }
     QTest::newRow("zh_CN") << "zh_CN"
                            << "QK4710 实用工具 V1.7 发布：2002/04"
@@ -186,45 +191,51 @@ void TestTranslations::windows_data()
                                           "测试(&D)",   "RS232(&R)",      "键盘(&K)"}
                            << QStringList{" 搜索所有 COM 端口", "搜索 QK-4710", "是(&Y)", "否(&N)"}
                            << "QK-4710 连接：等待"
-                           << QStringList{"RS232 模式测试", "ASCII 显示", "十六进制", "退出"}
-                           << QStringList{"文件设置",
+                           << QStringList{"RS232 模式测试", "ASCII 显示(&A)", "十六进制显示(&H)",
+                                          "关闭(&E)"}
+                           << QStringList{"读卡器参数设置",
                                           "QK-4710 相关设置：",
                                           "波特率",
                                           "分隔符",
-                                          "起始字符",
+                                          "起始位置",
                                           "字符个数",
                                           "前缀字符：",
                                           "后缀字符：",
-                                          "移除字符：",
+                                          "移开时发送字符：",
                                           "启用键盘锁定",
                                           "（iButton 移开时）",
                                           "确定",
-                                          "放弃",
-                                          " 写入 "};
-    QTest::newRow("zh_TW") << "zh_TW"
-                           << "QK4710 公用程式 V1.7 發行：2002/04"
-                           << QStringList{"檔案(&F)",  "開新檔案(&N)", "開啟舊檔(&O)...",
-                                          "儲存(&S)",  "另存新檔(&A)", "搜尋裝置(&S&D)",
-                                          "結束(&E)",  "設定(&S)",     "測試(&D)",
-                                          "RS232(&R)", "鍵盤(&K)"}
-                           << QStringList{" 搜尋所有 COM 連接埠", "搜尋 QK-4710", "是(&Y)",
-                                          "否(&N)"}
-                           << "QK-4710 連線：等待"
-                           << QStringList{"RS232 模式測試", "ASCII 顯示", "十六進位", "離開"}
-                           << QStringList{"檔案設定",
-                                          "QK-4710 相關設定：",
-                                          "鮑率",
-                                          "分隔字元",
-                                          "起始字元",
-                                          "字元數",
-                                          "前置字元：",
-                                          "後置字元：",
-                                          "移除字元：",
-                                          "啟用鍵盤鎖定",
-                                          "（iButton 移開時）",
-                                          "確定",
-                                          "放棄",
-                                          " 寫入 "};
+                                          "取消",
+                                          " 写入 "}
+                           << QStringList{"手动选择串口", "串口：",
+                                          "退出前保存设置吗？\n确定：保存；取消：不保存直接退出",
+                                          "设置已成功写入 QK-4710"};
+    QTest::newRow("zh_TW")
+        << "zh_TW"
+        << "QK4710 公用程式 V1.7 發行：2002/04"
+        << QStringList{"檔案(&F)",     "開新檔案(&N)",   "開啟舊檔(&O)...", "儲存(&S)",
+                       "另存新檔(&A)", "搜尋裝置(&S&D)", "結束(&E)",        "設定(&S)",
+                       "測試(&D)",     "RS232(&R)",      "鍵盤(&K)"}
+        << QStringList{" 搜尋所有 COM 連接埠", "搜尋 QK-4710", "是(&Y)", "否(&N)"}
+        << "QK-4710 連線：等待"
+        << QStringList{"RS232 模式測試", "ASCII 顯示(&A)", "十六進位顯示(&H)", "關閉(&E)"}
+        << QStringList{"讀卡機參數設定",
+                       "QK-4710 相關設定：",
+                       "鮑率",
+                       "分隔字元",
+                       "起始位置",
+                       "字元數",
+                       "前置字元：",
+                       "後置字元：",
+                       "移開時送出字元：",
+                       "啟用鍵盤鎖定",
+                       "（iButton 移開時）",
+                       "確定",
+                       "取消",
+                       " 寫入 "}
+        << QStringList{"手動選擇序列埠", "序列埠：",
+                       "結束前儲存設定嗎？\n確定：儲存；取消：不儲存直接結束",
+                       "設定已成功寫入 QK-4710"};
 }
 
 // The real start-up in the language: its question in Qt's own message box, answered No, then
@@ -238,6 +249,7 @@ void TestTranslations::windows()
     QFETCH(QString, waiting);
     QFETCH(QStringList, rs232);
     QFETCH(QStringList, settings);
+    QFETCH(QStringList, others);
     const bool chinese = locale.startsWith(u"zh");
     QCOMPARE(Translations::install(QLocale(locale)), chinese ? locale : QString());
 
@@ -286,6 +298,13 @@ void TestTranslations::windows()
              settings);
     // A screen reader names each list by its label, in the label's language.
     QCOMPARE(window.Combo1->accessibleName(), settings[2]);
+
+    const form2 &selection = Forms::get<form2>();
+    QCOMPARE((QStringList{selection.windowTitle(), selection.Label1->text(),
+                          QCoreApplication::translate("FileMenu", "Have you saved your setting?"),
+                          QCoreApplication::translate(
+                              "frmsetting", "Congratulation! The data has been write to QK-4710")}),
+             others);
 }
 
 void TestTranslations::fileReasons_data()
