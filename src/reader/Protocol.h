@@ -7,9 +7,11 @@
 
 #include <array>
 
-// What the reader speaks, written once. A new baud rate is one more entry in Rates (and its
-// place in SearchSlots); everything else follows from these tables, but for the lists in the
-// manual page and the bash completion, which a test holds to them.
+// What the reader speaks, written once: the lists, the search, Write, the setting files and the
+// command line take their rates, codes and pauses from here. Rates is full: the command carries
+// a rate as its position, one decimal digit after a 0 ("00" to "09"), so there is no eleventh
+// (the static_assert below). Changing a rate or the search order changes these tables; the
+// manual page and the bash completion list the rates by hand, and a test holds them to these.
 namespace Protocol {
 
 // The rates in the order of the baud lists; an entry's position is its baud code in the
