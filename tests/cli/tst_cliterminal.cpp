@@ -20,6 +20,7 @@ private slots:
     void liveTableGivesWayToResults();
     void completion_data();
     void completion();
+    void completionKnowsEverySubcommand();
     void manualPage_data();
     void manualPage();
 
@@ -167,6 +168,36 @@ void tst_CliTerminal::completion()
         QVERIFY2(answers.contains(one),
                  qPrintable(one + QStringLiteral(" not in: ") + answers.join(u'\n')));
     QVERIFY2(answers.filter(QRegularExpression(never)).isEmpty(), qPrintable(answers.join(u' ')));
+}
+
+// Each subcommand --help lists is in the completion's three lists: offered first, offered after
+// help, and known as the subcommand (its own options, not the program's --version).
+void tst_CliTerminal::completionKnowsEverySubcommand()
+{
+    const CliRun help = runCli({"--help"});
+    QCOMPARE(help.status, 0);
+    const QString text = help.outText();
+    const qsizetype from = text.indexOf(QLatin1String("\nSubcommands:\n"));
+    QVERIFY(from >= 0);
+    QStringList names;
+    for (const QString &line : text.mid(from + 14).split(u'\n')) {
+        if (!line.startsWith(QLatin1String("  ")))
+            break;
+        names << line.trimmed().section(u' ', 0, 0);
+    }
+    QVERIFY2(names.size() >= 8, qPrintable(names.join(u' ')));
+    const QStringList first = completions({"qk4710", ""});
+    const QStringList afterHelp = completions({"qk4710", "help", ""});
+    for (const QString &name : std::as_const(names)) {
+        QVERIFY2(first.contains(name), qPrintable(name));
+        if (name == u"help")
+            continue;
+        QVERIFY2(afterHelp.contains(name), qPrintable(name));
+        const QStringList own = completions({"qk4710", name, "--"});
+        QVERIFY2(own.contains(QStringLiteral("--help")) &&
+                     !own.contains(QStringLiteral("--version")),
+                 qPrintable(name + QStringLiteral(": ") + own.join(u' ')));
+    }
 }
 
 void tst_CliTerminal::manualPage_data()
