@@ -305,7 +305,7 @@ fi
 
 # Each window under each font setup of the fit test (one CJK face alone, DejaVu alone, 120 dpi,
 # a 12 pt desktop font): docs/screenshots/fonts/fonts-SETUP-WINDOW.png.
-if [ -x "$build/tests/app/tst_fontfit" ]; then
+if [ -x "$build/tests/ui/tst_fontfit" ]; then
   mkdir -p "$out/fonts"
   QK4710_SCREENSHOT_DIR="$out/fonts" ctest --test-dir "$build" -R '^tst_fontfit_' >"$work/fonts.log" 2>&1 ||
     fail "the text-fit test failed while taking its pictures"

@@ -5,6 +5,7 @@
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/SignalWatch.h"
+#include "qk4710/Version.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,7 @@
 // qk4710: find, configure, verify and watch QK-4710 readers from the command line.
 #include "cli/Cli.h"
 #include "cli/Console.h"
+#include "qk4710/Version.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qk4710/Version.h"
+
 #include <QCoreApplication>
 #include <QString>
 

@@ -1,4 +1,5 @@
 #include "CliProcess.h"
+#include "qk4710/Version.h"
 #include "reader/SetFile.h"
 #include "support/ComPorts.h"
 

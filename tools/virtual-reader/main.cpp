@@ -1,6 +1,7 @@
 // qk4710-virtual-reader: a simulated reader on a pseudo-terminal, for trying the utility and
 // for tests without hardware.
 #include "VirtualReader.h"
+#include "qk4710/Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

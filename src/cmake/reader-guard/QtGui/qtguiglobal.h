@@ -1,3 +1,4 @@
-// Stands first on the reader layer's include path: every Qt Gui and Qt Widgets header includes
-// this one, so a window header in the reader layer stops the build here.
-#error "The reader layer (src/serial, src/reader, src/engine) must not include Qt Gui or Widgets"
+// Stands first on the include path of the widget-free folders (WIDGET_FREE in
+// src/CMakeLists.txt): every Qt Gui and Qt Widgets header includes this one, so a window header
+// there stops the build here.
+#error "A widget-free folder (the reader layer, comm/) must not include Qt Gui or Widgets"

@@ -1,6 +1,6 @@
 // Every label's, button's, list entry's and status panel's text fits its control, uncut and
 // uncovered, with the fonts a machine may have, in English and in each translation: run once per
-// font setup and language (see tests/app/CMakeLists.txt). Translated, Chinese is drawn in a CJK
+// font setup and language (see tests/ui/CMakeLists.txt). Translated, Chinese is drawn in a CJK
 // sans face.
 #include "app/frmMain.h"
 #include "comm/Module1.h"
