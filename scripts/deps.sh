@@ -13,6 +13,8 @@ packages=(build-essential cmake ninja-build pkg-config clang-format
           desktop-file-utils appstream # the checks of the menu entry and the metainfo
           weston qt6-gtk-platformtheme adwaita-qt6 # the windows under Wayland, GNOME's themes
           at-spi2-core dbus-daemon python3-pyatspi # what a screen reader reads
+          libqt6sql6-sqlite libqt6sql6-psql # the production record (Qt Sql comes with qt6-base-dev)
+          postgresql                   # the shared record's tests start a server of their own
           "$@")
 missing=()
 for p in "${packages[@]}"; do
