@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/PortArgs.h"
+#include "cli/RunRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,7 @@ struct WriteArgs
     std::string file;
     PortOptions port;
     std::optional<std::string> retries;
+    RecordArgs record;
 };
 void setupWrite(CommandOptions &options, WriteArgs &args);
 int runWrite(const WriteArgs &args);
@@ -97,6 +99,7 @@ struct WatchArgs
     std::string file;
     std::vector<std::string> ports;
     bool json = false;
+    RecordArgs record;
 };
 void setupWatch(CommandOptions &options, WatchArgs &args);
 int runWatch(const WatchArgs &args);

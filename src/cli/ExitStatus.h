@@ -12,6 +12,7 @@ inline constexpr int NotWritten = 4;    // nothing done: not acknowledged, not c
 inline constexpr int SerialError = 5;   // nothing done: a port could not be used
 inline constexpr int SomeFailed = 6;    // some ports done, some failed
 inline constexpr int Output = 7;        // the output could not be written
+inline constexpr int NotRecorded = 8;   // every counted port done, a result not on record
 inline constexpr int Interrupted = 130; // Ctrl+C (SIGINT) before the work was done
 
 // When signal stopped the work before it was done.
@@ -76,8 +77,9 @@ inline constexpr char RuleText[] =
     "Exit status: 0 every counted port done; 6 some done, some failed; nothing done: 5 if any\n"
     "port could not be used (absent when named, busy, denied, vanished), else 4 if any write was\n"
     "not acknowledged or not confirmed (or a monitor mismatch), else 1 (no reader answered);\n"
-    "2 bad usage; 3 bad setting file; 7 the output could not be written; 128+n when signal n\n"
-    "stopped the work (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP). A port named with --port always\n"
-    "counts; ports that --all or watch only looked at and found empty do not.\n";
+    "2 bad usage; 3 bad setting file; 7 the output could not be written; 8 every counted port\n"
+    "done, but a result could not be recorded; 128+n when signal n stopped the work (130\n"
+    "Ctrl+C, 143 SIGTERM, 129 SIGHUP). A port named with --port always counts; ports that --all\n"
+    "or watch only looked at and found empty do not.\n";
 
 } // namespace ExitStatus

@@ -146,6 +146,7 @@ ReadResult read(QIODevice &device)
     }
     result.status = ReadResult::Ok;
     result.text = joinLines(content);
+    result.bytes = content;
     return result;
 }
 

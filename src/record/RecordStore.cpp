@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStorageInfo>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -83,7 +84,7 @@ QString recordColumns()
     return columns.join(QStringLiteral(", "));
 }
 
-QString RecordStore::reasonOf(const QSqlError &error, bool postgres)
+QString RecordStore::reasonOf(const QSqlError &error, bool postgres, const QString &path)
 {
     const QString code = error.nativeErrorCode();
     QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
@@ -107,6 +108,13 @@ QString RecordStore::reasonOf(const QSqlError &error, bool postgres)
             return QStringLiteral("another program held it too long");
         case 14: // SQLITE_CANTOPEN
             return QStringLiteral("it cannot be opened");
+        case 10: // SQLITE_IOERR: a write refused, often for want of room (the -shm file)
+            if (!path.isEmpty()) {
+                const QStorageInfo disk(QFileInfo(path).absolutePath());
+                if (disk.isValid() && disk.bytesAvailable() < 64 * 1024)
+                    return QStringLiteral("the disk is full");
+            }
+            break;
         default:
             break;
         }
@@ -148,13 +156,15 @@ bool RecordStore::exec(const QString &sql, QString *why)
     QSqlQuery query(database());
     if (query.exec(sql))
         return true;
-    *why = reasonOf(query.lastError(), m_postgres);
+    *why = reasonOf(query.lastError(), m_postgres, m_path);
     return false;
 }
 
 bool RecordStore::prepare(const RecordTarget &target, Mode mode, QString *why)
 {
     m_postgres = target.kind == RecordTarget::Kind::Postgres;
+    if (!m_postgres)
+        m_path = target.path;
     const QString driver = m_postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver)) {
         *why = m_postgres ? QStringLiteral("the PostgreSQL driver of Qt SQL is not installed "
@@ -202,7 +212,7 @@ bool RecordStore::prepare(const RecordTarget &target, Mode mode, QString *why)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyLimitMs));
     }
     if (!db.open()) {
-        *why = reasonOf(db.lastError(), m_postgres);
+        *why = reasonOf(db.lastError(), m_postgres, m_path);
         return false;
     }
     return checkSchema(mode, why);
@@ -217,7 +227,7 @@ bool RecordStore::checkSchema(Mode mode, QString *why)
                                     "WHERE table_schema = current_schema()")
                    : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'");
     if (!tables.exec(listing)) {
-        *why = reasonOf(tables.lastError(), m_postgres);
+        *why = reasonOf(tables.lastError(), m_postgres, m_path);
         return false;
     }
     QStringList names;
@@ -235,7 +245,7 @@ bool RecordStore::checkSchema(Mode mode, QString *why)
     if (hasSchema) {
         QSqlQuery query(database());
         if (!query.exec(QStringLiteral("SELECT max(version) FROM qk4710_schema"))) {
-            *why = reasonOf(query.lastError(), m_postgres);
+            *why = reasonOf(query.lastError(), m_postgres, m_path);
             return false;
         }
         if (query.next())
@@ -298,7 +308,7 @@ bool RecordStore::makeSchema(QString *why)
             return fail();
     QSqlQuery version(db);
     if (!version.exec(QStringLiteral("SELECT max(version) FROM qk4710_schema"))) {
-        *why = reasonOf(version.lastError(), m_postgres);
+        *why = reasonOf(version.lastError(), m_postgres, m_path);
         return fail();
     }
     const int found = version.next() ? version.value(0).toInt() : 0;
@@ -312,7 +322,7 @@ bool RecordStore::makeSchema(QString *why)
                                : QStringLiteral("UPDATE qk4710_schema SET version = ?"));
         set.addBindValue(SchemaVersion);
         if (!set.exec()) {
-            *why = reasonOf(set.lastError(), m_postgres);
+            *why = reasonOf(set.lastError(), m_postgres, m_path);
             return fail();
         }
     }
@@ -322,12 +332,12 @@ bool RecordStore::makeSchema(QString *why)
 namespace {
 
 bool run(std::optional<QSqlQuery> &query, const QSqlDatabase &db, const QString &sql,
-         const QVariantList &values, bool postgres, QString *why)
+         const QVariantList &values, bool postgres, const QString &path, QString *why)
 {
     if (!query) {
         query.emplace(db);
         if (!query->prepare(sql)) {
-            *why = RecordStore::reasonOf(query->lastError(), postgres);
+            *why = RecordStore::reasonOf(query->lastError(), postgres, path);
             query.reset();
             return false;
         }
@@ -335,7 +345,7 @@ bool run(std::optional<QSqlQuery> &query, const QSqlDatabase &db, const QString 
     for (int i = 0; i < values.size(); ++i)
         query->bindValue(i, values[i]);
     if (!query->exec()) {
-        *why = RecordStore::reasonOf(query->lastError(), postgres);
+        *why = RecordStore::reasonOf(query->lastError(), postgres, path);
         query.reset(); // prepared again next time: the connection may have been made anew
         return false;
     }
@@ -352,7 +362,7 @@ bool RecordStore::insert(const RecordRow &row, QString *why)
                QStringLiteral("INSERT INTO qk4710_record (%1) VALUES (%2) ON CONFLICT (\"id\") "
                               "DO NOTHING")
                    .arg(recordColumns(), placeholders(int(RecordRow::fieldNames().size()))),
-               row.values(), m_postgres, why);
+               row.values(), m_postgres, m_path, why);
 }
 
 bool RecordStore::keep(const RecordRow &row, const QString &target, QString *why)
@@ -363,7 +373,7 @@ bool RecordStore::keep(const RecordRow &row, const QString &target, QString *why
                QStringLiteral("INSERT INTO qk4710_outbox (%1, \"target\") VALUES (%2) "
                               "ON CONFLICT (\"id\") DO NOTHING")
                    .arg(recordColumns(), placeholders(int(values.size()))),
-               values, m_postgres, why);
+               values, m_postgres, m_path, why);
 }
 
 QList<RecordRow> RecordStore::kept(const QString &target, int limit)
@@ -395,7 +405,7 @@ bool RecordStore::forget(const QString &id, QString *why)
     query.prepare(QStringLiteral("DELETE FROM qk4710_outbox WHERE \"id\" = ?"));
     query.addBindValue(id);
     if (!query.exec()) {
-        *why = reasonOf(query.lastError(), m_postgres);
+        *why = reasonOf(query.lastError(), m_postgres, m_path);
         return false;
     }
     return true;

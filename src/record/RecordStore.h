@@ -48,7 +48,7 @@ public:
     int keptCount(const QString &target);
 
     // Why a statement failed, in words.
-    static QString reasonOf(const QSqlError &error, bool postgres);
+    static QString reasonOf(const QSqlError &error, bool postgres, const QString &path = {});
 
     static constexpr int ConnectLimitS = 3;    // a server that cannot be reached
     static constexpr int StatementLimitS = 10; // one that took the connection and went silent
@@ -62,6 +62,7 @@ private:
     bool exec(const QString &sql, QString *why);
 
     QString m_name; // the connection's
+    QString m_path; // a SQLite file's
     bool m_postgres = false;
     bool m_exists = true;
     std::optional<QSqlQuery> m_insert;
