@@ -523,6 +523,10 @@ Connect it again: the port reopens by itself when it is back.</source>
         <translation>恭喜！数据已写入 QK-4710</translation>
     </message>
     <message>
+        <source>The result could not be recorded: %1.</source>
+        <translation>结果无法记录：%1。</translation>
+    </message>
+    <message>
         <source>Successful</source>
         <translation>成功</translation>
     </message>

@@ -66,7 +66,8 @@ void reportResult(RunRecord &record, const JobResult &r, bool json)
             o[QStringLiteral("not_recorded")] = record.lastFailure();
         Console::outJson(o);
     } else {
-        Console::out(Results::writeLine(r) + (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
+        Console::out(Results::writeLine(r) +
+                         (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
                      r.status != JobResult::Status::Ok || !note.isEmpty());
     }
 }
@@ -110,8 +111,8 @@ int runWatch(const WatchArgs &args)
     const QByteArray command = CommandBytes(draft.confirm());
     // Before any reader is touched: a record that cannot take the results sends nothing.
     int refused = 0;
-    const std::unique_ptr<RunRecord> record =
-        RunRecord::open(args.record, QStringLiteral("qk4710 watch"), file, *loaded, command, &refused);
+    const std::unique_ptr<RunRecord> record = RunRecord::open(
+        args.record, QStringLiteral("qk4710 watch"), file, *loaded, command, &refused);
     if (!record)
         return refused;
     // A shared record that was out of reach gets what waits for it while the station works.

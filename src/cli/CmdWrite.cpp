@@ -66,8 +66,8 @@ int runWrite(const WriteArgs &args)
     const QByteArray command = CommandBytes(draft.confirm());
     // Before any reader is touched: a record that cannot take the results sends nothing.
     int refused = 0;
-    const std::unique_ptr<RunRecord> record =
-        RunRecord::open(args.record, QStringLiteral("qk4710 write"), file, *loaded, command, &refused);
+    const std::unique_ptr<RunRecord> record = RunRecord::open(
+        args.record, QStringLiteral("qk4710 write"), file, *loaded, command, &refused);
     if (!record)
         return refused;
 
@@ -85,8 +85,7 @@ int runWrite(const WriteArgs &args)
         if (!options.json)
             Console::out(Results::writeLine(job.result()) +
                              (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
-                         (many && job.result().status != JobResult::Status::Ok) ||
-                             !note.isEmpty());
+                         (many && job.result().status != JobResult::Status::Ok) || !note.isEmpty());
     });
     if (!runner.run()) {
         record->finish();

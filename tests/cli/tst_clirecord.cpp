@@ -110,8 +110,12 @@ void tst_CliRecord::writeRecordsEveryField()
                      {"QK4710_OPERATOR", "mei"},
                      {"QK4710_BATCH", "B-0042"}};
     } else {
-        args << "--record" << record << "--station" << "line 3 / bench 2" << "--operator"
-             << "mei" << "--batch" << "B-0042";
+        args << "--record" << record << "--station"
+             << "line 3 / bench 2"
+             << "--operator"
+             << "mei"
+             << "--batch"
+             << "B-0042";
     }
     const CliRun run = runWith(args, {{2, reader.devicePath()}}, variables);
     QCOMPARE(run.status, 0);
@@ -140,10 +144,9 @@ void tst_CliRecord::writeRecordsEveryField()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(row["file_sha256"].toString(),
-             QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                     .toHex()));
-    QCOMPARE(row["command"].toString(),
-             QString::fromLatin1(commandOf(Settings).toHex().toUpper()));
+             QString::fromLatin1(
+                 QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(row["command"].toString(), QString::fromLatin1(commandOf(Settings).toHex().toUpper()));
     QCOMPARE(row["command"].toString().size(), 68);
     QCOMPARE(row["status"].toString(), QStringLiteral("ok"));
     QCOMPARE(row["attempts"].toInt(), 1);
@@ -158,10 +161,10 @@ void tst_CliRecord::hostileText()
     reader.setIdAnswer("QK4710 V1.3'); DELETE FROM qk4710_record; --\r\n");
     const QString record = m_dir.filePath(QStringLiteral("hostile.sqlite"));
     const QString file = setFile(QStringLiteral("a'b;\"c.set"));
-    const CliRun run = runCli({"write", file, "--port", "com1", "--record", record, "--station",
-                               hostile.arg(1), "--operator", hostile.arg(2), "--batch",
-                               hostile.arg(3)},
-                              {{1, reader.devicePath()}});
+    const CliRun run =
+        runCli({"write", file, "--port", "com1", "--record", record, "--station", hostile.arg(1),
+                "--operator", hostile.arg(2), "--batch", hostile.arg(3)},
+               {{1, reader.devicePath()}});
     QCOMPARE(run.status, 0);
     const RecordFile rec = readRecordFile(record);
     QCOMPARE(rec.rows.size(), 1);
@@ -170,16 +173,20 @@ void tst_CliRecord::hostileText()
     QCOMPARE(row["operator"].toString(), hostile.arg(2));
     QCOMPARE(row["batch"].toString(), hostile.arg(3));
     QCOMPARE(row["file"].toString(), file);
-    QCOMPARE(row["answer"].toString(), QStringLiteral("QK4710 V1.3'); DELETE FROM qk4710_record; --"));
+    QCOMPARE(row["answer"].toString(),
+             QStringLiteral("QK4710 V1.3'); DELETE FROM qk4710_record; --"));
 }
 
 void tst_CliRecord::unusableRecordSendsNothing_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("not SQLite") << "text" << "it is not a SQLite database";
-    QTest::newRow("newer schema") << "newer" << "it is a record of a newer version";
-    QTest::newRow("a folder") << "folder" << "it is not a file";
+    QTest::newRow("not SQLite") << "text"
+                                << "it is not a SQLite database";
+    QTest::newRow("newer schema") << "newer"
+                                  << "it is a record of a newer version";
+    QTest::newRow("a folder") << "folder"
+                              << "it is not a file";
 }
 
 void tst_CliRecord::unusableRecordSendsNothing()
@@ -212,10 +219,10 @@ void tst_CliRecord::unusableRecordSendsNothing()
                                    reader.devicePath(), "--record", record},
                                   {}, {}, 15000);
         QCOMPARE(run.status, 8);
-        QVERIFY2(run.errText().startsWith(
-                     QStringLiteral("qk4710: the record %1 could not be opened: %2")
-                         .arg(record, reason)),
-                 run.err);
+        QVERIFY2(
+            run.errText().startsWith(QStringLiteral("qk4710: the record %1 could not be opened: %2")
+                                         .arg(record, reason)),
+            run.err);
         QVERIFY(run.out.isEmpty());
         QCOMPARE(reader.receivedBytes(), QByteArray()); // nothing sent, not even a search
     }
@@ -241,10 +248,10 @@ void tst_CliRecord::passwordRefused()
     if (!variable.isEmpty())
         variables.insert(QStringLiteral("QK4710_RECORD"), variable);
     for (const char *subcommand : {"write", "watch"}) {
-        const CliRun run = runWith(QStringList{QString::fromLatin1(subcommand), setFile(),
-                                               "--port", reader.devicePath()} +
-                                       args,
-                                   {}, variables, 15000);
+        const CliRun run = runWith(
+            QStringList{QString::fromLatin1(subcommand), setFile(), "--port", reader.devicePath()} +
+                args,
+            {}, variables, 15000);
         QCOMPARE(run.status, 2);
         QCOMPARE(run.errText(),
                  QStringLiteral("qk4710: a password on the command line is visible to every "
@@ -259,14 +266,13 @@ void tst_CliRecord::offSaidWithVerbose()
     VirtualReader reader(9600);
     QTemporaryDir home;
     const QMap<QString, QString> variables = {{"XDG_DATA_HOME", home.path()}};
-    const CliRun quiet =
-        runWith({"write", setFile(), "--port", "com1", "--record", "off"}, {{1, reader.devicePath()}},
-                variables);
+    const CliRun quiet = runWith({"write", setFile(), "--port", "com1", "--record", "off"},
+                                 {{1, reader.devicePath()}}, variables);
     QCOMPARE(quiet.status, 0);
     QVERIFY2(!quiet.err.contains("record"), quiet.err);
-    const CliRun verbose = runWith({"write", setFile(), "--port", "com1", "-v"},
-                                   {{1, reader.devicePath()}},
-                                   {{"XDG_DATA_HOME", home.path()}, {"QK4710_RECORD", "off"}});
+    const CliRun verbose =
+        runWith({"write", setFile(), "--port", "com1", "-v"}, {{1, reader.devicePath()}},
+                {{"XDG_DATA_HOME", home.path()}, {"QK4710_RECORD", "off"}});
     QCOMPARE(verbose.status, 0);
     QCOMPARE(verbose.errText().count(QStringLiteral("the record is off")), 1);
     QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qk4710"))));
@@ -280,8 +286,8 @@ void tst_CliRecord::defaultFileMadePrivate()
                                {{"XDG_DATA_HOME", home.path()}});
     QCOMPARE(run.status, 0);
     const QString folder = home.filePath(QStringLiteral("qk4710"));
-    QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther |
-                                                QFile::ExeGroup | QFile::ExeOther),
+    QCOMPARE(QFileInfo(folder).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
              QFile::Permissions());
     const RecordFile rec = readRecordFile(folder + QStringLiteral("/record.sqlite"));
     QCOMPARE(rec.rows.size(), 1);
@@ -311,8 +317,8 @@ void tst_CliRecord::diskFullBeforeRun()
         reader.clearReceived();
     }
     QVERIFY(disk.fill());
-    const CliRun run =
-        runCli({"write", setFile(), "--port", "com1", "--record", record}, {{1, reader.devicePath()}});
+    const CliRun run = runCli({"write", setFile(), "--port", "com1", "--record", record},
+                              {{1, reader.devicePath()}});
     QCOMPARE(run.status, 8);
     QCOMPARE(run.errText(), QStringLiteral("qk4710: the record %1 could not be opened: the disk "
                                            "is full; nothing was sent\n")

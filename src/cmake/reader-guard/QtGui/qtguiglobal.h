@@ -1,3 +1,3 @@
 // Stands first on the reader layer's include path: every Qt Gui and Qt Widgets header includes
 // this one, so a window header in the reader layer stops the build here.
-#error "The reader layer (src/serial, src/reader, src/engine, src/record) must not include Qt Gui or Widgets"
+#error "The reader layer (src/serial, reader, engine, record) must not include Qt Gui or Widgets"
