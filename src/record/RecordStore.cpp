@@ -416,8 +416,12 @@ int RecordStore::keptCount(const QString &target)
     if (!m_exists)
         return 0;
     QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT count(*) FROM qk4710_outbox WHERE \"target\" = ?"));
-    query.addBindValue(target);
+    if (target.isEmpty()) {
+        query.prepare(QStringLiteral("SELECT count(*) FROM qk4710_outbox"));
+    } else {
+        query.prepare(QStringLiteral("SELECT count(*) FROM qk4710_outbox WHERE \"target\" = ?"));
+        query.addBindValue(target);
+    }
     if (!query.exec() || !query.next())
         return 0;
     return query.value(0).toInt();

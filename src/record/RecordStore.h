@@ -45,7 +45,7 @@ public:
     bool keep(const RecordRow &row, const QString &target, QString *why);
     QList<RecordRow> kept(const QString &target, int limit);
     bool forget(const QString &id, QString *why);
-    int keptCount(const QString &target);
+    int keptCount(const QString &target); // empty: for every shared record
 
     // Why a statement failed, in words.
     static QString reasonOf(const QSqlError &error, bool postgres, const QString &path = {});

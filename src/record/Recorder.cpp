@@ -22,7 +22,7 @@ std::unique_ptr<Recorder> Recorder::open(const RecordTarget &target, QString *wh
     }
     QString reason;
     if (recorder->connectShared(&reason)) {
-        recorder->forward(); // what earlier runs kept for it
+        recorder->m_opening = recorder->forward(); // what earlier runs kept for it
         return recorder;
     }
     // Unreachable: the outbox must take the rows.

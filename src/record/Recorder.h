@@ -41,6 +41,10 @@ public:
     };
     // Sends what the outbox holds for this record now (a shared record only).
     Forwarded forward();
+    // What open() sent of the outbox on reaching the shared record.
+    const Forwarded &openingForward() const { return m_opening; }
+    // Why the shared record could not be reached last; empty while it can.
+    const QString &unreachable() const { return m_unreachable; }
     void forwardEvery(int intervalMs);
     // Rows waiting in the outbox for this record.
     int waiting();
@@ -60,5 +64,6 @@ private:
     std::unique_ptr<RecordStore> m_local; // the outbox of a shared record
     QString m_unreachable;                // why the shared record could not be reached last
     bool m_keptThisRun = false;
+    Forwarded m_opening;
     QTimer m_timer;
 };

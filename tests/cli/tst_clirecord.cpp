@@ -1,10 +1,12 @@
 #include "CliProcess.h"
 #include "RecordFile.h"
 #include "VirtualReader.h"
+#include "record/RecordStore.h"
 #include "support/SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -32,6 +34,11 @@ private slots:
     void diskFullBeforeRun_data();
     void diskFullBeforeRun();
     void diskFullDuringWatch();
+    void listFilters_data();
+    void listFilters();
+    void listJsonAndCsv();
+    void summary();
+    void whereAndForward();
 
 private:
     QString setFile(const QString &name = QStringLiteral("door.set"));
@@ -76,6 +83,78 @@ QByteArray nextLine(QProcess &process, QByteArray &pending, int timeoutMs)
     const QByteArray line = pending.left(end);
     pending.remove(0, end + 1);
     return line;
+}
+
+// A record of known rows: times an hour apart, from 30 hours ago to now.
+QString knownRecord(const QString &path)
+{
+    QString why;
+    RecordTarget target;
+    target.path = path;
+    auto store = RecordStore::open(target, RecordStore::Mode::Write, &why);
+    if (!store)
+        qFatal("%s", qPrintable(why));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 30; i >= 0; --i) {
+        RecordRow row;
+        row.stamp();
+        row.time = now.addSecs(-3600 * i).toString(Qt::ISODateWithMs);
+        row.station = i % 2 ? QStringLiteral("line3") : QStringLiteral("line4");
+        row.operatorName = QStringLiteral("mei");
+        row.batch = i < 10 ? QStringLiteral("B, \"new\"") : QStringLiteral("B-1");
+        row.program = QStringLiteral("qk4710 watch");
+        row.version = QStringLiteral("1.7.0");
+        row.device = QStringLiteral("/dev/ttyUSB%1").arg(i);
+        row.answer = QStringLiteral("QK4710 V1.3\r\nsecond line");
+        row.fromBaud = 9600;
+        if (i % 5 != 0)
+            row.toBaud = 19200;
+        row.status = i % 5 == 0
+                         ? (i % 10 == 0 ? QStringLiteral("no-ack") : QStringLiteral("not-found"))
+                         : QStringLiteral("ok");
+        row.attempts = 1;
+        row.elapsedMs = 100 + i;
+        if (!store->insert(row, &why))
+            qFatal("%s", qPrintable(why));
+    }
+    return path;
+}
+
+// RFC 4180: fields split by commas, quoted ones with doubled quotes, records by CRLF.
+QList<QStringList> parseCsv(const QByteArray &bytes)
+{
+    QList<QStringList> records;
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    const QString text = QString::fromUtf8(bytes);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            fields << field;
+            records << fields;
+            fields.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    return records;
 }
 
 } // namespace
@@ -362,6 +441,128 @@ void tst_CliRecord::diskFullDuringWatch()
     QCOMPARE(rec.integrity, QStringLiteral("ok"));
     QCOMPARE(rec.rows.size(), 1);
     QCOMPARE(rec.rows.first()["device"].toString(), links[0]);
+}
+
+void tst_CliRecord::listFilters_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("all") << QStringList{} << 31;
+    QTest::newRow("since 90m") << QStringList{"--since", "90m"} << 2;
+    QTest::newRow("since 8h") << QStringList{"--since", "8h"} << 8;
+    QTest::newRow("since 7d") << QStringList{"--since", "7d"} << 31;
+    QTest::newRow("until 8h") << QStringList{"--until", "8h"} << 23;
+    QTest::newRow("status") << QStringList{"--status", "no-ack"} << 4;
+    QTest::newRow("batch") << QStringList{"--batch", "B, \"new\""} << 10;
+    QTest::newRow("station") << QStringList{"--station", "line3"} << 15;
+    QTest::newRow("limit") << QStringList{"--limit", "3"} << 3;
+    QTest::newRow("since a date") << QStringList{"--since", "2000-01-01"} << 31;
+    QTest::newRow("since a date and time") << QStringList{"--since", "2999-01-01 08:00"} << 0;
+}
+
+void tst_CliRecord::listFilters()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, rows);
+    static const QString record = knownRecord(m_dir.filePath(QStringLiteral("known.sqlite")));
+    const CliRun run = runCli(QStringList{"record", "list", "--json", "--record", record} + args);
+    QCOMPARE(run.status, 0);
+    const QJsonArray got = QJsonDocument::fromJson(run.out).object().value("records").toArray();
+    QCOMPARE(got.size(), rows);
+    for (qsizetype i = 1; i < got.size(); ++i) // oldest first
+        QVERIFY(got[i - 1].toObject().value("time").toString() <=
+                got[i].toObject().value("time").toString());
+    const CliRun lines = runCli(QStringList{"record", "list", "--record", record} + args);
+    QCOMPARE(lines.status, 0);
+    QCOMPARE(lines.out.count('\n'), rows);
+}
+
+void tst_CliRecord::listJsonAndCsv()
+{
+    const QString record = knownRecord(m_dir.filePath(QStringLiteral("formats.sqlite")));
+    const QStringList names = {"id",      "time",      "station", "operator", "batch",
+                               "program", "version",   "port",    "device",   "adapter",
+                               "answer",  "from_baud", "to_baud", "file",     "file_sha256",
+                               "command", "status",    "message", "attempts", "elapsed_ms"};
+    const CliRun json = runCli({"record", "list", "--json", "--record", record});
+    QCOMPARE(json.status, 0);
+    const QJsonArray rows = QJsonDocument::fromJson(json.out).object().value("records").toArray();
+    QCOMPARE(rows.size(), 31);
+    const QJsonObject first = rows.first().toObject();
+    QCOMPARE(first.keys().size(), names.size());
+    for (const QString &name : names)
+        QVERIFY2(first.contains(name), qPrintable(name));
+    QCOMPARE(first.value("from_baud").toInt(), 9600);
+    QVERIFY(first.value("to_baud").isNull()); // 30 hours ago: a failure, no new rate
+    QCOMPARE(first.value("elapsed_ms").toInt(), 130);
+
+    const CliRun csv = runCli({"record", "list", "--csv", "--record", record});
+    QCOMPARE(csv.status, 0);
+    QVERIFY(csv.out.endsWith("\r\n"));
+    const QList<QStringList> records = parseCsv(csv.out);
+    QCOMPARE(records.size(), 32);
+    QCOMPARE(records.first(), names);
+    const QStringList last = records.last();
+    QCOMPARE(last.size(), names.size());
+    QCOMPARE(last[names.indexOf("batch")], QStringLiteral("B, \"new\""));
+    QCOMPARE(last[names.indexOf("answer")], QStringLiteral("QK4710 V1.3\r\nsecond line"));
+    QCOMPARE(last[names.indexOf("id")], rows.last().toObject().value("id").toString());
+    QVERIFY(csv.out.contains("\"B, \"\"new\"\"\""));
+    QCOMPARE(runCli({"record", "list", "--csv", "--json", "--record", record}).status, 2);
+    QCOMPARE(runCli({"record", "list", "--since", "yesterday", "--record", record}).status, 2);
+}
+
+void tst_CliRecord::summary()
+{
+    const QString record = knownRecord(m_dir.filePath(QStringLiteral("summary.sqlite")));
+    const CliRun run =
+        runCli({"record", "summary", "--by", "status", "--json", "--record", record});
+    QCOMPARE(run.status, 0);
+    const QJsonArray groups = QJsonDocument::fromJson(run.out).object().value("groups").toArray();
+    QCOMPARE(groups.size(), 3);
+    QMap<QString, QJsonObject> by;
+    for (const QJsonValue &g : groups)
+        by.insert(g.toObject().value("status").toString(), g.toObject());
+    QCOMPARE(by["ok"].value("ok").toInt(), 24);
+    QCOMPARE(by["no-ack"].value("failed").toInt(), 4);
+    QCOMPARE(by["not-found"].value("reasons").toObject().value("not-found").toInt(), 3);
+    const CliRun stations = runCli({"record", "summary", "--by", "station", "--record", record});
+    QCOMPARE(stations.status, 0);
+    const QStringList lines = stations.outText().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("line3  ok 12  failed 3  first ")) &&
+                 lines[0].contains(QStringLiteral("(not-found 3)")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("line4  ok 12  failed 4")) &&
+                 lines[1].contains(QStringLiteral("(no-ack 4)")),
+             qPrintable(lines[1]));
+    const CliRun days = runCli({"record", "summary", "--since", "today", "--record", record});
+    QCOMPARE(days.status, 0);
+    QVERIFY(days.outText().split(u'\n', Qt::SkipEmptyParts).size() <= 2);
+}
+
+void tst_CliRecord::whereAndForward()
+{
+    QTemporaryDir home;
+    const QMap<QString, QString> variables = {{"XDG_DATA_HOME", home.path()}};
+    const CliRun where = runWith({"record", "where"}, {}, variables);
+    QCOMPARE(where.status, 0);
+    QCOMPARE(where.outText(),
+             QStringLiteral("record: %1/qk4710/record.sqlite (SQLite)\noutbox: 0 waiting in "
+                            "%1/qk4710/record.sqlite\n")
+                 .arg(home.path()));
+    // Reading a record that does not exist yet: empty, and nothing is made.
+    const CliRun list = runWith({"record", "list", "--json"}, {}, variables);
+    QCOMPARE(list.status, 0);
+    QCOMPARE(list.out, QByteArray("{\"records\":[]}\n"));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("qk4710"))));
+    const CliRun forward = runWith({"record", "forward"}, {}, variables);
+    QCOMPARE(forward.status, 0);
+    const CliRun notRecord = runWith({"record", "list", "--record", setFile()}, {}, variables);
+    QCOMPARE(notRecord.status, 8);
+    QVERIFY2(notRecord.errText().contains(QStringLiteral("could not be read: it is not a SQLite "
+                                                         "database")),
+             notRecord.err);
 }
 
 QTEST_GUILESS_MAIN(tst_CliRecord)
