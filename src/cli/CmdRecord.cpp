@@ -4,6 +4,7 @@
 #include "cli/ExitStatus.h"
 #include "cli/RecordOutput.h"
 #include "cli/RunRecord.h"
+#include "cli/SignalWatch.h"
 #include "record/RecordQuery.h"
 #include "record/RecordStore.h"
 #include "record/Recorder.h"
@@ -144,6 +145,8 @@ int runForward(const RecordListArgs &args)
                      true);
         return ExitStatus::Ok;
     }
+    // Ctrl+C ends it at once: a row sent twice is kept once (by its id), none is lost.
+    const SignalWatch::EndAtOnce endAtOnce;
     QString why;
     const std::unique_ptr<Recorder> recorder = Recorder::open(*target, &why);
     if (!recorder) {

@@ -19,6 +19,17 @@ namespace {
 
 QAtomicInt connectionCount;
 
+// The PostgreSQL driver warns when it cannot free a prepared statement on a connection that is
+// gone: the loss is told once, in the record's words.
+QtMessageHandler previousHandler = nullptr;
+void quietLostStatements(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("Unable to free statement")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
 // The columns: text, but for the rates and counts. In both databases the same.
 QString columnDefinitions()
 {
@@ -191,6 +202,11 @@ bool RecordStore::prepare(const RecordTarget &target, Mode mode, QString *why)
     m_name = QStringLiteral("qk4710-record-%1").arg(connectionCount.fetchAndAddRelaxed(1));
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
     if (m_postgres) {
+        static const bool quiet = [] {
+            previousHandler = qInstallMessageHandler(quietLostStatements);
+            return true;
+        }();
+        Q_UNUSED(quiet);
         if (!target.host.isEmpty())
             db.setHostName(target.host);
         if (target.port > 0)

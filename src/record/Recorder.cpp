@@ -147,13 +147,11 @@ void Recorder::forwardEvery(int intervalMs)
     if (m_target.kind != RecordTarget::Kind::Postgres)
         return;
     m_timer.setInterval(intervalMs);
-    connect(
-        &m_timer, &QTimer::timeout, this,
-        [this] {
+    if (!m_timer.isActive())
+        connect(&m_timer, &QTimer::timeout, this, [this] {
             if (m_local && m_local->keptCount(m_target.uri) > 0)
                 forward();
-        },
-        Qt::UniqueConnection);
+        });
     m_timer.start();
 }
 
