@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -39,6 +40,7 @@ private slots:
     void listJsonAndCsv();
     void summary();
     void whereAndForward();
+    void killedWatchKeepsPrinted();
 
 private:
     QString setFile(const QString &name = QStringLiteral("door.set"));
@@ -563,6 +565,68 @@ void tst_CliRecord::whereAndForward()
     QVERIFY2(notRecord.errText().contains(QStringLiteral("could not be read: it is not a SQLite "
                                                          "database")),
              notRecord.err);
+}
+
+void tst_CliRecord::killedWatchKeepsPrinted()
+{
+    // kill -9 in the middle of a run of 200 results: the file passes its integrity check and
+    // holds every result that was printed.
+    constexpr int Results = 200;
+    constexpr int Batch = 25; // readers plugged in at once
+    const QString record = m_dir.filePath(QStringLiteral("killed.sqlite"));
+    QStringList links;
+    QStringList args = {"watch", setFile(), "--json", "--record", record};
+    for (int i = 0; i < Results; ++i) {
+        links << m_dir.filePath(QStringLiteral("killed%1").arg(i));
+        args << "--port" << links.last();
+    }
+    QProcess process;
+    startCli(process, args);
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
+    QByteArray pending;
+    QMap<QString, int> printed; // results by device
+    int total = 0;
+    const int killAt = Results / 2 + QRandomGenerator::global()->bounded(Results / 2);
+    std::vector<std::unique_ptr<VirtualReader>> readers;
+    while (total < killAt) {
+        readers.clear(); // the last batch unplugged
+        for (int i = 0; i < Batch; ++i) {
+            readers.push_back(std::make_unique<VirtualReader>(9600));
+            QVERIFY(readers.back()->linkAt(links[total + i]));
+        }
+        for (int i = 0; i < Batch && total < killAt; ++i) {
+            const QByteArray line = nextLine(process, pending, 20000);
+            QVERIFY2(!line.isEmpty(),
+                     qPrintable(QStringLiteral("result %1 did not come").arg(total)));
+            const QJsonObject r = QJsonDocument::fromJson(line).object();
+            QCOMPARE(r.value("status").toString(), QStringLiteral("ok"));
+            ++printed[r.value("device").toString()];
+            ++total;
+        }
+    }
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(10000));
+    // What it printed before it died, too.
+    pending += process.readAllStandardOutput();
+    for (const QByteArray &line : pending.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        ++printed[QJsonDocument::fromJson(line).object().value("device").toString()];
+        ++total;
+    }
+    const RecordFile rec = readRecordFile(record);
+    QCOMPARE(rec.integrity, QStringLiteral("ok"));
+    QMap<QString, int> kept;
+    for (const QVariantMap &row : rec.rows)
+        ++kept[row["device"].toString()];
+    for (auto it = printed.cbegin(); it != printed.cend(); ++it)
+        QVERIFY2(kept.value(it.key()) >= it.value(),
+                 qPrintable(QStringLiteral("%1: %2 printed, %3 on record")
+                                .arg(it.key())
+                                .arg(it.value())
+                                .arg(kept.value(it.key()))));
+    QVERIFY(rec.rows.size() >= total);
 }
 
 QTEST_GUILESS_MAIN(tst_CliRecord)
