@@ -59,17 +59,19 @@ constexpr int RecordForwardMs = 30000;
 // On record first, then its line.
 void reportResult(RunRecord &record, const JobResult &r, bool json)
 {
-    const QString note = record.add(r, Results::statusName(r.status));
-    if (json) {
-        QJsonObject o = Results::writeJson(r);
-        if (!note.isEmpty())
-            o[QStringLiteral("not_recorded")] = record.lastFailure();
-        Console::outJson(o);
-    } else {
-        Console::out(Results::writeLine(r) +
-                         (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
-                     r.status != JobResult::Status::Ok || !note.isEmpty());
-    }
+    record.add(r, Results::statusName(r.status),
+               [r, json](const QString &note, const QString &why) {
+                   if (json) {
+                       QJsonObject o = Results::writeJson(r);
+                       if (!why.isEmpty())
+                           o[QStringLiteral("not_recorded")] = why;
+                       Console::outJson(o);
+                   } else {
+                       Console::out(Results::writeLine(r) +
+                                        (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
+                                    r.status != JobResult::Status::Ok || !note.isEmpty());
+                   }
+               });
 }
 
 } // namespace
@@ -116,7 +118,7 @@ int runWatch(const WatchArgs &args)
     if (!record)
         return refused;
     // A shared record that was out of reach gets what waits for it while the station works.
-    record->recorder().forwardEvery(RecordForwardMs);
+    record->forwardEvery(RecordForwardMs);
 
     // Without ports: the COM numbers mapped through QK4710_COM<n>, and every USB or ACM adapter.
     const bool adapters = paths.isEmpty();
@@ -229,6 +231,7 @@ int runWatch(const WatchArgs &args)
         cut << r;
         reportResult(*record, r, args.json);
     }
+    record->drain(); // every line out before the summary
 
     int ok = 0;
     for (const JobResult &r : std::as_const(results))

@@ -76,18 +76,26 @@ int runWrite(const WriteArgs &args)
     QList<JobResult> results;
     QStringList notRecorded; // by result, for JSON
     runner.onFinished([&](ReaderJob &job) {
-        results << job.result();
+        const JobResult r = job.result();
+        results << r;
+        notRecorded << QString();
+        const qsizetype index = results.size() - 1;
         // On record before its line is printed.
-        const QString note = record->add(job.result(), Results::statusName(job.result().status));
-        notRecorded << record->lastFailure();
-        // With -q a failure's line is its error; one port's failure has its line on standard
-        // error below.
-        if (!options.json)
-            Console::out(Results::writeLine(job.result()) +
-                             (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
-                         (many && job.result().status != JobResult::Status::Ok) || !note.isEmpty());
+        record->add(r, Results::statusName(r.status),
+                    [&, r, index](const QString &note, const QString &why) {
+                        notRecorded[index] = why;
+                        // With -q a failure's line is its error; one port's failure has its line on
+                        // standard error below.
+                        if (!options.json)
+                            Console::out(
+                                Results::writeLine(r) +
+                                    (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
+                                (many && r.status != JobResult::Status::Ok) || !note.isEmpty());
+                    });
     });
-    if (!runner.run()) {
+    const bool done = runner.run();
+    record->drain();
+    if (!done) {
         record->finish();
         Console::error(QStringLiteral("interrupted; every port is closed"));
         return runner.interruptedStatus();

@@ -61,8 +61,7 @@ std::unique_ptr<RunRecord> RunRecord::open(const RecordArgs &args, const QString
     }
     std::unique_ptr<RunRecord> run(new RunRecord);
     QString why;
-    run->m_recorder = Recorder::open(*target, &why);
-    if (!run->m_recorder) {
+    if (!run->m_thread.open(*target, &why)) {
         if (target->kind == RecordTarget::Kind::Sqlite)
             why = QStringLiteral("the record %1 could not be opened: %2").arg(target->shown(), why);
         else if (!why.startsWith(QLatin1String("the shared record")))
@@ -86,9 +85,8 @@ std::unique_ptr<RunRecord> RunRecord::open(const RecordArgs &args, const QString
     return run;
 }
 
-QString RunRecord::add(const JobResult &r, const QString &status)
+void RunRecord::add(const JobResult &r, const QString &status, Told told)
 {
-    m_lastFailure.clear();
     RecordRow row = m_base;
     row.port = r.target.port;
     row.device = r.target.device;
@@ -102,12 +100,15 @@ QString RunRecord::add(const JobResult &r, const QString &status)
     row.message = r.message;
     row.attempts = r.attempts;
     row.elapsedMs = r.elapsedMs;
-    QString why;
-    if (m_recorder->add(row, &why) != Recorder::Outcome::Failed)
-        return {};
-    m_failed = true;
-    m_lastFailure = why;
-    return QStringLiteral("(not recorded: %1)").arg(why);
+    m_thread.add(row,
+                 [this, told = std::move(told)](Recorder::Outcome outcome, const QString &why) {
+                     if (outcome != Recorder::Outcome::Failed) {
+                         told({}, {});
+                         return;
+                     }
+                     m_failed = true;
+                     told(QStringLiteral("(not recorded: %1)").arg(why), why);
+                 });
 }
 
 int RunRecord::status(int status) const
@@ -117,7 +118,8 @@ int RunRecord::status(int status) const
 
 void RunRecord::finish()
 {
-    const QString note = m_recorder->unreachableNote();
+    m_thread.drain();
+    const QString note = m_thread.unreachableNote();
     if (!note.isEmpty())
         Console::error(note);
 }

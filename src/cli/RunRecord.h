@@ -1,11 +1,12 @@
 #pragma once
 
 #include "engine/ReaderJob.h"
-#include "record/Recorder.h"
+#include "record/RecordThread.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ void addRecordOptions(CommandOptions &options, RecordArgs &args);
 std::optional<RecordTarget> recordTarget(const std::optional<std::string> &option);
 
 // The record of one run of write or watch: opened before any reader is touched, a row for each
-// result before its line is printed.
+// result before its line is printed. The rows are committed on a thread of their own, in order.
 class RunRecord
 {
 public:
@@ -38,20 +39,21 @@ public:
                                            const QString &file, const LoadedSettings &settings,
                                            const QByteArray &command, int *status);
 
-    // The row of a result; empty when it is on record (or kept for the shared record), else
-    // the words for its line: "(not recorded: the disk is full)".
-    QString add(const JobResult &result, const QString &status);
-    // The reason alone, for JSON; empty when recorded.
-    const QString &lastFailure() const { return m_lastFailure; }
-    Recorder &recorder() { return *m_recorder; }
+    // The row of a result; then, once it is committed, told: note is empty when it is on
+    // record (or kept for the shared record), else the words for its line ("(not recorded: the
+    // disk is full)"), and why is the reason alone, for JSON.
+    using Told = std::function<void(const QString &note, const QString &why)>;
+    void add(const JobResult &result, const QString &status, Told told);
+    // Until every row is committed and told.
+    void drain() { m_thread.drain(); }
+    void forwardEvery(int intervalMs) { m_thread.forwardEvery(intervalMs); }
     // The run's exit status: 8 for one that would have been 0 with a result not recorded.
     int status(int status) const;
     // At the end of the run: the rows that wait for the shared record, once.
     void finish();
 
 private:
-    std::unique_ptr<Recorder> m_recorder;
+    RecordThread m_thread;
     RecordRow m_base; // what every row of the run shares
-    QString m_lastFailure;
     bool m_failed = false;
 };

@@ -1,14 +1,17 @@
 #include "record/RecordStore.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStorageInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -168,6 +171,7 @@ bool RecordStore::exec(const QString &sql, QString *why)
     if (query.exec(sql))
         return true;
     *why = reasonOf(query.lastError(), m_postgres, m_path);
+    m_busy = !m_postgres && (query.lastError().nativeErrorCode().toInt() & 0xff) == 5;
     return false;
 }
 
@@ -231,7 +235,18 @@ bool RecordStore::prepare(const RecordTarget &target, Mode mode, QString *why)
         *why = reasonOf(db.lastError(), m_postgres, m_path);
         return false;
     }
-    return checkSchema(mode, why);
+    // A new file is made in the rollback journal's mode, where two processes making it at once
+    // can each wait for the other: SQLite gives up on one at once, without the busy timeout.
+    // That one tries again.
+    QDeadlineTimer deadline(BusyLimitMs);
+    for (;;) {
+        m_busy = false;
+        if (checkSchema(mode, why))
+            return true;
+        if (!m_busy || deadline.hasExpired())
+            return false;
+        QThread::msleep(10 + QRandomGenerator::global()->bounded(20));
+    }
 }
 
 bool RecordStore::checkSchema(Mode mode, QString *why)
@@ -249,6 +264,7 @@ bool RecordStore::checkSchema(Mode mode, QString *why)
     QStringList names;
     while (tables.next())
         names << tables.value(0).toString();
+    tables.finish(); // no read left open: a write after it would find its snapshot stale
     const bool hasSchema = names.contains(QStringLiteral("qk4710_schema"));
     // A file of other tables is somebody else's; in a shared database only our table counts.
     const bool foreign = m_postgres ? names.contains(QStringLiteral("qk4710_record")) && !hasSchema
@@ -266,6 +282,7 @@ bool RecordStore::checkSchema(Mode mode, QString *why)
         }
         if (query.next())
             version = query.value(0).toInt();
+        query.finish();
     }
     if (version > SchemaVersion) {
         *why = QStringLiteral("it is a record of a newer version (schema %1; this program knows "
@@ -328,6 +345,7 @@ bool RecordStore::makeSchema(QString *why)
         return fail();
     }
     const int found = version.next() ? version.value(0).toInt() : 0;
+    version.finish();
     if (found > SchemaVersion) {
         *why = QStringLiteral("it is a record of a newer version");
         return fail();

@@ -61,8 +61,9 @@ private:
     bool makeSchema(QString *why);
     bool exec(const QString &sql, QString *why);
 
-    QString m_name; // the connection's
-    QString m_path; // a SQLite file's
+    QString m_name;      // the connection's
+    QString m_path;      // a SQLite file's
+    bool m_busy = false; // the last statement found the file locked
     bool m_postgres = false;
     bool m_exists = true;
     std::optional<QSqlQuery> m_insert;
