@@ -94,6 +94,10 @@ check "depends on a CJK font (fonts-wqy-microhei or another)" \
 check "depends on qt6-wayland" grep -Eq "(^|, )qt6-wayland( |,|$)" <<<"$depends"
 # Qt's own buttons and dialogs in the windows' language.
 check "depends on qt6-translations-l10n" grep -Eq "(^|, )qt6-translations-l10n( |,|$)" <<<"$depends"
+# The production record: the SQLite driver always, the PostgreSQL one for a shared record.
+check "depends on libqt6sql6-sqlite" grep -Eq "(^|, )libqt6sql6-sqlite( |,|$)" <<<"$depends"
+check "recommends libqt6sql6-psql" \
+  grep -Eq "(^|, )libqt6sql6-psql( |,|$)" <<<"$(dpkg-deb -f "$deb" Recommends)"
 check "depends on no development or sanitizer package" \
   bash -c '! grep -Eq "(-dev( |,|$)|libasan|libubsan)" <<<"$1"' _ "$depends"
 check "description lines fit 80 columns" \

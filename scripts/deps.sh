@@ -12,14 +12,16 @@ run_packages=(build-essential cmake ninja-build pkg-config
               qt6-l10n-tools qt6-tools-dev # the translations: lupdate, lrelease, their CMake functions
               qt6-translations-l10n        # Qt's own texts in the windows' language
               fonts-wqy-microhei qt6-wayland
-              qt6-gtk-platformtheme adwaita-qt6) # GNOME's look
+              qt6-gtk-platformtheme adwaita-qt6 # GNOME's look
+              libqt6sql6-sqlite libqt6sql6-psql) # the production record (Qt Sql comes with qt6-base-dev)
 # Only the tests use these.
 test_packages=(clang-format
                fonts-noto-cjk               # the fit of every text with the other CJK face
                desktop-file-utils appstream # the checks of the menu entry and the metainfo
                weston                       # the windows under Wayland
                at-spi2-core dbus-daemon python3-pyatspi # what a screen reader reads
-               man-db)                      # the manual page as man lays it out
+               man-db                       # the manual page as man lays it out
+               postgresql)                  # the shared record's tests start a server of their own
 packages=("${run_packages[@]}")
 if [ "${1:-}" = "--run" ]; then
   shift

@@ -703,6 +703,10 @@ Connect it again: the port reopens by itself when it is back.</source>
         <translation>设置已成功写入 QK-4710</translation>
     </message>
     <message>
+        <source>The result could not be recorded: %1.</source>
+        <translation>结果无法记录：%1。</translation>
+    </message>
+    <message>
         <source>Successful</source>
         <translation>成功</translation>
     </message>

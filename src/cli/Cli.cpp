@@ -38,6 +38,8 @@ const Subcommand Subcommands[] = {
     {"monitor", "Print what readers send", withOptions<MonitorArgs, setupMonitor, runMonitor>},
     {"watch", "Station mode: configure every reader that is plugged in, until Ctrl+C",
      withOptions<WatchArgs, setupWatch, runWatch>},
+    {"record", "The production record: list, summary, forward, where",
+     withOptions<RecordCommandArgs, setupRecord, runRecord>},
 };
 
 const char HelpName[] = "help";

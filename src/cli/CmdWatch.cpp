@@ -15,6 +15,7 @@
 
 #include <QEventLoop>
 #include <QHash>
+#include <QJsonObject>
 
 #include <functional>
 
@@ -53,6 +54,26 @@ QString failuresText(const Failures &f)
     return text;
 }
 
+constexpr int RecordForwardMs = 30000;
+
+// On record first, then its line.
+void reportResult(RunRecord &record, const JobResult &r, bool json)
+{
+    record.add(r, Results::statusName(r.status),
+               [r, json](const QString &note, const QString &why) {
+                   if (json) {
+                       QJsonObject o = Results::writeJson(r);
+                       if (!why.isEmpty())
+                           o[QStringLiteral("not_recorded")] = why;
+                       Console::outJson(o);
+                   } else {
+                       Console::out(Results::writeLine(r) +
+                                        (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
+                                    r.status != JobResult::Status::Ok || !note.isEmpty());
+                   }
+               });
+}
+
 } // namespace
 
 void setupWatch(CommandOptions &options, WatchArgs &args)
@@ -63,6 +84,7 @@ void setupWatch(CommandOptions &options, WatchArgs &args)
         "a setting file (.set)");
     options.addPorts(args.ports, ManyPortsHelp);
     command->add_flag("--json", args.json, "One JSON object per result per line");
+    addRecordOptions(options, args.record);
     options.addVerbosity(CommandOptions::Exchanges::Yes);
 }
 
@@ -89,6 +111,14 @@ int runWatch(const WatchArgs &args)
     SettingsDraft draft;
     draft.apply(loaded->settings);
     const QByteArray command = CommandBytes(draft.confirm());
+    // Before any reader is touched: a record that cannot take the results sends nothing.
+    int refused = 0;
+    const std::unique_ptr<RunRecord> record = RunRecord::open(
+        args.record, QStringLiteral("qk4710 watch"), file, *loaded, command, &refused);
+    if (!record)
+        return refused;
+    // A shared record that was out of reach gets what waits for it while the station works.
+    record->forwardEvery(RecordForwardMs);
 
     // Without ports: the COM numbers mapped through QK4710_COM<n>, and every USB or ACM adapter.
     const bool adapters = paths.isEmpty();
@@ -129,10 +159,7 @@ int runWatch(const WatchArgs &args)
                 return;
             r.target = target; // as watched
             results << r;
-            if (args.json)
-                Console::outJson(Results::writeJson(r));
-            else
-                Console::out(Results::writeLine(r), r.status != JobResult::Status::Ok);
+            reportResult(*record, r, args.json);
             if (r.status != JobResult::Status::Ok) {
                 if (Console::stderrIsTerminal())
                     Console::errRaw("\a"); // the bench hears a failure
@@ -202,11 +229,9 @@ int runWatch(const WatchArgs &args)
         r.target = stations[node].target;
         r.message = CutAfterSending;
         cut << r;
-        if (args.json)
-            Console::outJson(Results::writeJson(r));
-        else
-            Console::out(Results::writeLine(r), true);
+        reportResult(*record, r, args.json);
     }
+    record->drain(); // every line out before the summary
 
     int ok = 0;
     for (const JobResult &r : std::as_const(results))
@@ -224,11 +249,12 @@ int runWatch(const WatchArgs &args)
         summary += searches == 1 ? QStringLiteral("; 1 search cancelled")
                                  : QStringLiteral("; %1 searches cancelled").arg(searches);
     Console::note(summary);
+    record->finish();
     // Work cut short ends as the signal does (128 + its number); Ctrl+C between readers is the
     // station's normal end.
     if (!cut.isEmpty() || searches > 0)
         return ExitStatus::signalled(SignalWatch::instance()->signalNumber());
     if (ok == results.size())
-        return ExitStatus::Ok;
+        return record->status(ExitStatus::Ok);
     return ok > 0 ? ExitStatus::SomeFailed : Results::exitStatus(results);
 }

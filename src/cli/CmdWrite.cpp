@@ -27,6 +27,7 @@ void setupWrite(CommandOptions &options, WriteArgs &args)
             ->type_name("N"),
         "a number of retries, 0 or more");
     command->add_flag("--json", args.port.json, "One JSON object");
+    addRecordOptions(options, args.record);
     options.addVerbosity(CommandOptions::Exchanges::Yes);
 }
 
@@ -49,8 +50,8 @@ int runWrite(const WriteArgs &args)
         return ExitStatus::Usage;
     const PortArgs::Selection &selection = *checked;
     QString why;
-    const std::optional<LoadedSettings> loaded =
-        loadSettingFile(settingFileArgument(args.file), &why);
+    const QString file = settingFileArgument(args.file);
+    const std::optional<LoadedSettings> loaded = loadSettingFile(file, &why);
     if (!loaded) {
         Console::error(why);
         return ExitStatus::BadFile;
@@ -63,20 +64,40 @@ int runWrite(const WriteArgs &args)
     SettingsDraft draft;
     draft.apply(loaded->settings);
     const QByteArray command = CommandBytes(draft.confirm());
+    // Before any reader is touched: a record that cannot take the results sends nothing.
+    int refused = 0;
+    const std::unique_ptr<RunRecord> record = RunRecord::open(
+        args.record, QStringLiteral("qk4710 write"), file, *loaded, command, &refused);
+    if (!record)
+        return refused;
 
     const bool many = selection.named && (selection.targets.size() > 1 || options.all);
     CliJobRunner runner(selection, command, retries);
     QList<JobResult> results;
+    QStringList notRecorded; // by result, for JSON
     runner.onFinished([&](ReaderJob &job) {
         JobResult r = job.result();
         Results::abandon(r);
         results << r;
-        // With -q a failure's line is its error; one port's failure has its line on standard
-        // error below.
-        if (!options.json)
-            Console::out(Results::writeLine(r), many && r.status != JobResult::Status::Ok);
+        notRecorded << QString();
+        const qsizetype index = results.size() - 1;
+        // On record before its line is printed.
+        record->add(r, Results::statusName(r.status),
+                    [&, r, index](const QString &note, const QString &why) {
+                        notRecorded[index] = why;
+                        // With -q a failure's line is its error; one port's failure has its line on
+                        // standard error below.
+                        if (!options.json)
+                            Console::out(
+                                Results::writeLine(r) +
+                                    (note.isEmpty() ? QString() : QStringLiteral("  ") + note),
+                                (many && r.status != JobResult::Status::Ok) || !note.isEmpty());
+                    });
     });
-    if (!runner.run()) {
+    const bool done = runner.run();
+    record->drain();
+    if (!done) {
+        record->finish();
         Console::error(QStringLiteral("interrupted; every port is closed"));
         return runner.interruptedStatus();
     }
@@ -92,8 +113,12 @@ int runWrite(const WriteArgs &args)
     }
     if (options.json) {
         QJsonArray array;
-        for (const JobResult &r : std::as_const(results))
-            array.append(Results::writeJson(r));
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            QJsonObject o = Results::writeJson(results[i]);
+            if (!notRecorded.value(i).isEmpty())
+                o[QStringLiteral("not_recorded")] = notRecorded[i];
+            array.append(o);
+        }
         QJsonObject o;
         o[QStringLiteral("results")] = array;
         o[QStringLiteral("elapsed_ms")] = runner.elapsedMs();
@@ -120,5 +145,6 @@ int runWrite(const WriteArgs &args)
             summary += QStringLiteral("; failed: ") + failed.join(QStringLiteral(", "));
         Console::note(summary);
     }
-    return Results::exitStatus(results);
+    record->finish();
+    return record->status(Results::exitStatus(results));
 }

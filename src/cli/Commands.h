@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/PortArgs.h"
+#include "cli/RunRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,7 @@ struct WriteArgs
     std::string file;
     PortOptions port;
     std::optional<std::string> retries;
+    RecordArgs record;
 };
 void setupWrite(CommandOptions &options, WriteArgs &args);
 int runWrite(const WriteArgs &args);
@@ -97,9 +99,32 @@ struct WatchArgs
     std::string file;
     std::vector<std::string> ports;
     bool json = false;
+    RecordArgs record;
 };
 void setupWatch(CommandOptions &options, WatchArgs &args);
 int runWatch(const WatchArgs &args);
+
+// record list, summary, forward and where: their options, and the one that runs.
+struct RecordListArgs
+{
+    std::optional<std::string> record;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    std::optional<std::string> status;
+    std::optional<std::string> batch;
+    std::optional<std::string> station;
+    std::optional<std::string> by;
+    std::optional<int> limit;
+    bool json = false;
+    bool csv = false;
+};
+struct RecordCommandArgs
+{
+    RecordListArgs values;
+    int (*run)(const RecordListArgs &) = nullptr;
+};
+void setupRecord(CommandOptions &options, RecordCommandArgs &args);
+int runRecord(const RecordCommandArgs &args);
 
 // One line of the table of subcommands: its name, its line in the program's help, and what
 // declares its options and gives what runs it with their values.

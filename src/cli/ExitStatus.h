@@ -12,6 +12,7 @@ inline constexpr int NotWritten = 4;    // nothing done: not acknowledged, not c
 inline constexpr int SerialError = 5;   // nothing done: a port could not be used
 inline constexpr int SomeFailed = 6;    // some ports done, some failed
 inline constexpr int Output = 7;        // the output could not be written, or was closed
+inline constexpr int NotRecorded = 8;   // every counted port done, a result not on record
 inline constexpr int Interrupted = 130; // Ctrl+C (SIGINT) before the work was done
 
 // When signal stopped the work before it was done.
@@ -77,8 +78,9 @@ inline constexpr char RuleText[] =
     "port could not be used (absent when named, busy, denied, vanished), else 4 if any write was\n"
     "not acknowledged or not confirmed (or a monitor mismatch), else 1 (no reader answered);\n"
     "2 bad usage; 3 a setting file could not be read or written; 7 the output could not be\n"
-    "written (standard output closed, too); 128+n when signal n stopped the work (130 Ctrl+C,\n"
-    "143 SIGTERM, 129 SIGHUP). A port named with --port always counts; ports that --all or\n"
-    "watch only looked at and found empty do not.\n";
+    "written (standard output closed, too); 8 every counted port done, but a result could not\n"
+    "be recorded; 128+n when signal n stopped the work (130 Ctrl+C, 143 SIGTERM, 129 SIGHUP). A\n"
+    "port named with --port always counts; ports that --all or watch only looked at and found\n"
+    "empty do not.\n";
 
 } // namespace ExitStatus

@@ -97,7 +97,7 @@ std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
     const std::optional<SetFile::Decoded> settings = SetFile::decode(file.text, &reason);
     if (!settings)
         return refuse(reason);
-    return LoadedSettings{file.text, *settings};
+    return LoadedSettings{file.text, *settings, file.bytes};
 }
 
 QString settingFileArgument(const std::string &bytes)

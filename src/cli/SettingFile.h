@@ -13,6 +13,8 @@ struct LoadedSettings
 {
     QString text;              // the lines joined, as the file holds them
     SetFile::Decoded settings; // what Open sets in the settings window
+    // The file's bytes as they are.
+    QByteArray bytes;
 };
 
 // A setting file's name as the command line gave it. Qt holds file names in UTF-8; a name in

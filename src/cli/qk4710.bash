@@ -3,11 +3,11 @@ _qk4710()
 {
     local cur prev words cword
     _init_completion || return
-    local subcommands="ports find write show make monitor watch help"
+    local subcommands="ports find write show make monitor watch record help"
     local sub="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-        ports | find | write | show | make | monitor | watch | help) sub=${words[i]}; break ;;
+        ports | find | write | show | make | monitor | watch | record | help) sub=${words[i]}; break ;;
         esac
     done
     case $prev in
@@ -40,25 +40,43 @@ _qk4710()
         return ;;
     --prefix | --postfix | --on-remove | --duration | --retries)
         return ;;
+    --record)
+        COMPREPLY=($(compgen -W "off" -- "$cur"))
+        [[ $cur != p* ]] && _filedir sqlite
+        return ;;
+    --by)
+        COMPREPLY=($(compgen -W "day hour station batch status" -- "$cur"))
+        return ;;
+    --since | --until)
+        COMPREPLY=($(compgen -W "today 1h 8h 1d 7d" -- "$cur"))
+        return ;;
+    --status)
+        COMPREPLY=($(compgen -W "ok no-ack not-confirmed serial-error not-found interrupted" \
+            -- "$cur"))
+        return ;;
+    --station | --operator | --batch | --limit)
+        return ;;
     esac
     if [[ $sub == help ]]; then
-        COMPREPLY=($(compgen -W "ports find write show make monitor watch" -- "$cur"))
+        COMPREPLY=($(compgen -W "ports find write show make monitor watch record" -- "$cur"))
         return
     fi
     local quiet="-q --quiet -h --help" common="-v --verbose -q --quiet -h --help"
+    local recording="--record --station --operator --batch"
     case $sub in
     "") COMPREPLY=($(compgen -W "$subcommands --version -h --help" -- "$cur")) ;;
     ports) COMPREPLY=($(compgen -W "--json $quiet" -- "$cur")) ;;
     find) COMPREPLY=($(compgen -W "--port --baud --all --json $common" -- "$cur")) ;;
     write)
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--port --baud --all --retries --json $common" -- "$cur"))
+            COMPREPLY=($(compgen -W "--port --baud --all --retries --json $recording $common" \
+                -- "$cur"))
         else
             _filedir set
         fi ;;
     watch)
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--port --json $common" -- "$cur"))
+            COMPREPLY=($(compgen -W "--port --json $recording $common" -- "$cur"))
         else
             _filedir set
         fi ;;
@@ -74,5 +92,19 @@ _qk4710()
     monitor)
         COMPREPLY=($(compgen -W "--port --baud --hex --timestamps --expect --count --duration
             --reconnect --json $common" -- "$cur")) ;;
+    record)
+        local action="" j
+        for ((j = i + 1; j < cword; j++)); do
+            case ${words[j]} in
+            list | summary | forward | where) action=${words[j]}; break ;;
+            esac
+        done
+        case $action in
+        "") COMPREPLY=($(compgen -W "list summary forward where -h --help" -- "$cur")) ;;
+        list) COMPREPLY=($(compgen -W "--record --since --until --status --batch --station
+            --limit --json --csv -h --help" -- "$cur")) ;;
+        summary) COMPREPLY=($(compgen -W "--record --since --by --json -h --help" -- "$cur")) ;;
+        *) COMPREPLY=($(compgen -W "--record -h --help" -- "$cur")) ;;
+        esac ;;
     esac
 } && complete -F _qk4710 qk4710

@@ -2,6 +2,7 @@
 
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
+#include "config/WriteRecord.h"
 #include "link/Reconnect.h"
 #include "reader/Protocol.h"
 #include "ui/MainWindow.h"
@@ -9,6 +10,7 @@
 #include "ui/StatusTexts.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPointer>
 
 namespace {
@@ -44,6 +46,14 @@ void serialFailure(MainWindow &main, MSComm &port, const QString &what, const QS
         writeTitle(), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
 
+// After Write's own message: the result is not on the production record.
+void tellNotRecorded(const QString &why)
+{
+    if (!why.isEmpty())
+        ask(frmsetting::tr("The result could not be recorded: %1.").arg(why), writeTitle(),
+            Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+}
+
 } // namespace
 
 void frmsetting::Command3_Click()
@@ -77,11 +87,25 @@ void frmsetting::Command3_Click()
 
     // One Output per byte of the text.
     const QByteArray bytes = CommandBytes(text);
+    // Each result on record before Write's message tells it.
+    QElapsedTimer clock;
+    clock.start();
+    const int fromBaud = port->baudRate();
+    const auto record = [&](const char *status, const QString &message) {
+        const int toBaud = bytes.size() > Protocol::BaudCodeByte
+                               ? Protocol::rateText(uchar(bytes.at(Protocol::BaudCodeByte))).toInt()
+                               : 0;
+        return recordWrite(
+            *port, bytes,
+            {QString::fromLatin1(status), message, fromBaud, toBaud, clock.elapsed()});
+    };
     for (const char byte : bytes) {
         if (!port->Output(QByteArray(1, byte))) {
+            const QString notRecorded = record("serial-error", port->errorDescription());
             serialFailure(*main, *port, tr("The settings could not be sent to the QK-4710"),
                           tr("The QK-4710 was disconnected while the settings were sent: they "
                              "may not have been taken."));
+            tellNotRecorded(notRecorded);
             return;
         }
     }
@@ -89,18 +113,24 @@ void frmsetting::Command3_Click()
     bool acknowledged = false;
     if (!Module1::WaitReply(*port, QString(QChar(uchar(Protocol::AckByte))), Protocol::AckTimeoutMs,
                             &acknowledged)) {
+        const QString notRecorded = record("serial-error", port->errorDescription());
         serialFailure(*main, *port, tr("The QK-4710's answer to the settings could not be read"),
                       tr("The QK-4710 was disconnected before it confirmed the settings: they "
                          "may not have been taken."));
+        tellNotRecorded(notRecorded);
         return;
     }
     if (!acknowledged) {
+        const QString notRecorded =
+            record("no-ack",
+                   QStringLiteral("no acknowledgement within %1 ms").arg(Protocol::AckTimeoutMs));
         // The reader may still work at its old rate: leave the port as it is.
         ask(tr("The QK-4710 did not confirm the settings within %1 ms, so they may not have "
                "been taken.\n%2")
                 .arg(Protocol::AckTimeoutMs)
                 .arg(checkAgain()),
             writeTitle(), Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+        tellNotRecorded(notRecorded);
         return;
     }
 
@@ -112,8 +142,10 @@ void frmsetting::Command3_Click()
     if (rate.isEmpty() && self)
         rate = Combo1->currentText();
 
+    const QString notRecorded = record("ok", QStringLiteral("acknowledged"));
     ask(tr("Congratulation! The data has been write to QK-4710"), tr("Successful"),
         Prompts::Buttons::Ok, Prompts::Icon::None);
+    tellNotRecorded(notRecorded);
     if (!main || !port)
         return;
 

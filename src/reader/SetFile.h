@@ -56,6 +56,8 @@ struct ReadResult
     Status status = Unreadable;
     QString text;  // the joined lines (Ok)
     Reason reason; // what went wrong, for the message (TooLarge, Unreadable)
+    // The file's bytes as they are (Ok).
+    QByteArray bytes;
 };
 
 // Reads a setting file's text: refuses anything but a regular file (a folder, a named pipe, a

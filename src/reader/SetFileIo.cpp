@@ -170,6 +170,7 @@ ReadResult read(QIODevice &device)
     }
     result.status = ReadResult::Ok;
     result.text = joinLines(content);
+    result.bytes = content;
     return result;
 }
 

@@ -386,7 +386,9 @@ void tst_CliReaders::denied()
                                   program.path()};
     const auto run = [&](const QStringList &args) {
         QProcess process;
-        process.setProcessEnvironment(cliEnvironment({{1, reader.devicePath()}}));
+        QProcessEnvironment env = cliEnvironment({{1, reader.devicePath()}});
+        env.insert(QStringLiteral("QK4710_RECORD"), QStringLiteral("off")); // nobody's home
+        process.setProcessEnvironment(env);
         process.start(setpriv, asNobody + args);
         process.write(Settings); // the file from standard input: nobody may not read ours
         process.closeWriteChannel();

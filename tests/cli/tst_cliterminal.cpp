@@ -23,6 +23,8 @@ private slots:
     void completionKnowsEverySubcommand();
     void manualPage_data();
     void manualPage();
+    void completionHasEveryOption_data();
+    void completionHasEveryOption();
 
 private:
     MappedPorts m_ports;
@@ -210,6 +212,78 @@ void tst_CliTerminal::manualPage_data()
     QTest::newRow("SEE ALSO") << "SEE ALSO"
                               << QStringList{"qk4710-virtual-reader(1)", "qk4710-utility(1)"};
     QTest::newRow("monitor") << "SUBCOMMANDS" << QStringList{"--reconnect", "4096 bytes"};
+    QTest::newRow("record") << "SUBCOMMANDS"
+                            << QStringList{"record list", "record summary", "record forward",
+                                           "record where", "(not recorded: REASON)"};
+    QTest::newRow("record's variables")
+        << "ENVIRONMENT"
+        << QStringList{"QK4710_RECORD", "QK4710_STATION", "QK4710_OPERATOR", "QK4710_BATCH"};
+}
+
+// The subcommands as the program's help lists them (and record's actions), each with the long
+// options its help lists: the completion offers every one.
+void tst_CliTerminal::completionHasEveryOption_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("options");
+    const auto helpOf = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral(QK4710_CLI), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const auto section = [](const QString &help, const QString &name) {
+        const qsizetype start = help.indexOf(name + u'\n');
+        if (start < 0)
+            return QString();
+        const qsizetype end = help.indexOf(QStringLiteral("\n\n"), start);
+        return help.mid(start, end < 0 ? -1 : end - start);
+    };
+    const auto longOptions = [&](const QString &help) {
+        QStringList names;
+        const QRegularExpression option(QStringLiteral("(?:^|[ ,])(--[a-z][a-z-]*)"));
+        for (const QString &line : section(help, QStringLiteral("Options:")).split(u'\n')) {
+            auto it = option.globalMatch(line.section(QStringLiteral("  "), 0, 1));
+            while (it.hasNext())
+                names << it.next().captured(1);
+        }
+        return names;
+    };
+    const auto subcommandsOf = [&](const QString &help) {
+        QStringList names;
+        const QStringList lines = section(help, QStringLiteral("Subcommands:")).split(u'\n');
+        for (const QString &line : lines.mid(1))
+            if (!line.trimmed().isEmpty())
+                names << line.trimmed().section(u' ', 0, 0);
+        return names;
+    };
+    const QStringList subcommands = subcommandsOf(helpOf({"--help"}));
+    QVERIFY(subcommands.contains(QStringLiteral("record")));
+    for (const QString &sub : subcommands) {
+        if (sub == QLatin1String("help"))
+            continue;
+        const QString help = helpOf({sub, "--help"});
+        const QStringList actions = subcommandsOf(help);
+        QTest::newRow(qPrintable(sub))
+            << QStringList{"qk4710", sub, "-"} << longOptions(help) + QStringList{};
+        QTest::newRow(qPrintable(sub + QStringLiteral(" subcommands")))
+            << QStringList{"qk4710", sub, ""} << actions;
+        for (const QString &action : actions)
+            QTest::newRow(qPrintable(sub + u' ' + action))
+                << QStringList{"qk4710", sub, action, "-"}
+                << longOptions(helpOf({sub, action, "--help"}));
+    }
+    QTest::newRow("program") << QStringList{"qk4710", ""} << subcommands;
+}
+
+void tst_CliTerminal::completionHasEveryOption()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, options);
+    const QStringList answers = completions(words);
+    for (const QString &one : options)
+        QVERIFY2(answers.contains(one),
+                 qPrintable(one + QStringLiteral(" not in: ") + answers.join(u' ')));
 }
 
 void tst_CliTerminal::manualPage()

@@ -1,3 +1,4 @@
+#include "../cli/RecordFile.h"
 #include "VirtualReader.h"
 #include "app/frmMain.h"
 #include "comm/MSComm.h"
@@ -13,6 +14,9 @@
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/ListSelect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +54,8 @@ private slots:
     void readerVanishesMidWrite();
     void reopenFails();
     void endToEnd();
+    void recorded_data();
+    void recorded();
 
 private:
     frmMain &main() { return mainWindowWithoutStartUp(); }
@@ -509,4 +515,73 @@ void TestWrite::endToEnd()
 }
 
 QTEST_MAIN(TestWrite)
+void TestWrite::recorded_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("recordable");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("ok") << int(VirtualReader::Behaviour::Normal) << true << "ok";
+    QTest::newRow("no acknowledgement") << int(VirtualReader::Behaviour::NoAck) << true << "no-ack";
+    QTest::newRow("ok, record not a database")
+        << int(VirtualReader::Behaviour::Normal) << false << "ok";
+    QTest::newRow("no acknowledgement, record not a database")
+        << int(VirtualReader::Behaviour::NoAck) << false << "no-ack";
+}
+
+void TestWrite::recorded()
+{
+    // On the production record (QK4710_RECORD) before its message; after it, why not when it
+    // could not be kept, and nothing else changes.
+    QFETCH(int, behaviour);
+    QFETCH(bool, recordable);
+    QFETCH(QString, status);
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("record.sqlite"));
+    if (!recordable) {
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a text file where the record should be\n");
+    }
+    qputenv("QK4710_RECORD", QFile::encodeName(record));
+    qputenv("QK4710_BATCH", "B-7");
+    m_reader->setBehaviour(VirtualReader::Behaviour(behaviour));
+    openPort(9600);
+    frmsetting &w = Forms::get<frmsetting>();
+    setListIndex(w.Combo1, 0);
+    w.Command3_Click();
+    qunsetenv("QK4710_RECORD");
+    qunsetenv("QK4710_BATCH");
+
+    QCOMPARE(m_outputs.size(), 34);
+    const QString own = status == QLatin1String("ok")
+                            ? congratulation()
+                            : QStringLiteral("The QK-4710 did not confirm the settings within "
+                                             "300 ms, so they may not have been taken.\nCheck "
+                                             "the connection and search for the QK-4710 again.");
+    if (recordable) {
+        QCOMPARE(m_prompts->asked.size(), 1);
+        QCOMPARE(m_prompts->asked[0].text, own);
+        const RecordFile rec = readRecordFile(record);
+        QCOMPARE(rec.rows.size(), 1);
+        const QVariantMap row = rec.rows.first();
+        QCOMPARE(row["program"].toString(), QStringLiteral("qk4710-utility"));
+        QCOMPARE(row["status"].toString(), status);
+        QCOMPARE(row["port"].toString(), QStringLiteral("COM1"));
+        QCOMPARE(row["device"].toString(), m_reader->devicePath());
+        QCOMPARE(row["batch"].toString(), QStringLiteral("B-7"));
+        QCOMPARE(row["from_baud"].toInt(), 9600);
+        QCOMPARE(row["to_baud"].toInt(), 9600);
+        QCOMPARE(row["command"].toString(),
+                 QString::fromLatin1(m_reader->receivedBytes().toHex().toUpper()));
+    } else {
+        QCOMPARE(m_prompts->asked.size(), 2);
+        QCOMPARE(m_prompts->asked[0].text, own);
+        QCOMPARE(m_prompts->asked[1].text,
+                 QStringLiteral("The result could not be recorded: it is not a SQLite database."));
+        QCOMPARE(m_prompts->asked[1].title, QStringLiteral("Write"));
+        QCOMPARE(m_prompts->asked[1].icon, Prompts::Icon::Exclamation);
+    }
+    QCOMPARE(main().port().PortOpen(), true);
+}
+
 #include "tst_write.moc"
