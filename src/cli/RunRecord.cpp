@@ -3,8 +3,8 @@
 #include "cli/CommandOptions.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "qk4710/Version.h"
 #include "cli/SettingFile.h"
+#include "qk4710/Version.h"
 #include "reader/Protocol.h"
 #include "record/RecordWho.h"
 

@@ -1,6 +1,7 @@
 #include "CliProcess.h"
 #include "RecordFile.h"
 #include "VirtualReader.h"
+#include "qk4710/Version.h"
 #include "record/RecordStore.h"
 #include "support/SmallDisk.h"
 

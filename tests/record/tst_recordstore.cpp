@@ -1,8 +1,8 @@
+#include "qk4710/Version.h"
 #include "record/RecordQuery.h"
 #include "record/RecordStore.h"
 #include "record/RecordTarget.h"
 #include "record/Recorder.h"
-#include "qk4710/Version.h"
 #include "support/SmallDisk.h"
 
 #include <QCryptographicHash>
