@@ -425,7 +425,7 @@ void ReaderJob::secondAnswer(int t)
     // are watched as long as a stream of 10 lines a second needs.
     const qint64 beyond = std::max<qint64>(0, took - lineTimeMs(3 + again.size(), p.link->baud()));
     const bool same = again.trimmed() == p.first.trimmed();
-    const qint64 watch = same ? took + 2 * beyond + 2 : StreamWatchMs;
+    const qint64 watch = same ? took + 2 * beyond + 1 : StreamWatchMs;
     p.heard = QString::fromLatin1(p.first).trimmed();
     p.step = Port::Step::Quiet;
     p.timer.start(int(std::min<qint64>(watch, Id.timeoutMs)));
