@@ -544,8 +544,9 @@ void ReaderJob::onReceived(int t, const QByteArray &bytes)
         } else {
             m_late = true; // a wrong first byte is no acknowledgement, however late
             ackMissing(QStringLiteral("%1 came first, not AA")
-                           .arg(quint8(bytes.at(0)), 2, 16, QLatin1Char('0'))
-                           .toUpper());
+                           .arg(QString::number(quint8(bytes.at(0)), 16)
+                                    .rightJustified(2, QLatin1Char('0'))
+                                    .toUpper()));
         }
         return;
     case Phase::ConfirmPause:

@@ -111,6 +111,11 @@ void tst_CliStrict::writeOutcome_data()
         << qint32(9600);
     QTest::newRow("the AA after 500 ms") << Behaviour::LateAck << 0 << "ok"
                                          << "^acknowledged late, after (\\d+) ms$" << qint32(19200);
+    QTest::newRow("a wrong first byte after the command")
+        << Behaviour::Noise << 4 << "no-ack"
+        << "^the reader did not acknowledge the settings \\([0-9A-F]{2} came first, not AA\\), and "
+           "does not answer at 19200 baud$"
+        << qint32(9600);
     QTest::newRow("no AA, moved to its new rate")
         << Behaviour::Unacked << 0 << "ok"
         << "^no acknowledgement, but it answers at its new rate and no longer at the old$"
@@ -141,7 +146,7 @@ void tst_CliStrict::writeOutcome()
     }
     QCOMPARE(r.value("from_baud").toInt(), 9600);
     QCOMPARE(r.value("to_baud").toInt(), 19200);
-    QCOMPARE(reader.configurationCount(), 1);
+    QCOMPARE(reader.configurationCount(), behaviour == Behaviour::Noise ? 0 : 1);
     QCOMPARE(reader.baud(), baudAfter);
 }
 
