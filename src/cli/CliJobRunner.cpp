@@ -44,6 +44,11 @@ CliJobRunner::CliJobRunner(const PortArgs::Selection &selection,
                 [](const Target &target, qint32 baud, bool sent, const QByteArray &bytes) {
                     Console::exchange(target.name(), baud, sent, bytes);
                 });
+        connect(job, &ReaderJob::note, this,
+                [](const Target &target, qint32 baud, const QString &text) {
+                    Console::verbose(
+                        QStringLiteral("%1 at %2: %3").arg(target.name()).arg(baud).arg(text));
+                });
     }
     if (jobs.size() == 1) {
         connect(jobs.first(), &ReaderJob::attemptStarted, this,

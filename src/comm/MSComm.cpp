@@ -200,6 +200,9 @@ bool MSComm::openPort()
         m_port.close();
         return false;
     }
+    // A port closed and opened again starts empty: what the line kept from before is not input.
+    if (!m_port.clear(QSerialPort::Input))
+        m_port.clearError();
     return true;
 }
 

@@ -37,6 +37,17 @@ QString shown(const QString &text)
     return out + QLatin1Char('"');
 }
 
+// Bytes that came unasked as the log shows them: the first of them, or their count when the
+// line still held them unread.
+QString sample(const QByteArray &bytes, qint64 count)
+{
+    constexpr qsizetype Shown = 32;
+    if (bytes.isEmpty())
+        return QStringLiteral("%1 bytes").arg(count);
+    return shown(QString::fromLatin1(bytes.left(Shown))) +
+           (bytes.size() > Shown ? QStringLiteral("\u2026") : QString());
+}
+
 } // namespace
 
 ReaderJob::ReaderJob(const Options &options, QObject *parent)
@@ -186,7 +197,11 @@ void ReaderJob::beginSearch()
         p.answered = false;
         p.opened = false;
         p.dropped = false;
+        p.cut = false;
+        p.openFailed = false;
+        p.first.clear();
         p.silent.clear();
+        p.unasked.clear();
         p.reason.clear();
         p.heard.clear();
         // Two numbers for one device: the first answers wherever the second would, earlier in
@@ -224,6 +239,7 @@ void ReaderJob::startAttempt(int t)
         return;
     }
     p.rate = p.started++;
+    p.cut = false;
     // As the utility: the port is closed before its settings change.
     p.link->close();
     m_latest = t;
@@ -231,6 +247,23 @@ void ReaderJob::startAttempt(int t)
     emit attemptStarted(m_ports[t]->target, m_rate, orderOf(t, p.rate) + 1,
                         int(m_options.rates.size() * m_ports.size()));
     emit phaseChanged(m_phase);
+    // Opened before the pause, so that the pause watches the line: a reader is quiet until
+    // asked. A port that does not open still costs its pause, as in the utility.
+    SerialLink *link = p.link;
+    p.openFailed = !link->open(rateValue(m_rate));
+    if (p.openFailed) {
+        p.reason = link->failureText();
+        const SerialLink::Failure f = link->failure();
+        if (m_options.giveUpUnavailable &&
+            (f == SerialLink::Failure::Absent || f == SerialLink::Failure::Busy ||
+             f == SerialLink::Failure::Denied))
+            p.dropped = true;
+    } else {
+        p.opened = true;
+        p.reason.clear();
+    }
+    p.answer = {};
+    p.first.clear();
     p.step = Port::Step::Pause;
     p.timer.start(Id.pauseMs);
 }
@@ -248,39 +281,61 @@ void ReaderJob::onPortTimer(int t)
     Port &p = *m_ports[t];
     switch (p.step) {
     case Port::Step::Pause:
-        openAndAsk(t);
-        return;
-    case Port::Step::Reply:
-        if (p.answer.settling) {
-            answerDone(t);
+        if (p.openFailed) {
+            endAttempt(t);
             return;
         }
+        ask(t);
+        return;
+    case Port::Step::Reply:
+    case Port::Step::Again:
+        if (p.answer.settling) {
+            if (p.step == Port::Step::Reply)
+                firstAnswer(t);
+            else
+                secondAnswer(t);
+            return;
+        }
+        if (p.step == Port::Step::Again)
+            emit note(p.target, p.link->baud(),
+                      QStringLiteral("answered once, not again: not a reader"));
         p.silent << m_options.rates[p.rate];
         endAttempt(t);
         return;
+    case Port::Step::Quiet: {
+        QByteArray seen;
+        const qint64 waiting = p.link->discardWaiting(&seen);
+        if (waiting > 0) {
+            unasked(t, seen, waiting);
+            return;
+        }
+        p.step = Port::Step::Answered;
+        p.answered = true;
+        p.done = true;
+        settle();
+        return;
+    }
+    case Port::Step::Answered:
     case Port::Step::None:
         return;
     }
 }
 
-void ReaderJob::openAndAsk(int t)
+void ReaderJob::ask(int t)
 {
     Port &p = *m_ports[t];
     SerialLink *link = p.link;
-    if (!link->open(rateValue(m_options.rates[p.rate]))) {
-        p.reason = link->failureText();
-        const SerialLink::Failure f = link->failure();
-        if (m_options.giveUpUnavailable &&
-            (f == SerialLink::Failure::Absent || f == SerialLink::Failure::Busy ||
-             f == SerialLink::Failure::Denied))
-            p.dropped = true;
-        endAttempt(t);
+    // What came in the pause came unasked.
+    QByteArray seen;
+    const qint64 waiting = link->discardWaiting(&seen);
+    if (waiting > 0) {
+        unasked(t, seen, waiting);
         return;
     }
-    p.opened = true;
-    p.reason.clear();
     p.answer = {};
-    p.step = Port::Step::Reply;
+    p.step = p.first.isEmpty() ? Port::Step::Reply : Port::Step::Again;
+    if (p.step == Port::Step::Again)
+        p.asked.start();
     if (!link->send(Id.request.toByteArray())) {
         p.reason = link->failureText();
         endAttempt(t);
@@ -288,6 +343,36 @@ void ReaderJob::openAndAsk(int t)
     }
     p.answer.deadline.setRemainingTime(Id.timeoutMs, Qt::PreciseTimer);
     p.timer.start(Id.timeoutMs);
+}
+
+void ReaderJob::unasked(int t, const QByteArray &bytes, qint64 count)
+{
+    Port &p = *m_ports[t];
+    p.timer.stop();
+    emit note(p.target, p.link->baud(),
+              QStringLiteral("sends unasked (%1): not a reader").arg(sample(bytes, count)));
+    p.unasked << m_options.rates[p.rate];
+    if (p.answered)
+        revoke(t);
+    endAttempt(t);
+}
+
+void ReaderJob::revoke(int t)
+{
+    Port &p = *m_ports[t];
+    p.answered = false;
+    p.done = false;
+    p.heard.clear();
+    // The attempts stopped because this one was ahead of them go on.
+    for (int u = 0; u < int(m_ports.size()); ++u) {
+        Port &other = *m_ports[u];
+        if (u == t || !other.cut)
+            continue;
+        other.cut = false;
+        other.done = false;
+        other.started = other.rate;
+        startAttempt(u);
+    }
 }
 
 bool ReaderJob::take(Answer &answer, const QByteArray &bytes, QTimer &timer, qint32 baud) const
@@ -308,21 +393,42 @@ bool ReaderJob::take(Answer &answer, const QByteArray &bytes, QTimer &timer, qin
     return false;
 }
 
-void ReaderJob::answerDone(int t)
+void ReaderJob::firstAnswer(int t)
 {
     Port &p = *m_ports[t];
     p.timer.stop();
-    p.step = Port::Step::None;
     // Shorter than three characters counts as no answer, as in the utility.
     if (p.answer.input.size() < 3) {
         p.silent << m_options.rates[p.rate];
         endAttempt(t);
         return;
     }
-    p.heard = QString::fromLatin1(p.answer.input).trimmed();
-    p.answered = true;
-    p.done = true;
-    settle();
+    // Asked again at once: a reader answers the same, as fast; a device that sends on its own
+    // has its next line come when it comes.
+    p.first = p.answer.input;
+    ask(t);
+}
+
+void ReaderJob::secondAnswer(int t)
+{
+    Port &p = *m_ports[t];
+    p.timer.stop();
+    if (p.answer.input.size() < 3) {
+        p.silent << m_options.rates[p.rate];
+        endAttempt(t);
+        return;
+    }
+    const QByteArray again = p.answer.input;
+    const qint64 took = p.asked.isValid() ? p.asked.elapsed() : 0;
+    // The next line of a steady stream comes as long after this answer as this answer took
+    // beyond its line time: watching that long, twice over, sees it. Two answers that differ
+    // are watched as long as a stream of 10 lines a second needs.
+    const qint64 beyond = std::max<qint64>(0, took - lineTimeMs(3 + again.size(), p.link->baud()));
+    const bool same = again.trimmed() == p.first.trimmed();
+    const qint64 watch = same ? took + 2 * beyond + 1 : StreamWatchMs;
+    p.heard = QString::fromLatin1(p.first).trimmed();
+    p.step = Port::Step::Quiet;
+    p.timer.start(int(std::min<qint64>(watch, Id.timeoutMs)));
 }
 
 void ReaderJob::settle()
@@ -354,6 +460,7 @@ void ReaderJob::settle()
             p.step = Port::Step::None;
             p.link->close();
             p.done = true;
+            p.cut = true;
             continue;
         }
         ended = false;
@@ -400,27 +507,62 @@ void ReaderJob::onReceived(int t, const QByteArray &bytes)
         return;
     if (m_phase == Phase::Searching) {
         Port &p = *m_ports[t];
-        if (p.step == Port::Step::Reply && take(p.answer, bytes, p.timer, p.link->baud()))
-            answerDone(t);
+        switch (p.step) {
+        case Port::Step::Pause:
+            if (!p.openFailed)
+                unasked(t, bytes, bytes.size());
+            return;
+        case Port::Step::Reply:
+            if (take(p.answer, bytes, p.timer, p.link->baud()))
+                firstAnswer(t);
+            return;
+        case Port::Step::Again:
+            if (take(p.answer, bytes, p.timer, p.link->baud()))
+                secondAnswer(t);
+            return;
+        case Port::Step::Quiet:
+        case Port::Step::Answered:
+            unasked(t, bytes, bytes.size());
+            return;
+        case Port::Step::None:
+            return;
+        }
         return;
     }
     if (t != m_current)
         return;
+    QByteArray rest = bytes;
     switch (m_phase) {
     case Phase::AwaitingAck:
         m_timer.stop();
         // The acknowledgement is the first byte after the command, and nothing else.
         if (bytes.at(0) == Protocol::AckByte) {
             m_acked = true;
+            if (m_late)
+                m_lateAckMs = m_sentAt.elapsed();
             reopenAndConfirm();
         } else {
+            m_late = true; // a wrong first byte is no acknowledgement, however late
             ackMissing(QStringLiteral("%1 came first, not AA")
-                           .arg(quint8(bytes.at(0)), 2, 16, QLatin1Char('0'))
-                           .toUpper());
+                           .arg(QString::number(quint8(bytes.at(0)), 16)
+                                    .rightJustified(2, QLatin1Char('0'))
+                                    .toUpper()));
         }
         return;
+    case Phase::ConfirmPause:
+        lateAck(rest);
+        return;
     case Phase::Confirming:
-        if (take(m_answer, bytes, m_timer, m_ports[t]->link->baud()))
+        if (m_answer.input.isEmpty() && m_lateAckMs < 0) {
+            const bool more = lateAck(rest);
+            if (m_lateAckMs >= 0 && !more) {
+                // It moves once it has acknowledged: asked there again after the pause.
+                setPhase(Phase::ConfirmPause);
+                m_timer.start(Id.pauseMs);
+                return;
+            }
+        }
+        if (take(m_answer, rest, m_timer, m_ports[t]->link->baud()))
             confirmed(m_answer.input);
         return;
     default:
@@ -435,12 +577,11 @@ void ReaderJob::onLost(int t, const QString &why)
     Port &p = *m_ports[t];
     if (m_phase == Phase::Searching) {
         p.reason = why;
-        if (p.step != Port::Step::None) {
+        if (p.answered) { // gone before it could be taken: as if it had not answered
+            revoke(t);
             endAttempt(t);
-        } else if (p.answered) { // gone before it could be taken: as if it had not answered
-            p.answered = false;
-            p.done = false;
-            startAttempt(t);
+        } else if (p.step != Port::Step::None) {
+            endAttempt(t);
         }
         return;
     }
@@ -452,6 +593,14 @@ void ReaderJob::onLost(int t, const QString &why)
 
 void ReaderJob::found(int t)
 {
+    // Nothing may wait in the line of the reader taken: that came unasked too.
+    QByteArray seen;
+    const qint64 waiting = m_ports[t]->link->discardWaiting(&seen);
+    if (waiting > 0) {
+        unasked(t, seen, waiting);
+        return;
+    }
+    m_ports[t]->step = Port::Step::None;
     m_current = t;
     const Port &winner = *m_ports[t];
     const int best = orderOf(t, winner.rate);
@@ -479,12 +628,16 @@ void ReaderJob::startWrite()
         command.size() > Protocol::BaudCodeByte ? quint8(command.at(Protocol::BaudCodeByte)) : 0xFF;
     m_result.toCode = code < Protocol::RateCount ? code : m_rate;
     m_acked = false;
+    m_late = false;
+    m_lateAckMs = -1;
+    m_checkingOld = false;
     m_ackMissing.clear();
     SerialLink *link = m_ports[m_current]->link;
     if (!link->send(command)) {
         failWrite(JobResult::Status::SerialError, link->failureText());
         return;
     }
+    m_sentAt.start();
     // The acknowledgement's time runs once the bytes are on the line, which takes its time at
     // the slow rates; on a pseudo-terminal that time is nothing.
     m_timer.start(Protocol::AckTimeoutMs + lineTimeMs(command.size(), link->baud()));
@@ -503,13 +656,24 @@ void ReaderJob::ackMissing(const QString &why)
               QStringLiteral("the reader did not acknowledge the settings (%1)").arg(why));
 }
 
+bool ReaderJob::lateAck(QByteArray &bytes)
+{
+    // Without an AA in time, one that comes later (before any answer) still acknowledges.
+    if (!m_late || m_acked || m_checkingOld || bytes.isEmpty() || bytes.at(0) != Protocol::AckByte)
+        return !bytes.isEmpty();
+    m_acked = true;
+    m_lateAckMs = m_sentAt.elapsed();
+    bytes.remove(0, 1);
+    return !bytes.isEmpty();
+}
+
 void ReaderJob::reopenAndConfirm()
 {
-    m_rate = m_result.toCode;
+    m_rate = m_checkingOld ? m_result.fromCode : m_result.toCode;
     setPhase(Phase::ConfirmPause);
     SerialLink *link = m_ports[m_current]->link;
     link->close();
-    if (!link->open(rateValue(m_result.toCode))) {
+    if (!link->open(rateValue(m_rate))) {
         if (link->failure() == SerialLink::Failure::Absent)
             wentAway();
         else
@@ -524,10 +688,31 @@ void ReaderJob::confirmed(const QByteArray &input)
     m_timer.stop();
     const QString heard = QString::fromLatin1(input).trimmed();
     const QString rate = Protocol::rateText(m_result.toCode);
-    if (input.contains(Id.marker) && heard == m_result.answer) {
+    if (m_checkingOld) {
+        // An answer at the old rate, as the search takes one: it did not show that it moved.
+        if (input.contains(Id.marker) && input.size() >= 3) {
+            failWrite(JobResult::Status::NotConfirmed,
+                      QStringLiteral("answers at both %1 and %2 baud: whether it took the "
+                                     "settings cannot be told")
+                          .arg(Protocol::rateText(m_result.fromCode), rate));
+            return;
+        }
         finish(JobResult::Status::Ok,
-               m_acked ? QString()
-                       : QStringLiteral("no acknowledgement, but it answers at its new rate"));
+               QStringLiteral("no acknowledgement, but it answers at its new rate and no longer "
+                              "at the old"));
+        return;
+    }
+    if (input.contains(Id.marker) && heard == m_result.answer) {
+        if (m_acked) {
+            finish(JobResult::Status::Ok, m_lateAckMs < 0
+                                              ? QString()
+                                              : QStringLiteral("acknowledged late, after %1 ms")
+                                                    .arg((m_lateAckMs + 5) / 10 * 10));
+            return;
+        }
+        // It answers at the new rate: whether it still does at the old tells whether it moved.
+        m_checkingOld = true;
+        reopenAndConfirm();
         return;
     }
     const QString there = input.contains(Id.marker)
@@ -553,28 +738,56 @@ void ReaderJob::wentAway()
 
 void ReaderJob::onTimer()
 {
+    const qint64 lateLeft = LateAckMs - (m_sentAt.isValid() ? m_sentAt.elapsed() : 0);
     switch (m_phase) {
     case Phase::AwaitingAck:
-        ackMissing(QStringLiteral("no AA within %1 ms").arg(Protocol::AckTimeoutMs));
-        return;
-    case Phase::ConfirmPause: {
-        SerialLink *link = m_ports[m_current]->link;
-        m_answer = {};
-        if (!link->send(Id.request.toByteArray())) {
-            wentAway();
+        if (!m_late && m_result.toCode == m_result.fromCode && lateLeft > 0) {
+            // Nothing to ask at a new rate: only a late AA can tell.
+            m_late = true;
+            m_timer.start(int(lateLeft));
             return;
         }
-        m_answer.deadline.setRemainingTime(Id.timeoutMs, Qt::PreciseTimer);
-        m_timer.start(Id.timeoutMs);
-        setPhase(Phase::Confirming);
+        m_late = true;
+        ackMissing(
+            QStringLiteral("no AA within %1 ms")
+                .arg(m_result.toCode == m_result.fromCode ? LateAckMs : Protocol::AckTimeoutMs));
         return;
-    }
+    case Phase::ConfirmPause:
+        askToConfirm();
+        return;
     case Phase::Confirming:
+        // Without an AA the reader may still be storing the settings: asked again while a
+        // late AA can come.
+        if (!m_answer.settling && m_late && !m_acked && !m_checkingOld && lateLeft > 0) {
+            askToConfirm();
+            return;
+        }
         confirmed(m_answer.input);
         return;
     default:
         return;
     }
+}
+
+void ReaderJob::askToConfirm()
+{
+    SerialLink *link = m_ports[m_current]->link;
+    QByteArray waiting;
+    link->discardWaiting(&waiting);
+    lateAck(waiting);
+    m_answer = {};
+    if (!link->send(Id.request.toByteArray())) {
+        wentAway();
+        return;
+    }
+    const qint64 lateLeft = LateAckMs - m_sentAt.elapsed();
+    const bool again = m_late && !m_acked && !m_checkingOld && lateLeft > 0;
+    const int wait =
+        again ? int(std::min<qint64>(ReaskMs + lineTimeMs(3 + 16, link->baud()), lateLeft))
+              : Id.timeoutMs;
+    m_answer.deadline.setRemainingTime(Id.timeoutMs, Qt::PreciseTimer);
+    m_timer.start(std::max(wait, 1));
+    setPhase(Phase::Confirming);
 }
 
 void ReaderJob::failWrite(JobResult::Status status, const QString &message)
@@ -602,6 +815,13 @@ QString ReaderJob::searchFailure() const
         QString text;
         if (!rates.isEmpty())
             text = QStringLiteral("no answer at %1 baud").arg(rates.join(QStringLiteral(", ")));
+        QStringList sending;
+        for (int code : p.unasked)
+            sending << Protocol::rateText(code);
+        if (!sending.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("; ")) +
+                    QStringLiteral("sends unasked at %1 baud: not a reader")
+                        .arg(sending.join(QStringLiteral(", ")));
         if (!p.reason.isEmpty())
             text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + p.reason;
         return text.isEmpty() ? QStringLiteral("no answer") : text;

@@ -40,12 +40,17 @@ struct JobResult
 };
 
 // Drives readers through the protocol as a state machine on the event loop. The search: every
-// target at once, each through the rates (close, pause, open, request, wait for the marker);
+// target at once, each through the rates (close, open, a pause that watches the line, request,
+// the answer, the request again and the same answer, a watch as long as that took);
 // the reader taken is the one the utility's order (every target at a rate, then the next rate)
-// reaches first, as soon as every attempt before it in that order has ended. Then, with a
-// command, the write: the bytes, the acknowledgement, reopening at the rate the command
-// carries and the same identification answer there. Never blocks and never polls; every wait
-// is a timer or a signal. One job per reader makes many readers at once the same code.
+// reaches first, as soon as every attempt before it in that order has ended. A device that
+// sends without being asked (in the pause, after its answers, or while it waits to be taken)
+// is not a reader at that rate. Then, with a command, the write: the bytes, the
+// acknowledgement (the first byte after them), reopening at the rate the command carries and
+// the same identification answer there; without an AA, asked again there until LateAckMs and
+// once at the old rate, where a reader that took the settings no longer answers. Never blocks and
+// never polls; every wait is a timer or a signal. One job per reader makes many readers at once the
+// same code.
 class ReaderJob : public QObject
 {
     Q_OBJECT
@@ -61,10 +66,15 @@ public:
     //                                                           earlier try that reached it
     //   AwaitingAck  AA, or no AA with a new rate to ask at  -> ConfirmPause (reopened there)
     //                  (it does not open there)              -> write failed
-    //                no AA, the rate stays                   -> write failed
+    //                no AA, the rate stays: a late AA        -> ConfirmPause
+    //                  none until LateAckMs                  -> write failed
     //   ConfirmPause the pause after opening, request sent   -> Confirming
-    //   Confirming   the answer heard before                 -> Done (ok)
+    //   Confirming   the answer heard before, acknowledged   -> Done (ok)
+    //                  not acknowledged                      -> ConfirmPause at the old rate
+    //                nothing yet, before LateAckMs (no AA)   -> Confirming (asked again)
     //                another answer, or none in time         -> write failed
+    //                at the old rate: no answer              -> Done (ok)
+    //                  the answer                            -> write failed (not confirmed)
     //   AwaitingAck, ConfirmPause, Confirming: the device lost -> write failed
     //   write failed: a retry left                           -> Searching; else -> Failed
     //   any but Done and Failed: cancel()                    -> Failed (cancelled)
@@ -89,6 +99,13 @@ public:
         std::optional<QByteArray> command; // write these 34 bytes once found
         int retries = 0;                   // searches and writes again after a failed write
     };
+
+    // After two answers that differ, this long a watch sees any stream of 10 lines a second.
+    static constexpr int StreamWatchMs = 150;
+    // Without an AA: until this long after the command a late AA counts, and the reader is
+    // asked again at its new rate every ReaskMs.
+    static constexpr int LateAckMs = 1500;
+    static constexpr int ReaskMs = 150;
 
     explicit ReaderJob(const Options &options, QObject *parent = nullptr);
     ~ReaderJob() override;
@@ -124,6 +141,9 @@ public:
 signals:
     void attemptStarted(const Target &target, int rateCode, int attempt, int total);
     void phaseChanged(ReaderJob::Phase phase);
+    // Why the job judged a device as it did, for the verbose log ("sends unasked (...): not a
+    // reader").
+    void note(const Target &target, qint32 baud, const QString &text);
     void traffic(const Target &target, qint32 baud, bool sent, const QByteArray &bytes);
     void finished();
 
@@ -145,17 +165,25 @@ private:
         enum class Step
         {
             None,
-            Pause, // closed, waiting to open at the attempt's rate
-            Reply, // the request went out; waiting for the answer
+            Pause,    // open at the attempt's rate, watching the line before the request
+            Reply,    // the request went out; waiting for the answer
+            Again,    // answered; asked again, waiting for the same answer
+            Quiet,    // answered twice; watching that nothing more comes
+            Answered, // a reader at this rate, waiting to be taken, still watched
         } step = Step::None;
         Answer answer;
-        int rate = -1;   // index in the rates of the attempt running (or answered)
-        int started = 0; // attempts started in this search
+        QByteArray first;        // the first answer
+        QElapsedTimer asked;     // since the second request
+        bool openFailed = false; // this attempt's open failed: the pause only
+        bool cut = false;        // stopped because another was ahead in the order
+        int rate = -1;           // index in the rates of the attempt running (or answered)
+        int started = 0;         // attempts started in this search
         bool done = true;
         bool answered = false;
         bool opened = false;  // opened at least once in this search
         bool dropped = false; // absent, busy or denied, and the job gives up on such
         QList<int> silent;    // rate codes at which it opened and nothing answered
+        QList<int> unasked;   // rate codes at which it sent without being asked
         QString reason;       // why it could not be used when it last could not
         QString heard;        // the answer, trimmed
     };
@@ -165,14 +193,19 @@ private:
     void startAttempt(int t);
     void endAttempt(int t);
     void onPortTimer(int t);
-    void openAndAsk(int t);
+    void ask(int t);
+    void firstAnswer(int t);
+    void secondAnswer(int t);
+    void unasked(int t, const QByteArray &bytes, qint64 count);
+    void revoke(int t);
+    void askToConfirm();
+    bool lateAck(QByteArray &bytes);
     void onReceived(int t, const QByteArray &bytes);
     void onLost(int t, const QString &why);
     void settle();
     int orderOf(int t, int rateIndex) const;
     void found(int t);
     void startWrite();
-    void answerDone(int t);
     void ackMissing(const QString &why);
     void reopenAndConfirm();
     void confirmed(const QByteArray &input);
@@ -192,7 +225,11 @@ private:
     int m_rate = -1;
     int m_retriesLeft = 0;
     bool m_acked = false;
-    QString m_ackMissing; // why there was no acknowledgement
+    bool m_late = false;        // no AA in time: listening for a late one, asking again
+    qint64 m_lateAckMs = -1;    // when a late AA came, after the command
+    bool m_checkingOld = false; // asking at the old rate whether it still answers there
+    QElapsedTimer m_sentAt;     // the command
+    QString m_ackMissing;       // why there was no acknowledgement
     Phase m_phase = Phase::Idle;
     Answer m_answer; // the confirmation's
     QByteArray m_ackInput;

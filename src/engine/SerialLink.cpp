@@ -8,6 +8,7 @@
 
 #ifndef Q_OS_WIN
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #endif
 
@@ -107,7 +108,34 @@ bool SerialLink::open(qint32 baud)
     }
     m_lost = false;
     m_baud = baud;
+    // What the line kept from before this open (a device's buffer, an earlier run's leftovers).
+    discardWaiting();
     return true;
+}
+
+qint64 SerialLink::discardWaiting(QByteArray *seen)
+{
+    if (seen)
+        seen->clear();
+    if (!isOpen())
+        return 0;
+    qint64 queued = 0;
+#ifndef Q_OS_WIN
+    int count = 0;
+    if (::ioctl(int(m_port.handle()), FIONREAD, &count) == 0)
+        queued = count;
+#endif
+    const qint64 read = m_port.bytesAvailable();
+    if (read + queued == 0)
+        return 0; // nothing to flush, so no read of the port's own can come to nothing
+    const QByteArray bytes = m_port.readAll();
+    if (!m_port.clear(QSerialPort::Input))
+        m_port.clearError();
+    if (!bytes.isEmpty())
+        emit traffic(false, bytes);
+    if (seen)
+        *seen = bytes;
+    return read + queued;
 }
 
 void SerialLink::close()

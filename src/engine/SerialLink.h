@@ -35,6 +35,9 @@ public:
     // Hands the bytes to the device; they go out from the event loop. False when the link is
     // closed or the device refused them (then it counts as vanished).
     bool send(const QByteArray &bytes);
+    // Throws away what waits in the line, read or not yet: bytes that came before a question are
+    // not its answer. How many there were; seen gets those already read (the rest only counted).
+    qint64 discardWaiting(QByteArray *seen = nullptr);
     // Bytes still waiting to go out.
     qint64 bytesToWrite() const { return m_port.isOpen() ? m_port.bytesToWrite() : 0; }
 

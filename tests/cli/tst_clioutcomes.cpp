@@ -99,29 +99,31 @@ void tst_CliOutcomes::writeOutcome_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("statusName");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<bool>("confirmed"); // the identification was asked at 19200
+    // Identifications after the command: at 19200 (and at the old rate once when it answered
+    // there without an AA); -2 for two or more, asked again while a late AA could come.
+    QTest::addColumn<int>("asks");
 
     QTest::newRow("a reader") << Behaviour::Normal << qint32(1200) << QByteArray() << 0 << "ok"
-                              << "written and confirmed" << true;
+                              << "written and confirmed" << 1;
     QTest::newRow("random bytes at the file's rate")
         << Behaviour::Noise << qint32(19200) << QByteArray() << 4 << "no-ack"
-        << "did not acknowledge" << false;
+        << "did not acknowledge" << 0;
     QTest::newRow("random bytes at another rate")
         << Behaviour::Noise << qint32(1200) << QByteArray() << 4 << "no-ack"
-        << "does not answer at 19200 baud" << true;
+        << "does not answer at 19200 baud" << -2;
     QTest::newRow("acknowledged, another answer at the new rate")
         << Behaviour::Normal << qint32(1200) << QByteArray("QK4711 V2.0\r\n") << 4
         << "not-confirmed"
-        << "answers \"QK4711 V2.0\" at 19200 baud, not \"QK4710 V1.3\"" << true;
+        << "answers \"QK4711 V2.0\" at 19200 baud, not \"QK4710 V1.3\"" << 1;
     QTest::newRow("no AA, but at its new rate")
         << Behaviour::Unacked << qint32(1200) << QByteArray() << 0 << "ok"
-        << "no acknowledgement, but it answers at its new rate" << true;
+        << "no acknowledgement, but it answers at its new rate" << 2;
     QTest::newRow("no AA, the same rate")
         << Behaviour::NoAck << qint32(19200) << QByteArray() << 4 << "no-ack"
-        << "did not acknowledge" << false;
+        << "did not acknowledge" << 0;
     QTest::newRow("no AA, nor at the new rate")
         << Behaviour::NoAck << qint32(1200) << QByteArray() << 4 << "no-ack"
-        << "does not answer at 19200 baud" << true;
+        << "does not answer at 19200 baud" << -2;
 }
 
 void tst_CliOutcomes::writeOutcome()
@@ -132,7 +134,7 @@ void tst_CliOutcomes::writeOutcome()
     QFETCH(int, status);
     QFETCH(QString, statusName);
     QFETCH(QString, message);
-    QFETCH(bool, confirmed);
+    QFETCH(int, asks);
 
     VirtualReader reader(baud);
     reader.setBehaviour(behaviour);
@@ -158,7 +160,12 @@ void tst_CliOutcomes::writeOutcome()
     QCOMPARE(r.value("to_baud").toInt(), 19200);
     // Found, the command, and the identification at the new rate when that can tell.
     const QByteArray wire = reader.receivedBytes();
-    QVERIFY2(wire.endsWith(command() + (confirmed ? Request : QByteArray())), wire.toHex(' '));
+    const qsizetype at = wire.lastIndexOf(command());
+    QVERIFY2(at >= 0, wire.toHex(' '));
+    const QByteArray after = wire.mid(at + command().size());
+    const qsizetype count = after.size() / Request.size();
+    QVERIFY2(after == Request.repeated(count), wire.toHex(' '));
+    QVERIFY2(asks < 0 ? count >= -asks : count == asks, wire.toHex(' '));
 }
 
 void tst_CliOutcomes::retriesAfterTheReaderWentAway()

@@ -158,7 +158,7 @@ void tst_CliOutput::outputFails()
     if (reader)
         QVERIFY(!lockFileLeft(virtualReader.devicePath()));
     if (args.first() == u"write") { // the reader was written and confirmed all the same
-        QCOMPARE(virtualReader.receivedBytes(), Request + command() + Request);
+        QCOMPARE(virtualReader.receivedBytes(), Request.repeated(2) + command() + Request);
         QCOMPARE(virtualReader.baud(), 19200);
     }
     if (args.contains(made)) { // the work was done; only its note was lost
@@ -232,10 +232,20 @@ void tst_CliOutput::writesFinishSearchesStop()
     QVERIFY2(run.errText().contains(QStringLiteral("standard output could not be written")),
              run.err);
 
-    QCOMPARE(quick.receivedBytes(), Request + command() + Request);
+    QCOMPARE(quick.receivedBytes(), Request.repeated(2) + command() + Request);
     // The whole exchange: command, acknowledgement, confirmation at the new rate (asked also
-    // without the acknowledgement, as the file's rate differs); then no search for a retry.
-    QCOMPARE(second.receivedBytes(), Request + command() + Request);
+    // without the acknowledgement, as the file's rate differs, and again there while a late AA
+    // could come); then no search for a retry.
+    const QByteArray exchange = Request.repeated(2) + command() + Request;
+    const QByteArray wire = second.receivedBytes();
+    if (acknowledges) {
+        QCOMPARE(wire, exchange);
+    } else {
+        const QByteArray asks = wire.mid(exchange.size());
+        QVERIFY2(wire.startsWith(exchange) && !asks.isEmpty() &&
+                     asks == Request.repeated(asks.size() / Request.size()),
+                 wire.toHex(' '));
+    }
     QCOMPARE(second.configurationCount(), 1);
     QCOMPARE(second.baud(), acknowledges ? 19200 : 9600);
     // Its first identification request, and none of the other nine rates.
@@ -366,10 +376,10 @@ void tst_CliOutput::closedDescriptors()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), Settings);
     } else if (args.first() == u"write") {
-        QCOMPARE(reader.receivedBytes(), Request + command() + Request);
+        QCOMPARE(reader.receivedBytes(), Request.repeated(2) + command() + Request);
         QCOMPARE(reader.baud(), 19200);
     } else if (args.first() == u"find") {
-        QCOMPARE(reader.identifyCount(), 1);
+        QCOMPARE(reader.identifyCount(), 2); // asked twice, the same answer
     }
     QVERIFY(!lockFileLeft(reader.devicePath()));
 }

@@ -239,7 +239,7 @@ void tst_CliReaders::find()
         QCOMPARE(r.value("device").toString(), reader.devicePath());
         QCOMPARE(r.value("baud").toInt(), baud);
         QCOMPARE(r.value("answer").toString(), QStringLiteral("QK4710 V1.3"));
-        QCOMPARE(reader.identifyCount(), 1);
+        QCOMPARE(reader.identifyCount(), 2); // asked twice, the same answer
     }
     QVERIFY2(!run.errText().contains(QLatin1String("attempt")), run.err); // no terminal
     QVERIFY(!lockFileLeft(reader.devicePath()));
@@ -314,7 +314,7 @@ void tst_CliReaders::findAtOnce()
     QCOMPARE(r.value("search_attempts").toInt(), 10);
     QCOMPARE(com1.receivedBytes(), Request.repeated(3)); // 9600, 1200, 19200, then no more
     QVERIFY(jsonOf(run).value("elapsed_ms").toInt() >= 3 * 800);
-    QCOMPARE(com2.identifyCount(), 1);
+    QCOMPARE(com2.identifyCount(), 2);
 }
 
 void tst_CliReaders::failureNamesPortsAndRates_data()
@@ -525,8 +525,17 @@ void tst_CliReaders::write()
     // Nothing is written before the reader answered; then exactly the 34 bytes.
     const QByteArray request("\x1b\x00\x0d", 3);
     if (reached && fault != u"vanish") {
-        // And the identification at the new rate, also without an acknowledgement.
-        QCOMPARE(reader.receivedBytes(), request + commandOf(Settings) + request);
+        // And the identification at the new rate, also without an acknowledgement (then asked
+        // again there while a late AA could come).
+        const QByteArray wire = reader.receivedBytes();
+        const QByteArray written = request.repeated(2) + commandOf(Settings) + request;
+        if (fault == u"noack")
+            QVERIFY2(wire.startsWith(written) &&
+                         wire.mid(written.size()) ==
+                             request.repeated((wire.size() - written.size()) / request.size()),
+                     wire.toHex(' '));
+        else
+            QCOMPARE(wire, written);
     } else if (fault == u"silent") {
         QCOMPARE(reader.receivedBytes(), request);
     } else if (fault == u"busy") {
@@ -579,7 +588,8 @@ void tst_CliReaders::writeOrder()
     VirtualReader reader(baud);
     const CliRun run = runCli({"write", setFile(Settings), "--json"}, {{1, reader.devicePath()}});
     QCOMPARE(run.status, 0);
-    QCOMPARE(reader.receivedBytes(), Request.repeated(requests) + commandOf(Settings) + Request);
+    QCOMPARE(reader.receivedBytes(),
+             Request.repeated(requests + 1) + commandOf(Settings) + Request);
     QCOMPARE(resultOf(run).value("from_baud").toInt(), baud);
 }
 

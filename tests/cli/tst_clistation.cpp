@@ -69,7 +69,8 @@ QByteArray command()
 // own, the command, the request at the new rate.
 QByteArray oneWrite(qint32 baud)
 {
-    return Request.repeated(WriteRates.indexOf(baud) + 1) + command() + Request;
+    // The rate answered is asked twice.
+    return Request.repeated(WriteRates.indexOf(baud) + 2) + command() + Request;
 }
 
 int searchAttempts(const QJsonObject &o)
@@ -219,7 +220,7 @@ void tst_CliStation::findAll()
         found[v.toObject().value("port").toString()] = v.toObject().value("baud").toInt();
     QCOMPARE(found, (QMap<QString, int>{{"COM1", 9600}, {"COM2", 300}, {"COM3", 115200}}));
     // Each port ran its own search over the ten rates: 1 + 10 + 5 attempts, the silent one 10.
-    QCOMPARE(b.identifyCount(), 1);
+    QCOMPARE(b.identifyCount(), 2); // asked twice, the same answer
     QCOMPARE(searchAttempts(o), 1 + 10 + 5 + 10);
 }
 
@@ -257,9 +258,17 @@ void tst_CliStation::retries()
     QCOMPARE(r.value("attempts").toInt(), 2);
     QCOMPARE(reader.configurationCount(), 2);
     // Found again before the second command: nothing is written before an answer (the first
-    // command's confirmation at 19200 heard nothing).
-    QCOMPARE(reader.receivedBytes(),
-             Request.repeated(3) + command() + Request.repeated(4) + command() + Request);
+    // command's confirmation at 19200 heard nothing, asked there again while a late AA could
+    // come).
+    const QByteArray search = Request.repeated(4); // 9600, 19200, 1200 asked twice
+    const QByteArray wire = reader.receivedBytes();
+    const QByteArray first = search + command();
+    const QByteArray second = search + command() + Request;
+    QVERIFY2(wire.startsWith(first) && wire.endsWith(second), wire.toHex(' '));
+    const QByteArray between = wire.mid(first.size(), wire.size() - first.size() - second.size());
+    QVERIFY2(between.size() >= 2 * Request.size() &&
+                 between == Request.repeated(between.size() / Request.size()),
+             wire.toHex(' '));
 }
 
 void tst_CliStation::watch()

@@ -244,8 +244,9 @@ void tst_CliWindows::writeIsWrite()
     QCOMPARE(run.status, 0);
     const QByteArray request("\x1b\x00\x0d", 3);
     QByteArray wire = byCli.receivedBytes();
-    QVERIFY(wire.startsWith(request) && wire.endsWith(request));
-    wire = wire.mid(3, wire.size() - 6);
+    // Found (asked twice, the same answer), written, confirmed at the new rate.
+    QVERIFY(wire.startsWith(request.repeated(2)) && wire.endsWith(request));
+    wire = wire.mid(6, wire.size() - 9);
     QCOMPARE(wire, byWindow.receivedBytes()); // the same bytes on the wire
     QCOMPARE(byCli.lastConfiguration(), byWindow.lastConfiguration());
     QCOMPARE(byCli.baud(), newRate);

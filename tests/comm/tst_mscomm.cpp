@@ -51,6 +51,7 @@ private slots:
     void badSettings();
     void outputArrivesUnchanged();
     void inputModesAndEmptying();
+    void openStartsWithAnEmptyLine();
     void onCommOnArrival();
     void overflowEvent();
     void speedSeenByPeer();
@@ -278,6 +279,20 @@ void TestMSComm::inputModesAndEmptying()
     QCOMPARE(bytes.typeId(), int(QMetaType::QByteArray));
     QCOMPARE(bytes.toByteArray(), QByteArray("\x80\xFF", 2));
     QCOMPARE(port.Input().toByteArray(), QByteArray());
+}
+
+void TestMSComm::openStartsWithAnEmptyLine()
+{
+    // A token read waits in the line before the port is opened: a port closed and opened again
+    // starts empty, so only what comes after the open is input.
+    VirtualReader reader;
+    reader.setBehaviour(VirtualReader::Behaviour::TokenWaiting);
+    MSComm port;
+    QVERIFY2(openOn(port, reader), qPrintable(port.errorDescription()));
+    reader.send("Z");
+    QString input;
+    QTRY_VERIFY((input += port.Input().toString()).contains(u'Z'));
+    QCOMPARE(input, QStringLiteral("Z"));
 }
 
 void TestMSComm::onCommOnArrival()

@@ -113,7 +113,8 @@ void TestReaderJob::findsAtItsRate()
     // The found reader's link stays open at its rate for whoever goes on with it.
     QVERIFY(job.foundLink());
     QCOMPARE(job.foundLink()->baud(), baud);
-    QCOMPARE(reader.receivedBytes(), Request.repeated(attempts));
+    // The attempt answered is asked twice: a reader answers the same again.
+    QCOMPARE(reader.receivedBytes(), Request.repeated(attempts + 1));
 }
 
 void TestReaderJob::nothingAnswers_data()
@@ -159,27 +160,31 @@ void TestReaderJob::write_data()
     QTest::addColumn<Status>("status");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QByteArray>("heard");
+    QTest::addColumn<bool>("again"); // then asked at the new rate again, twice or more
     const int to19200 = Protocol::rateCode(19200);
     const int to1200 = Protocol::rateCode(1200);
+    // The search: 9600 unanswered, 1200 asked twice.
+    const QByteArray found = Request.repeated(3);
     QTest::newRow("acknowledged, new rate")
         << Behaviour::Normal << to19200 << Status::Ok << QString()
-        << Request.repeated(2) + command(to19200) + Request;
+        << found + command(to19200) + Request << false;
     QTest::newRow("acknowledged, same rate")
         << Behaviour::Normal << to1200 << Status::Ok << QString()
-        << Request.repeated(2) + command(to1200) + Request;
-    QTest::newRow("no AA, but at the new rate")
+        << found + command(to1200) + Request << false;
+    QTest::newRow("no AA, but at the new rate and no longer at the old")
         << Behaviour::Unacked << to19200 << Status::Ok
-        << "no acknowledgement, but it answers at its new rate"
-        << Request.repeated(2) + command(to19200) + Request;
+        << "no acknowledgement, but it answers at its new rate and no longer at the old"
+        << found + command(to19200) + Request.repeated(2) << false;
     QTest::newRow("no AA, not at the new rate")
         << Behaviour::NoAck << to19200 << Status::NoAck
         << "the reader did not acknowledge the settings (" + NoAckHere +
                "), and does not answer at 19200 baud"
-        << Request.repeated(2) + command(to19200) + Request;
+        << found + command(to19200) << true;
     QTest::newRow("no AA, same rate")
         << Behaviour::NoAck << to1200 << Status::NoAck
-        << "the reader did not acknowledge the settings (" + NoAckHere + ")"
-        << Request.repeated(2) + command(to1200);
+        << QStringLiteral("the reader did not acknowledge the settings (no AA within %1 ms)")
+               .arg(ReaderJob::LateAckMs)
+        << found + command(to1200) << false;
 }
 
 void TestReaderJob::write()
@@ -189,6 +194,7 @@ void TestReaderJob::write()
     QFETCH(Status, status);
     QFETCH(QString, message);
     QFETCH(QByteArray, heard);
+    QFETCH(bool, again);
     VirtualReader reader(1200);
     reader.setBehaviour(behaviour);
     ReaderJob::Options o = options({{QString(), reader.devicePath()}}, {0, 3});
@@ -207,11 +213,20 @@ void TestReaderJob::write()
     QCOMPARE(r.toCode, code);
     QCOMPARE(r.attempts, 1);
     QCOMPARE(r.searchAttempts, 2);
-    QCOMPARE(reader.receivedBytes(), heard);
+    const QByteArray wire = reader.receivedBytes();
+    if (again) {
+        // Asked again at the new rate while a late AA could come, and nothing else.
+        const QByteArray asks = wire.mid(heard.size());
+        QVERIFY2(wire.startsWith(heard) && asks.size() >= 2 * Request.size() &&
+                     asks == Request.repeated(asks.size() / Request.size()),
+                 wire.toHex(' '));
+    } else {
+        QCOMPARE(wire, heard);
+    }
     QVERIFY(!job.foundLink());
     QVERIFY(texts.contains(QStringLiteral("waiting for the acknowledgement")));
     QCOMPARE(texts.contains(QStringLiteral("confirming at %1 baud").arg(Protocol::rateText(code))),
-             heard.endsWith(Request));
+             again || heard.endsWith(Request));
     QCOMPARE(texts.last(), job.phaseText());
 }
 
@@ -250,8 +265,25 @@ void TestReaderJob::retries()
     QCOMPARE(reader.configurationCount(), attempts);
     // Each try searches again before anything is written; a failed try is told even when a
     // later search found nothing at the new rate's confirmation.
-    const QByteArray oneTry = Request.repeated(2) + command(to19200) + Request;
-    QCOMPARE(reader.receivedBytes(), oneTry.repeated(attempts));
+    // A failed try asks again at the new rate while a late AA could come; one that succeeds
+    // asks there once.
+    const QByteArray search = Request.repeated(3); // 9600 unanswered, 1200 asked twice
+    QByteArray wire = reader.receivedBytes();
+    for (int i = 0; i < attempts; ++i) {
+        QVERIFY2(wire.startsWith(search + command(to19200)), wire.toHex(' '));
+        wire.remove(0, search.size() + command(to19200).size());
+        // Up to the next try's search, which ends right before its command.
+        const qsizetype next = wire.indexOf(command(to19200));
+        const QByteArray asks = next < 0 ? wire : wire.left(next - search.size());
+        wire.remove(0, asks.size());
+        QVERIFY2(!asks.isEmpty() && asks == Request.repeated(asks.size() / Request.size()),
+                 asks.toHex(' '));
+        if (i == attempts - 1 && status == Status::Ok)
+            QCOMPARE(asks, Request);
+        else
+            QVERIFY2(asks.size() >= 2 * Request.size(), asks.toHex(' '));
+    }
+    QVERIFY2(wire.isEmpty(), wire.toHex(' '));
 }
 
 void TestReaderJob::cancelWhileAwaitingAck()
@@ -280,7 +312,7 @@ void TestReaderJob::cancelWhileAwaitingAck()
     QTRY_COMPARE_WITH_TIMEOUT(reader.lineSpeed(), 0, 2000);
     QTest::qWait(300); // the AA is due by now
     QCOMPARE(job.result().status, Status::Cancelled);
-    QCOMPARE(reader.receivedBytes(), Request + command(Protocol::rateCode(19200)));
+    QCOMPARE(reader.receivedBytes(), Request.repeated(2) + command(Protocol::rateCode(19200)));
 }
 
 void TestReaderJob::lossWhileConfirming()
@@ -351,9 +383,10 @@ void TestReaderJob::twoPathsOfOneDevice()
     QVERIFY(runToEnd(job));
     QCOMPARE(job.result().status, Status::Found);
     QCOMPARE(job.result().target.device, link);
-    // The second name is never opened: only one request per rate reached the reader.
+    // The second name is never opened: only the first name's requests reached the reader (the
+    // rate answered asked twice).
     QCOMPARE(tried.count(Target{QString(), reader.devicePath()}), 0);
-    QCOMPARE(reader.receivedBytes(), Request.repeated(2));
+    QCOMPARE(reader.receivedBytes(), Request.repeated(3));
 }
 
 void TestReaderJob::writeOrder_data()

@@ -15,7 +15,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -78,6 +81,9 @@ private slots:
     void acknowledgement_data();
     void acknowledgement();
     void noise();
+    void stream();
+    void anyRate();
+    void tokenWaiting();
     void framing_data();
     void framing();
     void sendReachesInput();
@@ -252,6 +258,82 @@ void TestVirtualReader::noise()
     QVERIFY(answers[0] != answers[1]);
     QCOMPARE(reader->configurationCount(), 0);
     QCOMPARE(reader->baud(), 9600);
+}
+
+void TestVirtualReader::stream()
+{
+    // Lines of its own, ten a second, each different, whether asked or not; at another speed
+    // they arrive as noise.
+    reader->setBehaviour(Behaviour::Stream);
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray got;
+    while (got.count('\n') < 4 && clock.elapsed() < 5000) {
+        if (port.waitForInput(1000))
+            got += port.Input().toByteArray();
+    }
+    const QList<QByteArray> lines = got.split('\n').mid(0, 4);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(clock.elapsed() >= 250); // four lines, 100 ms apart
+    for (const QByteArray &line : lines) {
+        QVERIFY2(line.startsWith("$GPGGA,") && line.endsWith("\r") && line.contains('0'), line);
+        QCOMPARE(lines.count(line), 1);
+    }
+    QVERIFY(port.Output(IdSearch));
+    QVERIFY(port.Output(configuration(7)));
+    QVERIFY(reader->waitForReceived(IdSearch.size() + 34, 2000));
+    QCOMPARE(reader->identifyCount(), 0);
+    QCOMPARE(reader->configurationCount(), 0);
+
+    QVERIFY(openAt(port, 1200));
+    QByteArray noise;
+    while (noise.size() < 10 && port.waitForInput(1000))
+        noise += port.Input().toByteArray();
+    QVERIFY(noise.size() >= 10);
+    for (char c : std::as_const(noise))
+        QVERIFY(quint8(c) >= 0x80);
+}
+
+void TestVirtualReader::anyRate()
+{
+    // A device that ignores the line speed: it answers at whatever the program sets, takes the
+    // configuration without AA and answers as before.
+    reader->setBehaviour(Behaviour::AnyRate);
+    MSComm port;
+    for (const qint32 baud : {9600, 19200, 300}) {
+        QVERIFY(openAt(port, baud));
+        QVERIFY(port.Output(IdSearch));
+        QCOMPARE(collect(port, 13, 3000), QByteArray("QK4710 V1.3\r\n"));
+    }
+    QVERIFY(port.Output(configuration(6)));
+    QVERIFY(reader->waitForReceived(3 * IdSearch.size() + 34, 2000));
+    QTRY_COMPARE(reader->configurationCount(), 1);
+    QCOMPARE(collect(port, 1, 500), QByteArray()); // no AA
+    QVERIFY(port.Output(IdSearch));
+    QCOMPARE(collect(port, 13, 3000), QByteArray("QK4710 V1.3\r\n"));
+}
+
+void TestVirtualReader::tokenWaiting()
+{
+    // The token read waits in the line for the first open; a reader otherwise.
+    reader->setBehaviour(Behaviour::TokenWaiting);
+    const QByteArray token = reader->tokenBytes();
+    const int fd = ::open(QFile::encodeName(reader->devicePath()).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    QByteArray waiting(64, '\0');
+    int waitingCount = 0;
+    QTRY_VERIFY(::ioctl(fd, FIONREAD, &waitingCount) == 0 && waitingCount == token.size());
+    const ssize_t n = ::read(fd, waiting.data(), size_t(waiting.size()));
+    ::close(fd);
+    QCOMPARE(waiting.left(int(n)), token);
+    MSComm port;
+    QVERIFY(openAt(port, 9600));
+    QVERIFY(port.Output(IdSearch));
+    QCOMPARE(collect(port, 13, 3000), QByteArray("QK4710 V1.3\r\n"));
+    QVERIFY(port.Output(configuration(7)));
+    QCOMPARE(collect(port, 1, 3000), Ack);
 }
 
 void TestVirtualReader::framing_data()

@@ -46,6 +46,8 @@ constexpr qint32 IdleBaud = 50;
 constexpr qsizetype LogBytes = 40;
 // How often to look whether the program has read what we sent (only while it has not).
 constexpr int UnreadCheckMs = 200;
+// A streaming device's line period (10 Hz).
+constexpr auto StreamPeriod = std::chrono::milliseconds(100);
 
 // Dallas/Maxim 1-Wire CRC-8 (x^8 + x^5 + x^4 + 1, reflected).
 quint8 crc8(const QByteArray &bytes)
@@ -73,6 +75,25 @@ QByteArray defaultTokenNumber()
     for (qsizetype i = rom.size() - 1; i >= 0; --i)
         printed.append(rom.at(i));
     return printed;
+}
+
+// A position line as a GPS sends it, for the tenth of a second tenths since midnight; every
+// line differs from the one before.
+QByteArray positionLine(qint64 tenths)
+{
+    const qint64 s = tenths / 10;
+    const QByteArray body =
+        QStringLiteral("GPGGA,%1%2%3.%4,4807.038,N,01131.000,E,1,08,0.9,545.4,M,"
+                       "46.9,M,,")
+            .arg((s / 3600) % 24, 2, 10, QChar('0'))
+            .arg((s / 60) % 60, 2, 10, QChar('0'))
+            .arg(s % 60, 2, 10, QChar('0'))
+            .arg(tenths % 10 * 10, 2, 10, QChar('0'))
+            .toLatin1();
+    quint8 sum = 0;
+    for (char c : body)
+        sum ^= quint8(c);
+    return '$' + body + '*' + QByteArray::number(sum, 16).rightJustified(2, '0').toUpper() + "\r\n";
 }
 
 QString hex(const QByteArray &bytes)
@@ -144,6 +165,9 @@ struct VirtualReader::Private
     Clock::time_point lastHeard;
     QByteArray outgoing;
     std::optional<Clock::time_point> lateAckAt;
+    Clock::time_point nextLine; // a streaming device's next line
+    qint64 lineTenths = 123519 * 10;
+    bool tokenPlaced = false;     // the waiting token read of TokenWaiting
     bool unreadByProgram = false; // bytes of ours may wait in the slave's input queue
     Clock::time_point lastWritten;
     qint32 lateAckBaud = 0;
@@ -274,6 +298,16 @@ struct VirtualReader::Private
         return bytes;
     }
 
+    // Straight into the line, not counted as unread: it waits there for the program's next
+    // open, as a line that kept it would hold it.
+    void leaveInLine(const QByteArray &bytes)
+    {
+        if (master >= 0 && ::write(master, bytes.constData(), size_t(bytes.size())) > 0)
+            log(QStringLiteral("waiting in the line: %1").arg(printable(bytes)));
+    }
+
+    QByteArray tokenLocked() const { return tokenNumber.toHex().toUpper() + "\r\n"; }
+
     void heard(const QByteArray &bytes);
     void frameInput();
     void takeConfiguration(const QByteArray &config);
@@ -288,7 +322,7 @@ void VirtualReader::Private::heard(const QByteArray &bytes)
     changed.notify_all();
 
     const auto now = Clock::now();
-    if (speed != baud) {
+    if (speed != baud && behaviour != Behaviour::AnyRate) {
         // At another speed a reader hears only noise, and it spoils what came before.
         log(QStringLiteral("heard %1 at %2 baud (mine %3): noise")
                 .arg(hex(bytes))
@@ -323,7 +357,7 @@ void VirtualReader::Private::frameInput()
                 continue;
             }
             frame.remove(0, 3);
-            if (behaviour == Behaviour::Silent) {
+            if (behaviour == Behaviour::Silent || behaviour == Behaviour::Stream) {
                 log(QStringLiteral("identification %1: silent").arg(int(kind)));
                 continue;
             }
@@ -357,7 +391,7 @@ void VirtualReader::Private::takeConfiguration(const QByteArray &config)
 {
     const int code = quint8(config.at(5));
     const qint32 newBaud = VirtualReader::baudForCode(code);
-    if (behaviour == Behaviour::Silent) {
+    if (behaviour == Behaviour::Silent || behaviour == Behaviour::Stream) {
         log(QStringLiteral("configuration: silent"));
         return;
     }
@@ -376,6 +410,7 @@ void VirtualReader::Private::takeConfiguration(const QByteArray &config)
     lastConfiguration = config;
     switch (behaviour) {
     case Behaviour::Normal:
+    case Behaviour::TokenWaiting:
         queue(QByteArray(1, Ack));
         log(QStringLiteral("configuration taken: answered AA, now %1 baud").arg(newBaud));
         baud = newBaud;
@@ -392,8 +427,12 @@ void VirtualReader::Private::takeConfiguration(const QByteArray &config)
         log(QStringLiteral("configuration taken: no AA, now %1 baud").arg(newBaud));
         baud = newBaud;
         break;
+    case Behaviour::AnyRate:
+        log(QStringLiteral("configuration taken: no AA, answering at every speed"));
+        break;
     case Behaviour::Silent:
     case Behaviour::Noise:
+    case Behaviour::Stream:
         break;
     }
 }
@@ -412,6 +451,10 @@ void VirtualReader::Private::run()
         if (lateAckAt) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*lateAckAt - Clock::now());
+            timeout = int(std::clamp<qint64>(left.count(), 0, timeout < 0 ? INT_MAX : timeout));
+        }
+        if (behaviour == Behaviour::Stream) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextLine - Clock::now());
             timeout = int(std::clamp<qint64>(left.count(), 0, timeout < 0 ? INT_MAX : timeout));
         }
         pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
@@ -435,6 +478,11 @@ void VirtualReader::Private::run()
         }
         if (vanished || stopping)
             continue;
+        if (behaviour == Behaviour::Stream && Clock::now() >= nextLine) {
+            // Asked or not, at its own pace; a program at another speed gets noise.
+            sendRead(QStringLiteral("line"), positionLine(lineTenths++));
+            nextLine = std::max(nextLine + StreamPeriod, Clock::now());
+        }
         if (lateAckAt && Clock::now() >= *lateAckAt) {
             lateAckAt.reset();
             queue(QByteArray(1, Ack));
@@ -556,6 +604,13 @@ void VirtualReader::setBehaviour(Behaviour b)
 {
     std::lock_guard lock(d->mutex);
     d->behaviour = b;
+    if (b == Behaviour::Stream)
+        d->nextLine = Clock::now();
+    if (b == Behaviour::TokenWaiting && !d->tokenPlaced && !d->vanished) {
+        d->tokenPlaced = true;
+        d->leaveInLine(d->tokenLocked());
+    }
+    d->poke();
 }
 
 VirtualReader::Behaviour VirtualReader::behaviour() const
@@ -731,6 +786,12 @@ QString VirtualReader::behaviourName(Behaviour b)
         return QStringLiteral("unacked");
     case Behaviour::Noise:
         return QStringLiteral("noise");
+    case Behaviour::Stream:
+        return QStringLiteral("stream");
+    case Behaviour::AnyRate:
+        return QStringLiteral("anyrate");
+    case Behaviour::TokenWaiting:
+        return QStringLiteral("tokenwaiting");
     }
     return QString();
 }
@@ -738,7 +799,8 @@ QString VirtualReader::behaviourName(Behaviour b)
 bool VirtualReader::parseBehaviour(const QString &name, Behaviour *out)
 {
     for (Behaviour b : {Behaviour::Normal, Behaviour::Silent, Behaviour::NoAck, Behaviour::LateAck,
-                        Behaviour::Unacked, Behaviour::Noise}) {
+                        Behaviour::Unacked, Behaviour::Noise, Behaviour::Stream, Behaviour::AnyRate,
+                        Behaviour::TokenWaiting}) {
         if (name.compare(behaviourName(b), Qt::CaseInsensitive) == 0) {
             if (out)
                 *out = b;

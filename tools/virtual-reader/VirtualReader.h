@@ -24,6 +24,12 @@ public:
         Unacked, // takes the configuration and moves to its speed, but sends no AA
         Noise,   // not a reader: answers every request with fresh random bytes that hold a
                  // "0" and an AA (never first); takes nothing, keeps its speed
+        Stream,  // not a reader: sends a position line (NMEA-like, each one different, holding
+                 // "0"s) ten times a second, asked or not; answers nothing, takes nothing
+        AnyRate, // answers identification at whatever speed the program sets (a device that
+                 // ignores the line speed); takes the configuration, sends no AA, keeps its speed
+        TokenWaiting, // like Normal, but a token read waits in the line when the program first
+                      // opens the port (touched just before; the line kept it)
     };
     struct Chunk
     {
@@ -94,7 +100,8 @@ public:
     // Baud rate for a configuration baud code 0..9, 0 for any other code.
     static qint32 baudForCode(int code);
     static QString behaviourName(Behaviour b);
-    // "normal", "silent", "noack", "lateack", "unacked", "noise"; false for anything else.
+    // "normal", "silent", "noack", "lateack", "unacked", "noise", "stream", "anyrate",
+    // "tokenwaiting"; false for anything else.
     static bool parseBehaviour(const QString &name, Behaviour *out);
 
     // One short line per request heard and per answer given (the program's log). Called on

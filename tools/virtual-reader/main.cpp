@@ -72,7 +72,8 @@ int main(int argc, char *argv[])
         QStringLiteral("TEXT"));
     const QCommandLineOption behaviourOption(
         QStringLiteral("behaviour"),
-        QStringLiteral("normal, silent, noack, lateack, unacked or noise (default normal)."),
+        QStringLiteral("normal, silent, noack, lateack, unacked, noise, stream, anyrate or "
+                       "tokenwaiting (default normal)."),
         QStringLiteral("B"), QStringLiteral("normal"));
     const QCommandLineOption ackDelayOption(
         QStringLiteral("ack-delay"),
@@ -97,7 +98,8 @@ int main(int argc, char *argv[])
     VirtualReader::Behaviour behaviour{};
     if (!VirtualReader::parseBehaviour(parser.value(behaviourOption), &behaviour)) {
         printError(
-            QStringLiteral("--behaviour must be normal, silent, noack, lateack, unacked or noise"));
+            QStringLiteral("--behaviour must be normal, silent, noack, lateack, unacked, noise, "
+                           "stream, anyrate or tokenwaiting"));
         return 2;
     }
     const int ackDelay = parser.value(ackDelayOption).toInt(&ok);
