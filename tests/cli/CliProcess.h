@@ -14,6 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 #include <chrono>
 #include <thread>
 
@@ -86,6 +91,11 @@ inline QProcessEnvironment cliEnvironment(const QMap<int, QString> &com = {})
 inline void startCli(QProcess &process, const QStringList &args, const QMap<int, QString> &com = {})
 {
     process.setProcessEnvironment(cliEnvironment(com));
+#ifdef Q_OS_LINUX
+    // The program ends with the test: a test that crashed or timed out once left a watch running
+    // for minutes, and it took every pseudo-terminal of the same number that a later test made.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     process.start(QStringLiteral(QK4710_CLI), args);
 }
 
@@ -122,8 +132,13 @@ inline bool waitForErr(QProcess &process, const QString &text, QByteArray &seen,
                        int timeoutMs = 10000)
 {
     process.setReadChannel(QProcess::StandardError);
+    // The time is for the whole wait: a program that keeps writing other lines ends it too.
+    const QDeadlineTimer deadline(timeoutMs);
     while (!QString::fromUtf8(seen).contains(text)) {
-        if (!process.waitForReadyRead(timeoutMs) && process.state() != QProcess::Running)
+        if (deadline.hasExpired())
+            return false;
+        if (!process.waitForReadyRead(int(deadline.remainingTime())) &&
+            process.state() != QProcess::Running)
             return false;
         seen += process.readAllStandardError();
         if (process.state() != QProcess::Running && !QString::fromUtf8(seen).contains(text))
