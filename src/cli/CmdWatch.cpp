@@ -153,6 +153,13 @@ int runWatch(const WatchArgs &args)
                          [target](const Target &, qint32 baud, bool sent, const QByteArray &bytes) {
                              Console::exchange(target.device, baud, sent, bytes);
                          });
+        // Why a device is not taken for the reader, with -v, as find and write say it.
+        QObject::connect(
+            job, &ReaderJob::note, &loop,
+            [target](const Target &, qint32 baud, const QString &text) {
+                Console::verbose(
+                    QStringLiteral("%1 at %2: %3").arg(target.device).arg(baud).arg(text));
+            });
         QObject::connect(job, &ReaderJob::finished, &loop, [&, job, target, node] {
             JobResult r = job->result();
             if (r.status == JobResult::Status::Cancelled)

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using Behaviour = VirtualReader::Behaviour;
 
 // Who the reader is, by the command line's stricter rule: another device that sends without
@@ -22,6 +24,7 @@ class tst_CliStrict : public QObject
 private slots:
     void streamingDeviceIsNotTheReader_data();
     void streamingDeviceIsNotTheReader();
+    void watchSaysWhyItIsNotTheReader();
     void writeOutcome_data();
     void writeOutcome();
 
@@ -92,6 +95,26 @@ void tst_CliStrict::streamingDeviceIsNotTheReader()
         QCOMPARE(reader.configurationCount(), 1);
         QCOMPARE(reader.baud(), 19200);
     }
+}
+
+// The station mode tells with -v as find and write do, and never sends it the command.
+void tst_CliStrict::watchSaysWhyItIsNotTheReader()
+{
+    VirtualReader gps(9600);
+    gps.setBehaviour(Behaviour::Stream);
+    const QString plugged = m_dir.filePath(QStringLiteral("gps"));
+    QProcess process;
+    startCli(process, {"watch", setFile(), "-v", "--port", plugged});
+    QByteArray err;
+    QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
+    QVERIFY(gps.linkAt(plugged)); // plugged in
+    QVERIFY2(waitForErr(process, QStringLiteral("sends unasked"), err, 15000),
+             (err + process.readAllStandardOutput()).constData());
+    QVERIFY2(err.contains(": not a reader"), err.constData());
+    ::kill(pid_t(process.processId()), SIGINT);
+    const CliRun run = finishCli(process, 10000);
+    QCOMPARE(run.status, 130);
+    QVERIFY2(!gps.receivedBytes().contains(Opening), gps.receivedBytes().toHex(' '));
 }
 
 void tst_CliStrict::writeOutcome_data()
