@@ -94,7 +94,12 @@ inline void startCli(QProcess &process, const QStringList &args, const QMap<int,
 #ifdef Q_OS_LINUX
     // The program ends with the test: a test that crashed or timed out once left a watch running
     // for minutes, and it took every pseudo-terminal of the same number that a later test made.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // (Kept with what the test itself does in the child.)
+    process.setChildProcessModifier([also = process.childProcessModifier()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (also)
+            also();
+    });
 #endif
     process.start(QStringLiteral(QK4710_CLI), args);
 }
