@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 #ifndef Q_OS_WIN
 #include <grp.h>
 #include <pwd.h>
@@ -84,6 +86,46 @@ QString joinableGroup(const QString &device)
     return {};
 }
 
+bool joinedAfterLogin(const QString &group)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(group);
+    return false;
+#else
+    const struct group *entry = ::getgrnam(QFile::encodeName(group).constData());
+    if (!entry)
+        return false;
+    const gid_t gid = entry->gr_gid;
+    bool listed = false;
+    const QByteArray login = QFile::encodeName(loginName());
+    for (char **member = entry->gr_mem; member && *member; ++member)
+        listed = listed || login == *member;
+    if (const struct passwd *user = ::getpwuid(::getuid()))
+        listed = listed || user->pw_gid == gid;
+    if (!listed)
+        return false;
+    if (::getegid() == gid)
+        return false;
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<size_t>(count));
+        const int got = ::getgroups(count, groups.data());
+        for (int i = 0; i < got; ++i) {
+            if (groups[static_cast<size_t>(i)] == gid)
+                return false;
+        }
+    }
+    return true;
+#endif
+}
+
+QString reloginAdvice(const QString &group)
+{
+    return QStringLiteral("you were added to '%1' after this session began: log out and in again "
+                          "(or run `newgrp %1`)")
+        .arg(group);
+}
+
 QString ownerAndMode(const QString &device)
 {
 #ifndef Q_OS_WIN
@@ -112,6 +154,8 @@ QString accessHint(const QString &device)
         return QStringLiteral("Permission denied for %1. Ask the administrator for access to %1 "
                               "(%2).")
             .arg(device, ownerAndMode(device));
+    if (joinedAfterLogin(group))
+        return QStringLiteral("Permission denied for %1: %2.").arg(device, reloginAdvice(group));
     return QStringLiteral("Permission denied for %1. Ask the administrator to add you to the "
                           "group '%2' (sudo adduser %3 %2), then log out and in again.")
         .arg(device, group, loginName());
