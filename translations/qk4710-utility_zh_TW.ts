@@ -44,6 +44,25 @@ Device Baud Rate:%2,n,8,1</source>
     </message>
 </context>
 <context>
+    <name>BusyPort</name>
+    <message>
+        <source>COM%1 (%2)</source>
+        <translation>COM%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program</source>
+        <translation>%1 正被其他程式佔用</translation>
+    </message>
+    <message>
+        <source>%1 is in use by process %2</source>
+        <translation>%1 正被處理程序 %2 佔用</translation>
+    </message>
+    <message>
+        <source>%1 is in use by process %2 (%3)</source>
+        <translation>%1 正被處理程序 %2（%3）佔用</translation>
+    </message>
+</context>
+<context>
     <name>FileCommands</name>
     <message>
         <source>setting file(*.set)</source>

@@ -3,7 +3,10 @@
 #include "reader/Protocol.h"
 #include "serial/SerialLock.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -166,6 +169,45 @@ qint64 lockHolder(const QString &device)
 {
     const SerialLock::State lock = SerialLock::check(device);
     return lock.kind == SerialLock::Kind::Held ? lock.pid : 0;
+}
+
+qint64 holder(const QString &device)
+{
+    if (const qint64 pid = lockHolder(device))
+        return pid;
+#ifdef Q_OS_LINUX
+    // A program that takes no lock file (or one in another folder) still has the device open.
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return 0;
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : processes) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QStringList names = fds.entryList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : names) {
+            if (QFile::symLinkTarget(fds.filePath(fd)) == target)
+                return pid;
+        }
+    }
+#endif
+    return 0;
+}
+
+QString processName(qint64 pid)
+{
+#ifdef Q_OS_LINUX
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (pid > 0 && comm.open(QIODevice::ReadOnly))
+        return QString::fromLocal8Bit(comm.read(256)).trimmed();
+#else
+    Q_UNUSED(pid);
+#endif
+    return {};
 }
 
 State probe(const QString &device)

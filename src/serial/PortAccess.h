@@ -34,6 +34,11 @@ QString accessHint(const QString &device);
 
 // The pid a lock file in force for the device names (see SerialLock), or 0.
 qint64 lockHolder(const QString &device);
+// Another process that holds the device: the one its lock file names, else one that has it
+// open (as far as this user may see other processes' files). 0 when none is seen.
+qint64 holder(const QString &device);
+// The program name of a process ("minicom"), empty when it cannot be told.
+QString processName(qint64 pid);
 
 enum class State
 {
