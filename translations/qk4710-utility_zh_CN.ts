@@ -259,6 +259,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
         <source>Link lost at %1, back at %2: %3, %4.</source>
         <translation>连接于 %1 断开，%2 恢复：%3，%4。</translation>
     </message>
+    <message>
+        <source>Link lost at %1; a device is back at %2 (%3, %4), but no QK-4710 answered there.</source>
+        <translation>连接于 %1 断开；%2 有设备接回（%3，%4），但该处没有 QK-4710 应答。</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

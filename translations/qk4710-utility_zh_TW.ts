@@ -259,6 +259,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
         <source>Link lost at %1, back at %2: %3, %4.</source>
         <translation>連線於 %1 中斷，%2 恢復：%3，%4。</translation>
     </message>
+    <message>
+        <source>Link lost at %1; a device is back at %2 (%3, %4), but no QK-4710 answered there.</source>
+        <translation>連線於 %1 中斷；%2 有裝置接回（%3，%4），但該處沒有 QK-4710 回應。</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

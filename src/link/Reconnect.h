@@ -36,6 +36,7 @@ private:
     MainWindow &m_main;
     DeviceWatch *m_watch = nullptr;
     DeviceIdentity m_linkDevice;  // what the last successful open opened
+    DeviceIdentity m_watched;     // what the watch awaits
     QString m_panelBeforeLoss[2]; // shown again once the link is back
     QDateTime m_lostAt;
     QString m_lossDescription;

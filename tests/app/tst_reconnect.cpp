@@ -41,6 +41,8 @@ private slots:
     void lostWhileFoundDeviceShown();
     void returnReopensAsBefore();
     void lostAgainRightAfterReturn();
+    void otherDeviceBackNotClaimed_data();
+    void otherDeviceBackNotClaimed();
     void userTakesOver_data();
     void userTakesOver();
     void okAfterTakeoverWhileLost_data();
@@ -202,7 +204,50 @@ void TestReconnect::returnReopensAsBefore()
     QVERIFY(!ui.Text2->isHidden());
     m_reader->send("after\r\n");
     QTRY_COMPARE(ui.Text2->text(), QStringLiteral("before\nafter\n"));
-    QVERIFY2(m_reader->receivedBytes().isEmpty(), "nothing is sent to the reader on reconnect");
+    // Asked once whether it is the reader, at the link's rate; its answer is not shown.
+    QCOMPARE(m_reader->receivedBytes(), QByteArray("\x1b\x00\x0d", 3));
+    QCOMPARE(m_reader->identifyCount(), 1);
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+void TestReconnect::otherDeviceBackNotClaimed_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("a reader at another rate") << qint32(1200) << false;
+    QTest::newRow("a device that does not answer") << qint32(9600) << true;
+}
+
+// What comes back at the link is asked before the status says the reader is there again: no
+// answer leaves the status as a manual selection that found nothing leaves it.
+void TestReconnect::otherDeviceBackNotClaimed()
+{
+    QFETCH(qint32, baud);
+    QFETCH(bool, silent);
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
+    prompts.asked.clear();
+    w.mnurs_Click();
+    unplug();
+
+    m_reader = plugIn(baud);
+    if (silent)
+        m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
+    QTRY_VERIFY(ui.MSComm1->PortOpen());
+    QTRY_COMPARE(m_reader->receivedBytes().size(), 3);
+    QCOMPARE(m_reader->received().first().lineSpeed, 9600);
+    QVERIFY(!w.linkLost());
+    QCOMPARE(w.panelText(1), Lost);
+    QCOMPARE(w.panelText(2), QString());
+    QVERIFY2(panel1ToolTip(w).contains(QStringLiteral("no QK-4710 answered")),
+             qPrintable(panel1ToolTip(w)));
+    // Asked once only, and the port stays open as the question left it.
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
+    QCOMPARE(m_reader->receivedBytes(), QByteArray("\x1b\x00\x0d", 3));
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(1), Lost);
     QVERIFY(prompts.asked.isEmpty());
 }
 
