@@ -55,6 +55,7 @@ void found(MainWindow &main, const SearchChoices &choices, int commPort, int slo
         showButton();
     main.setPanelText(2, StatusTexts::firmware());
     main.setPanelText(1, StatusTexts::opening());
+    main.reconnect().readerFound(StatusTexts::opening()); // a later loss is watched again
     if (choices.preselectBaud)
         main.selectFoundBaud(SearchOrder::listPosition(slot));
     if (choices.buttonAfterBaud)

@@ -91,6 +91,7 @@ void Reconnect::setLinkText(const QString &text)
 
 void Reconnect::readerFound(const QString &linkText)
 {
+    m_userHasLink = false; // a link the status claims again: the watch's to keep
     // The port is open and the reader answered: "Device lost" would now be untrue.
     if (!linkLost() && !m_closedByLoss && m_main.panelText(1) == StatusTexts::deviceLost())
         m_main.setPanelText(1, linkText);
@@ -110,7 +111,10 @@ void Reconnect::portLost(const QString &description)
 {
     const QString device = m_main.port().deviceName();
     // A search or a manual identification tries ports itself and says how it went.
-    const bool watch = m_linkCommands == 0 && !Module1::programEnding;
+    // Nor is a link the user took over and no command has found the reader on since (a
+    // search that found nothing, a manual selection open or cancelled): reopening it would
+    // bring back a port the status does not claim.
+    const bool watch = m_linkCommands == 0 && !m_userHasLink && !Module1::programEnding;
     if (watch && !linkLost()) {
         m_panelBeforeLoss[0] = m_main.panelText(1);
         m_panelBeforeLoss[1] = m_main.panelText(2);
@@ -140,6 +144,7 @@ void Reconnect::portLost(const QString &description)
 
 void Reconnect::endWait()
 {
+    m_userHasLink = true;
     m_watch->stop();
     if (linkLost()) // nothing reopens by itself any more
         m_main.setPanelToolTip(1, lostToolTip(m_lossDescription, m_lostAt));

@@ -329,6 +329,7 @@ void form2::Command2_Click()
     MainWindow *main = MainWindow::find();
     if (!main)
         return;
+    main->reconnect().endWait(); // "No open": the port is not the watch's to bring back
     main->setTestMenusEnabled(false);
     main->setPanelText(1, StatusTexts::noOpenCancelled());
 }
