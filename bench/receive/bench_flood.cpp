@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -42,7 +43,7 @@ constexpr double CpuTarget = 0.10;             // of one core
 constexpr double RssTarget = 20.0 * (1 << 20); // bytes over the minute
 constexpr qsizetype Kept = 1'000'000;          // the display keeps at least this much
 constexpr int DefaultAfterCapSeconds = 150;
-constexpr int WarmUpSeconds = 30;                 // after the cap, before the slope is taken
+constexpr int WarmUpSeconds = 30;                  // after the cap, before the slope is taken
 constexpr double AfterCapTarget = 1.0 * (1 << 20); // bytes in ten minutes past the cap
 
 qint64 threadCpuNs()
@@ -57,6 +58,16 @@ qint64 processCpuNs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The heap's bytes in use: what the resident set follows, without the allocator's slack.
+double heapBytes()
+{
+#if defined(__GLIBC__)
+    return double(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
 }
 
 double rssBytes()
@@ -124,7 +135,8 @@ double slope(const std::vector<double> &x, const std::vector<double> &y)
 }
 
 // Text mode past the cap: the resident set must stay flat while old text goes from the top.
-bool pastTheCap(frmMain &w, VirtualReader &reader, int seconds)
+// read: the bytes the window has read so far, counted as the port raises the receive event.
+bool pastTheCap(frmMain &w, VirtualReader &reader, const qint64 &read, int seconds)
 {
     const MainControls ui(w);
     ui.Option3->click();
@@ -132,7 +144,8 @@ bool pastTheCap(frmMain &w, VirtualReader &reader, int seconds)
     QString ignored;
     const QByteArray fill = lines(qsizetype(LineRate * 100), &ignored);
     const QByteArray data = lines(qsizetype(LineRate * seconds), &ignored);
-    const qint64 wanted = ui.Text2->toolTip().isEmpty() ? fill.size() + data.size() : data.size();
+    const qint64 wanted =
+        read + (ui.Text2->toolTip().isEmpty() ? fill.size() + data.size() : data.size());
     const qsizetype start = ui.Text2->toolTip().isEmpty() ? 0 : fill.size();
     const QByteArray all = fill + data;
 
@@ -140,6 +153,7 @@ bool pastTheCap(frmMain &w, VirtualReader &reader, int seconds)
     std::mutex mutex;
     std::vector<double> at;  // seconds since the cap
     std::vector<double> rss; // bytes
+    std::vector<double> heap;
     std::atomic<qint64> capNs = -1;
     QElapsedTimer clock;
     clock.start();
@@ -152,6 +166,7 @@ bool pastTheCap(frmMain &w, VirtualReader &reader, int seconds)
             const std::lock_guard lock(mutex);
             at.push_back(double(clock.nsecsElapsed() - cap) / 1e9);
             rss.push_back(rssBytes());
+            heap.push_back(heapBytes());
         }
     });
     std::thread sender([&] {
@@ -160,28 +175,23 @@ bool pastTheCap(frmMain &w, VirtualReader &reader, int seconds)
         qint64 ticks = 0;
         sendPaced(reader, all, start, all.size(), tick, ticks);
     });
-    qint64 read = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(ui.MSComm1, &MSComm::OnComm, &w, [&] {
-            if (ui.MSComm1->CommEvent() == MSComm::EvReceive)
-                read += ui.MSComm1->InBufferCount();
-        });
     while (read < wanted) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (capNs < 0 && !ui.Text2->toolTip().isEmpty())
             capNs = clock.nsecsElapsed();
     }
-    QObject::disconnect(counting);
     done = true;
     sender.join();
     sampler.join();
 
     std::vector<double> x;
     std::vector<double> y;
+    std::vector<double> h;
     for (size_t i = 0; i < at.size(); ++i) {
         if (at[i] >= WarmUpSeconds) {
             x.push_back(at[i]);
             y.push_back(rss[i]);
+            h.push_back(heap[i]);
         }
     }
     if (x.size() < 10) {
@@ -192,9 +202,11 @@ bool pastTheCap(frmMain &w, VirtualReader &reader, int seconds)
     const double ratio = perTenMinutes / AfterCapTarget;
     std::printf("past the cap, text mode: rss %.1f MB at %.0f s after the cap, %.1f MB at %.0f s; "
                 "slope over the last %.0f s (least squares of %zu samples) extrapolated to 10 "
-                "minutes: %.2f MB, growth/target %.2f; %s\n",
+                "minutes: %.2f MB (heap in use %.1f -> %.1f MB, %.2f MB per 10 minutes), "
+                "growth/target %.2f; %s\n",
                 y.front() / (1 << 20), x.front(), y.back() / (1 << 20), x.back(),
-                x.back() - x.front(), x.size(), perTenMinutes / (1 << 20), ratio,
+                x.back() - x.front(), x.size(), perTenMinutes / (1 << 20), h.front() / (1 << 20),
+                h.back() / (1 << 20), slope(x, h) * 600 / (1 << 20), ratio,
                 ratio <= 1 ? "met" : "NOT met");
     return ratio <= 1;
 }
@@ -316,7 +328,8 @@ int main(int argc, char **argv)
                 "%s; %s\n",
                 ReadsPerSecond, seconds, cpu * 100, cpuRatio, rssGrowth / (1 << 20), rssRatio,
                 whole ? "yes" : "NO", met ? "met" : "NOT met");
-    const bool afterCapMet = pastTheCap(w, reader, argc > 2 ? qMax(WarmUpSeconds + 20, atoi(argv[2]))
-                                                            : DefaultAfterCapSeconds);
+    const bool afterCapMet =
+        pastTheCap(w, reader, read,
+                   argc > 2 ? qMax(WarmUpSeconds + 20, atoi(argv[2])) : DefaultAfterCapSeconds);
     return met && afterCapMet ? 0 : 1;
 }
