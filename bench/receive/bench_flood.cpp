@@ -4,9 +4,10 @@
 // processor time of the window's thread as a share of a core, the growth of the resident set,
 // the display updates a second, and whether the text shown is the end of the text sent.
 // Then, the display past its cap of kept text, token lines go on in text mode for
-// afterCapSeconds: the growth of the resident set after a warm-up of 30 s, as the least-squares
-// slope of samples taken every second, extrapolated to ten minutes (target: at most 1 MB).
-//   bench-receive-flood [seconds [afterCapSeconds]]     (60 and 150 unless given)
+// afterCapSeconds: once the box holds only them (about 100 s) and after a warm-up of 30 s, the
+// growth of the resident set as the least-squares slope of samples taken every second,
+// extrapolated to ten minutes (target: at most 1 MB); the heap's bytes in use likewise.
+//   bench-receive-flood [seconds [afterCapSeconds]]     (60 and 250 unless given)
 #include "BenchPorts.h"
 #include "BenchPrompts.h"
 #include "MainControls.h"
@@ -42,7 +43,9 @@ constexpr int DefaultSeconds = 60;
 constexpr double CpuTarget = 0.10;             // of one core
 constexpr double RssTarget = 20.0 * (1 << 20); // bytes over the minute
 constexpr qsizetype Kept = 1'000'000;          // the display keeps at least this much
-constexpr int DefaultAfterCapSeconds = 150;
+constexpr int DefaultAfterCapSeconds = 250;
+// Token-line bytes that replace everything the box keeps (a byte is about a character).
+constexpr qint64 ReplacedBytes = 1'150'000;
 constexpr int WarmUpSeconds = 30;                  // after the cap, before the slope is taken
 constexpr double AfterCapTarget = 1.0 * (1 << 20); // bytes in ten minutes past the cap
 
@@ -175,9 +178,12 @@ bool pastTheCap(frmMain &w, VirtualReader &reader, const qint64 &read, int secon
         qint64 ticks = 0;
         sendPaced(reader, all, start, all.size(), tick, ticks);
     });
+    const qint64 readBefore = read;
     while (read < wanted) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (capNs < 0 && !ui.Text2->toolTip().isEmpty())
+        // From when the box holds nothing but text-mode lines (what came before, hex mode's
+        // longer blocks, has gone from the top): the display's steady state.
+        if (capNs < 0 && !ui.Text2->toolTip().isEmpty() && read - readBefore >= ReplacedBytes)
             capNs = clock.nsecsElapsed();
     }
     done = true;
@@ -200,14 +206,14 @@ bool pastTheCap(frmMain &w, VirtualReader &reader, const qint64 &read, int secon
     }
     const double perTenMinutes = slope(x, y) * 600;
     const double ratio = perTenMinutes / AfterCapTarget;
-    std::printf("past the cap, text mode: rss %.1f MB at %.0f s after the cap, %.1f MB at %.0f s; "
-                "slope over the last %.0f s (least squares of %zu samples) extrapolated to 10 "
-                "minutes: %.2f MB (heap in use %.1f -> %.1f MB, %.2f MB per 10 minutes), "
-                "growth/target %.2f; %s\n",
-                y.front() / (1 << 20), x.front(), y.back() / (1 << 20), x.back(),
-                x.back() - x.front(), x.size(), perTenMinutes / (1 << 20), h.front() / (1 << 20),
-                h.back() / (1 << 20), slope(x, h) * 600 / (1 << 20), ratio,
-                ratio <= 1 ? "met" : "NOT met");
+    std::printf(
+        "past the cap, text mode only: rss %.1f MB at %.0f s after the cap, %.1f MB at %.0f s; "
+        "slope over the last %.0f s (least squares of %zu samples) extrapolated to 10 "
+        "minutes: %.2f MB (heap in use %.1f -> %.1f MB, %.2f MB per 10 minutes), "
+        "growth/target %.2f; %s\n",
+        y.front() / (1 << 20), x.front(), y.back() / (1 << 20), x.back(), x.back() - x.front(),
+        x.size(), perTenMinutes / (1 << 20), h.front() / (1 << 20), h.back() / (1 << 20),
+        slope(x, h) * 600 / (1 << 20), ratio, ratio <= 1 ? "met" : "NOT met");
     return ratio <= 1;
 }
 
@@ -330,6 +336,6 @@ int main(int argc, char **argv)
                 whole ? "yes" : "NO", met ? "met" : "NOT met");
     const bool afterCapMet =
         pastTheCap(w, reader, read,
-                   argc > 2 ? qMax(WarmUpSeconds + 20, atoi(argv[2])) : DefaultAfterCapSeconds);
+                   argc > 2 ? qMax(WarmUpSeconds + 130, atoi(argv[2])) : DefaultAfterCapSeconds);
     return met && afterCapMet ? 0 : 1;
 }
