@@ -67,7 +67,8 @@ qint64 processCpuNs()
 double heapBytes()
 {
 #if defined(__GLIBC__)
-    return double(mallinfo2().uordblks);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd); // in the heap and mapped on their own
 #else
     return 0;
 #endif
