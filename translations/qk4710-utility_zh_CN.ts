@@ -44,6 +44,25 @@ Device Baud Rate:%2,n,8,1</source>
     </message>
 </context>
 <context>
+    <name>BusyPort</name>
+    <message>
+        <source>COM%1 (%2)</source>
+        <translation>COM%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program</source>
+        <translation>%1 正被其他程序占用</translation>
+    </message>
+    <message>
+        <source>%1 is in use by process %2</source>
+        <translation>%1 正被进程 %2 占用</translation>
+    </message>
+    <message>
+        <source>%1 is in use by process %2 (%3)</source>
+        <translation>%1 正被进程 %2（%3）占用</translation>
+    </message>
+</context>
+<context>
     <name>FileCommands</name>
     <message>
         <source>setting file(*.set)</source>
@@ -419,6 +438,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
     <message>
         <source>Link lost at %1, back at %2: %3, %4.</source>
         <translation>连接于 %1 断开，%2 恢复：%3，%4。</translation>
+    </message>
+    <message>
+        <source>Link lost at %1; a device is back at %2 (%3, %4), but no QK-4710 answered there.</source>
+        <translation>连接于 %1 断开；%2 有设备接回（%3，%4），但该处没有 QK-4710 应答。</translation>
     </message>
 </context>
 <context>

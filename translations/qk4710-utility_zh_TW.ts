@@ -44,6 +44,25 @@ Device Baud Rate:%2,n,8,1</source>
     </message>
 </context>
 <context>
+    <name>BusyPort</name>
+    <message>
+        <source>COM%1 (%2)</source>
+        <translation>COM%1（%2）</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another program</source>
+        <translation>%1 正被其他程式佔用</translation>
+    </message>
+    <message>
+        <source>%1 is in use by process %2</source>
+        <translation>%1 正被處理程序 %2 佔用</translation>
+    </message>
+    <message>
+        <source>%1 is in use by process %2 (%3)</source>
+        <translation>%1 正被處理程序 %2（%3）佔用</translation>
+    </message>
+</context>
+<context>
     <name>FileCommands</name>
     <message>
         <source>setting file(*.set)</source>
@@ -419,6 +438,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
     <message>
         <source>Link lost at %1, back at %2: %3, %4.</source>
         <translation>連線於 %1 中斷，%2 恢復：%3，%4。</translation>
+    </message>
+    <message>
+        <source>Link lost at %1; a device is back at %2 (%3, %4), but no QK-4710 answered there.</source>
+        <translation>連線於 %1 中斷；%2 有裝置接回（%3，%4），但該處沒有 QK-4710 回應。</translation>
     </message>
 </context>
 <context>

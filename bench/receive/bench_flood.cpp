@@ -3,7 +3,11 @@
 // bytes in hex mode for the second (the display then passes the text it keeps). Prints the
 // processor time of the window's thread as a share of a core, the growth of the resident set,
 // the display updates a second, and whether the text shown is the end of the text sent.
-//   bench-receive-flood [seconds]     (60 unless given; the targets are for the minute)
+// Then, the display past its cap of kept text, token lines go on in text mode for
+// afterCapSeconds: once the box holds only them (about 100 s) and after a warm-up of 30 s, the
+// growth of the resident set as the least-squares slope of samples taken every second,
+// extrapolated to ten minutes (target: at most 1 MB); the heap's bytes in use likewise.
+//   bench-receive-flood [seconds [afterCapSeconds]]     (60 and 250 unless given)
 #include "BenchPorts.h"
 #include "BenchPrompts.h"
 #include "MainControls.h"
@@ -28,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +43,11 @@ constexpr int DefaultSeconds = 60;
 constexpr double CpuTarget = 0.10;             // of one core
 constexpr double RssTarget = 20.0 * (1 << 20); // bytes over the minute
 constexpr qsizetype Kept = 1'000'000;          // the display keeps at least this much
+constexpr int DefaultAfterCapSeconds = 250;
+// Token-line bytes that replace everything the box keeps (a byte is about a character).
+constexpr qint64 ReplacedBytes = 1'150'000;
+constexpr int WarmUpSeconds = 30;                  // after the cap, before the slope is taken
+constexpr double AfterCapTarget = 1.0 * (1 << 20); // bytes in ten minutes past the cap
 
 qint64 threadCpuNs()
 {
@@ -51,6 +61,17 @@ qint64 processCpuNs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// The heap's bytes in use: what the resident set follows, without the allocator's slack.
+double heapBytes()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd); // in the heap and mapped on their own
+#else
+    return 0;
+#endif
 }
 
 double rssBytes()
@@ -100,6 +121,101 @@ void sendPaced(VirtualReader &reader, const QByteArray &data, qsizetype from, qs
             at = due;
         }
     }
+}
+
+// Least-squares slope of y over x.
+double slope(const std::vector<double> &x, const std::vector<double> &y)
+{
+    const double n = double(x.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sx += x[i];
+        sy += y[i];
+        sxx += x[i] * x[i];
+        sxy += x[i] * y[i];
+    }
+    const double d = n * sxx - sx * sx;
+    return d > 0 ? (n * sxy - sx * sy) / d : 0;
+}
+
+// Text mode past the cap: the resident set must stay flat while old text goes from the top.
+// read: the bytes the window has read so far, counted as the port raises the receive event.
+bool pastTheCap(frmMain &w, VirtualReader &reader, const qint64 &read, int seconds)
+{
+    const MainControls ui(w);
+    ui.Option3->click();
+    // Past the cap already (the hex part passed it), or brought there first.
+    QString ignored;
+    const QByteArray fill = lines(qsizetype(LineRate * 100), &ignored);
+    const QByteArray data = lines(qsizetype(LineRate * seconds), &ignored);
+    const qint64 wanted =
+        read + (ui.Text2->toolTip().isEmpty() ? fill.size() + data.size() : data.size());
+    const qsizetype start = ui.Text2->toolTip().isEmpty() ? 0 : fill.size();
+    const QByteArray all = fill + data;
+
+    std::atomic<bool> done = false;
+    std::mutex mutex;
+    std::vector<double> at;  // seconds since the cap
+    std::vector<double> rss; // bytes
+    std::vector<double> heap;
+    std::atomic<qint64> capNs = -1;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread sampler([&] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const qint64 cap = capNs;
+            if (cap < 0)
+                continue;
+            const std::lock_guard lock(mutex);
+            at.push_back(double(clock.nsecsElapsed() - cap) / 1e9);
+            rss.push_back(rssBytes());
+            heap.push_back(heapBytes());
+        }
+    });
+    std::thread sender([&] {
+        timespec tick{};
+        clock_gettime(CLOCK_MONOTONIC, &tick);
+        qint64 ticks = 0;
+        sendPaced(reader, all, start, all.size(), tick, ticks);
+    });
+    const qint64 readBefore = read;
+    while (read < wanted) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // From when the box holds nothing but text-mode lines (what came before, hex mode's
+        // longer blocks, has gone from the top): the display's steady state.
+        if (capNs < 0 && !ui.Text2->toolTip().isEmpty() && read - readBefore >= ReplacedBytes)
+            capNs = clock.nsecsElapsed();
+    }
+    done = true;
+    sender.join();
+    sampler.join();
+
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<double> h;
+    for (size_t i = 0; i < at.size(); ++i) {
+        if (at[i] >= WarmUpSeconds) {
+            x.push_back(at[i]);
+            y.push_back(rss[i]);
+            h.push_back(heap[i]);
+        }
+    }
+    if (x.size() < 10) {
+        std::printf("past the cap: too few samples after the warm-up (%zu)\n", x.size());
+        return false;
+    }
+    const double perTenMinutes = slope(x, y) * 600;
+    const double ratio = perTenMinutes / AfterCapTarget;
+    std::printf(
+        "past the cap, text mode only: rss %.1f MB at %.0f s after the cap, %.1f MB at %.0f s; "
+        "slope over the last %.0f s (least squares of %zu samples) extrapolated to 10 "
+        "minutes: %.2f MB (heap in use %.1f -> %.1f MB, %.2f MB per 10 minutes), "
+        "growth/target %.2f; %s\n",
+        y.front() / (1 << 20), x.front(), y.back() / (1 << 20), x.back(), x.back() - x.front(),
+        x.size(), perTenMinutes / (1 << 20), h.front() / (1 << 20), h.back() / (1 << 20),
+        slope(x, h) * 600 / (1 << 20), ratio, ratio <= 1 ? "met" : "NOT met");
+    return ratio <= 1;
 }
 
 } // namespace
@@ -219,5 +335,8 @@ int main(int argc, char **argv)
                 "%s; %s\n",
                 ReadsPerSecond, seconds, cpu * 100, cpuRatio, rssGrowth / (1 << 20), rssRatio,
                 whole ? "yes" : "NO", met ? "met" : "NOT met");
-    return met ? 0 : 1;
+    const bool afterCapMet =
+        pastTheCap(w, reader, read,
+                   argc > 2 ? qMax(WarmUpSeconds + 130, atoi(argv[2])) : DefaultAfterCapSeconds);
+    return met && afterCapMet ? 0 : 1;
 }

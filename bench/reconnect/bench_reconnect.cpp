@@ -126,7 +126,9 @@ int main(int argc, char *argv[])
             return 1;
         }
         returnMs.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (port.Settings() != QLatin1String("19200,n,8,1") || !reader->receivedBytes().isEmpty()) {
+        // Only the one identification request that asks whether the reader is back.
+        if (port.Settings() != QLatin1String("19200,n,8,1") ||
+            reader->receivedBytes() != QByteArray("\x1b\x00\x0d", 3)) {
             std::fprintf(stderr, "reopened at %s, %lld bytes sent\n", qPrintable(port.Settings()),
                          qlonglong(reader->receivedBytes().size()));
             return 1;

@@ -30,8 +30,19 @@
 #include <QStatusBar>
 #include <QStyle>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 frmMain::frmMain()
 {
+#if defined(__GLIBC__)
+    // The RS232 view's text (megabytes, reallocated as old text goes) would otherwise move
+    // glibc's mmap threshold up and be carved from the heap, whose freed room is not given
+    // back: the resident set then rose for minutes at a time under a steady flood. A fixed
+    // threshold keeps large blocks mapped, returned to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(AppInfo::mainWindowTitle());
     WindowSetup::setFixedBorder(this);

@@ -1,4 +1,5 @@
 #include "app/AppIcon.h"
+#include "app/DisplayReach.h"
 #include "app/frmMain.h"
 #include "comm/Module1.h"
 #include "ui/AppInfo.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -55,21 +57,29 @@ bool onlyPrints(int argc, char *argv[])
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-// Without a desktop Qt's platform plugin aborts with advice to reinstall; say what is missing
-// instead. A platform the user chose is Qt's to start (offscreen, vnc, ...).
-bool hasNoDesktop(int argc, char *argv[])
+bool isSet(const char *name)
 {
-    const auto isSet = [](const char *name) {
-        const char *value = std::getenv(name);
-        return value && *value;
-    };
-    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM"))
-        return false;
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+// A platform the user chose is Qt's to start (offscreen, vnc, ...), and to report.
+bool platformChosen(int argc, char *argv[])
+{
+    if (isSet("QT_QPA_PLATFORM"))
+        return true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return false;
+            return true;
     }
-    return true;
+    return false;
+}
+
+// Without a desktop Qt's platform plugin aborts with advice to reinstall; say what is missing
+// instead.
+bool hasNoDesktop(int argc, char *argv[])
+{
+    return !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !platformChosen(argc, argv);
 }
 #endif
 
@@ -95,7 +105,13 @@ int main(int argc, char *argv[])
     }
 #endif
 
+    std::optional<DisplayReach::Guard> reach;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!platformChosen(argc, argv))
+        reach.emplace(); // a display named but not there: one line, not Qt's abort
+#endif
     QApplication app(argc, argv);
+    reach.reset();
     setApplicationNames();
 #ifdef QK4710_APP_ID
     // Lets the desktop match the windows to the installed menu entry and its icon.

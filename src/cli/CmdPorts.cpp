@@ -50,6 +50,8 @@ QString deniedAdvice(const QString &device)
     if (group.isEmpty())
         return QStringLiteral("ask the administrator for access (%1)")
             .arg(PortAccess::ownerAndMode(device));
+    if (PortAccess::joinedAfterLogin(group))
+        return PortAccess::reloginAdvice(group);
     return QStringLiteral("join the group '%1' to use it").arg(group);
 }
 

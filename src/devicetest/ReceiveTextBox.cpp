@@ -43,6 +43,7 @@ ReceiveTextBox::ReceiveTextBox(QWidget *parent) : QPlainTextEdit(parent)
                 m_dropped = false;
                 setToolTip({});
             }
+            emit emptied();
         }
     });
     m_updateTimer.setSingleShot(true);

@@ -59,6 +59,8 @@ public:
     QMenu *createContextMenu();
 
 signals:
+    // The box was emptied (Clear, entering the view).
+    void emptied();
     // "Save As..." was chosen: the window asks where and writes textForFile().
     void saveAsRequested();
 

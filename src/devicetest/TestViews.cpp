@@ -1,6 +1,8 @@
 #include "devicetest/TestViews.h"
 
+#include "comm/MSComm.h"
 #include "ui/BoxFont.h"
+#include "ui/MainWindow.h"
 #include "ui/TwipsFonts.h"
 
 #include <QLabel>
@@ -15,6 +17,14 @@ TestViews::TestViews(MainWindow &main, QWidget *surface) : QObject(surface), m_m
     Text2 = new ReceiveTextBox(surface);
     setUpTextArea(Text2, "Text2", msSansSerif(8.25));
     Text2->setReadOnly(true);
+    // A lead byte left by the last stream is no part of the next one: a trail byte from
+    // another reader, or from after an emptied view, would make a character never sent.
+    connect(Text2, &ReceiveTextBox::emptied, this, [this] { receiveDecoder.reset(); });
+    connect(&main.port(), &MSComm::deviceLost, this, [this] { receiveDecoder.reset(); });
+    connect(&main.port(), &MSComm::openAttempted, this, [this](int, const QString &, int error) {
+        if (error == 0)
+            receiveDecoder.reset();
+    });
     Text3 = new QPlainTextEdit(surface);
     setUpTextArea(Text3, "Text3", msSansSerif(9.75));
 

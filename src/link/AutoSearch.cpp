@@ -2,6 +2,7 @@
 
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
+#include "link/BusyPort.h"
 #include "link/Frmmsg1.h"
 #include "link/Reconnect.h"
 #include "link/form2.h"
@@ -54,12 +55,14 @@ void found(MainWindow &main, const SearchChoices &choices, int commPort, int slo
         showButton();
     main.setPanelText(2, StatusTexts::firmware());
     main.setPanelText(1, StatusTexts::opening());
+    main.reconnect().readerFound(StatusTexts::opening()); // a later loss is watched again
     if (choices.preselectBaud)
         main.selectFoundBaud(SearchOrder::listPosition(slot));
     if (choices.buttonAfterBaud)
         showButton();
 }
 
+// denied: why ports could not be opened (no access, in use), one line each.
 void notFound(MainWindow &main, const SearchChoices &choices, const QStringList &denied)
 {
     main.setPanelText(1, choices.failPanel1);
@@ -69,7 +72,8 @@ void notFound(MainWindow &main, const SearchChoices &choices, const QStringList 
         progress->hide();
     ask(QCoreApplication::translate("AutoSearch", "Doesn't find QK-4710 (Device)"), {},
         Prompts::Buttons::Ok, Prompts::Icon::None);
-    // A port the user may not open is no missing reader: say how to get access.
+    // A port the user may not open, or one another program holds, is no missing reader: say
+    // how to get access, or who has it.
     if (!denied.isEmpty())
         ask(denied.join(QLatin1Char('\n')), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
@@ -121,6 +125,7 @@ void AutoSearch(const SearchChoices &choices)
     SearchPlan plan;
     int failure = 0;
     QStringList denied;
+    QList<int> busyPorts;
     while (plan.next(failure)) {
         const QString settings = SearchOrder::baudText(plan.slot()) + Protocol::LineSuffix;
         prepare(port, plan.port(), settings);
@@ -132,10 +137,19 @@ void AutoSearch(const SearchChoices &choices)
         prepare(port, plan.port(), settings);
         port.clearError();
         port.setPortOpen(true);
-        if (port.errorNumber() == MSComm::PortAlreadyOpen)
+        QString refused;
+        if (port.errorNumber() == MSComm::PortAlreadyOpen) {
+            // Looked up once per port: the holder is found by reading other processes' files.
+            if (!busyPorts.contains(plan.port())) {
+                busyPorts.append(plan.port());
+                refused = busyPortText(plan.port(), port.deviceName());
+            }
             port.setPortOpen(false);
-        if (port.errorNumber() == MSComm::NoAccess && !denied.contains(port.errorDescription()))
-            denied.append(port.errorDescription());
+        } else if (port.errorNumber() == MSComm::NoAccess) {
+            refused = port.errorDescription();
+        }
+        if (!refused.isEmpty() && !denied.contains(refused))
+            denied.append(refused);
         port.Output(identification.request.toByteArray());
         const QString reply = Module1::WaitReply(port, QString(QLatin1Char(identification.marker)),
                                                  identification.timeoutMs)

@@ -3,9 +3,12 @@
 
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
+#include "reader/Protocol.h"
 #include "serial/ComPortMap.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusTexts.h"
+
+#include <QElapsedTimer>
 
 #include <utility>
 
@@ -20,6 +23,28 @@ QString timeText(const QDateTime &when)
 QString lostToolTip(const QString &description, const QDateTime &lostAt)
 {
     return Reconnect::tr("%1\nLink lost at %2.").arg(description, timeText(lostAt));
+}
+
+// Asks what is back at the link whether it is the reader, once, serving no events: the answer
+// is no received data for the RS232 view, and the rest of it is read away too.
+bool readerAnswers(MSComm &port)
+{
+    const Protocol::Identification &identification = Protocol::SearchIdentification;
+    if (!port.Output(identification.request.toByteArray()))
+        return false;
+    const QString reply = Module1::WaitReply(port, QString(QLatin1Char(identification.marker)),
+                                             identification.timeoutMs)
+                              .value_or(QString());
+    constexpr int QuietMs = 50;
+    constexpr int RestMs = 300;
+    QElapsedTimer rest;
+    rest.start();
+    while (port.PortOpen() && rest.elapsed() < RestMs) {
+        if (port.InBufferCount() == 0 && !port.waitForInput(QuietMs))
+            break;
+        port.Input();
+    }
+    return !reply.isEmpty();
 }
 
 } // namespace
@@ -66,6 +91,7 @@ void Reconnect::setLinkText(const QString &text)
 
 void Reconnect::readerFound(const QString &linkText)
 {
+    m_userHasLink = false; // a link the status claims again: the watch's to keep
     // The port is open and the reader answered: "Device lost" would now be untrue.
     if (!linkLost() && !m_closedByLoss && m_main.panelText(1) == StatusTexts::deviceLost())
         m_main.setPanelText(1, linkText);
@@ -85,7 +111,10 @@ void Reconnect::portLost(const QString &description)
 {
     const QString device = m_main.port().deviceName();
     // A search or a manual identification tries ports itself and says how it went.
-    const bool watch = m_linkCommands == 0 && !Module1::programEnding;
+    // Nor is a link the user took over and no command has found the reader on since (a
+    // search that found nothing, a manual selection open or cancelled): reopening it would
+    // bring back a port the status does not claim.
+    const bool watch = m_linkCommands == 0 && !m_userHasLink && !Module1::programEnding;
     if (watch && !linkLost()) {
         m_panelBeforeLoss[0] = m_main.panelText(1);
         m_panelBeforeLoss[1] = m_main.panelText(2);
@@ -109,11 +138,13 @@ void Reconnect::portLost(const QString &description)
         watched = {};
         watched.path = device;
     }
+    m_watched = watched;
     m_watch->start(watched);
 }
 
 void Reconnect::endWait()
 {
+    m_userHasLink = true;
     m_watch->stop();
     if (linkLost()) // nothing reopens by itself any more
         m_main.setPanelToolTip(1, lostToolTip(m_lossDescription, m_lostAt));
@@ -134,7 +165,24 @@ void Reconnect::watchedDeviceBack(const QString &path)
     if (!m_main.port().setPortOpen(true))
         return; // not ready yet (its permissions may still be set up): the next look tries
     m_watch->stop();
+    // The same link may now lead to another reader, at another rate, or to none.
+    const bool answered = readerAnswers(m_main.port());
+    if (!m_main.port().PortOpen()) {
+        // Gone again while asked: its loss is told and watched as any other.
+        if (linkLost() && !m_watch->isWatching())
+            m_watch->start(m_watched);
+        return;
+    }
     const QDateTime lostAt = std::exchange(m_lostAt, {});
+    if (!answered) {
+        // As a manual selection that found nothing leaves it: the port open, the status not
+        // claiming the reader.
+        m_main.setPanelToolTip(1, tr("Link lost at %1; a device is back at %2 (%3, %4), but no "
+                                     "QK-4710 answered there.")
+                                      .arg(timeText(lostAt), timeText(QDateTime::currentDateTime()),
+                                           m_main.port().deviceName(), m_main.port().Settings()));
+        return;
+    }
     m_main.setPanelText(1, m_panelBeforeLoss[0]);
     m_main.setPanelText(2, m_panelBeforeLoss[1]);
     m_main.setPanelToolTip(1, tr("Link lost at %1, back at %2: %3, %4.")

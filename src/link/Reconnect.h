@@ -21,11 +21,13 @@ public:
     bool linkLost() const;
     // Panel 1's connection text: shown now or, while the link is lost, once it is back.
     void setLinkText(const QString &text);
-    // A command of the user's found the reader: panel 1 no longer says the device is lost.
+    // A command of the user's found the reader: panel 1 no longer says the device is lost,
+    // and a later loss is watched again.
     void readerFound(const QString &linkText);
     // The port was closed because the device went: say so and wait for it to come back.
     void portLost(const QString &description);
-    // A search, manual selection or Write of the user's takes the link over: the wait ends.
+    // A search, manual selection or Write of the user's takes the link over: the wait ends,
+    // and a loss is not watched until a command finds the reader again.
     void endWait();
 
 private:
@@ -36,10 +38,12 @@ private:
     MainWindow &m_main;
     DeviceWatch *m_watch = nullptr;
     DeviceIdentity m_linkDevice;  // what the last successful open opened
+    DeviceIdentity m_watched;     // what the watch awaits
     QString m_panelBeforeLoss[2]; // shown again once the link is back
     QDateTime m_lostAt;
     QString m_lossDescription;
     bool m_closedByLoss = false; // the device went and no open has succeeded since
+    bool m_userHasLink = false;  // taken over by the user, the reader not found since
     int m_linkCommands = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
+#include "link/BusyPort.h"
 #include "link/Reconnect.h"
 #include "link/frmmsg.h"
 #include "reader/Protocol.h"
@@ -83,6 +84,21 @@ QString absentDeviceHint(const form2::PortChoice &choice)
                              "device into the port box.")
                        .arg(ComPortMap::variableFor(choice.port));
 #endif
+}
+
+// After the open of a choice failed: who holds the port, when another program does. Empty
+// otherwise.
+QString busyHint(const MSComm &port, const form2::PortChoice &choice)
+{
+    if (port.errorNumber() != MSComm::PortAlreadyOpen || port.deviceName().isEmpty())
+        return {};
+    return busyPortText(choice.device.isEmpty() ? choice.port : 0, port.deviceName());
+}
+
+void tellBusy(const QString &hint)
+{
+    if (!hint.isEmpty())
+        ask(hint, {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
 }
 
 void tellAbsentDevice(const form2::PortChoice &choice)
@@ -227,6 +243,7 @@ void form2::cmdok_Click()
     const QString settings = baudText + Protocol::LineSuffix;
     const CommandOwnsLink owned(main->reconnect());
 
+    QString busy; // who holds the port, said after the identification found no reader
     const int previous = port->CommPort();
     if (port->PortOpen())
         port->setPortOpen(false);
@@ -234,8 +251,10 @@ void form2::cmdok_Click()
         if (!selectTarget(*port, choice) || !port->setSettings(settings) ||
             !port->setPortOpen(true)) {
             const QString why = port->errorDescription();
+            const QString busy = busyHint(*port, choice);
             port->setCommPort(previous);
             ask(why, {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+            tellBusy(busy);
             tellAbsentDevice(choice);
             return;
         }
@@ -245,9 +264,12 @@ void form2::cmdok_Click()
         selectTarget(*port, choice);
         port->setSettings(settings);
         port->clearError();
-        if (!port->setPortOpen(true) && port->errorNumber() == MSComm::NoAccess) {
-            ask(port->errorDescription(), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
-            return;
+        if (!port->setPortOpen(true)) {
+            if (port->errorNumber() == MSComm::NoAccess) {
+                ask(port->errorDescription(), {}, Prompts::Buttons::Ok, Prompts::Icon::Exclamation);
+                return;
+            }
+            busy = busyHint(*port, choice);
         }
     }
     const PortState prepared = stateOf(*port);
@@ -263,7 +285,8 @@ void form2::cmdok_Click()
         port->setPortOpen(false);
         selectTarget(*port, choice);
         port->setSettings(settings);
-        port->setPortOpen(true);
+        port->clearError();
+        busy = port->setPortOpen(true) ? QString() : busyHint(*port, choice);
     }
     port->Output(identification.request.toByteArray());
     const QString answer = Module1::WaitReply(*port, QString(QLatin1Char(identification.marker)),
@@ -272,6 +295,7 @@ void form2::cmdok_Click()
     if (answer.isEmpty()) {
         ask(tr("QK-4710 not on the current com port or baud"), tr("Warning"), Prompts::Buttons::Ok,
             Prompts::Icon::Information);
+        tellBusy(busy);
         tellAbsentDevice(choice);
         return;
     }
@@ -309,6 +333,7 @@ void form2::Command2_Click()
     MainWindow *main = MainWindow::find();
     if (!main)
         return;
+    main->reconnect().endWait(); // "No open": the port is not the watch's to bring back
     main->setTestMenusEnabled(false);
     main->setPanelText(1, StatusTexts::noOpenCancelled());
 }

@@ -20,6 +20,13 @@ public:
     bool leadWaiting = false;
     unsigned char leadByte = 0;
 
+    // Forgets a lead byte waiting for its trail: the next bytes come from another stream.
+    void reset()
+    {
+        leadWaiting = false;
+        leadByte = 0;
+    }
+
     // Appends the text of one read to out.
     void decode(QByteArrayView bytes, bool hex, QString &out);
 

@@ -3,8 +3,12 @@
 #include "reader/Protocol.h"
 #include "serial/SerialLock.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -89,6 +93,46 @@ QString joinableGroup(const QString &device)
     return {};
 }
 
+bool joinedAfterLogin(const QString &group)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(group);
+    return false;
+#else
+    const struct group *entry = ::getgrnam(QFile::encodeName(group).constData());
+    if (!entry)
+        return false;
+    const gid_t gid = entry->gr_gid;
+    bool listed = false;
+    const QByteArray login = QFile::encodeName(loginName());
+    for (char **member = entry->gr_mem; member && *member; ++member)
+        listed = listed || login == *member;
+    if (const struct passwd *user = ::getpwuid(::getuid()))
+        listed = listed || user->pw_gid == gid;
+    if (!listed)
+        return false;
+    if (::getegid() == gid)
+        return false;
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> groups(static_cast<size_t>(count));
+        const int got = ::getgroups(count, groups.data());
+        for (int i = 0; i < got; ++i) {
+            if (groups[static_cast<size_t>(i)] == gid)
+                return false;
+        }
+    }
+    return true;
+#endif
+}
+
+QString reloginAdvice(const QString &group)
+{
+    return QStringLiteral("you were added to '%1' after this session began: log out and in again "
+                          "(or run `newgrp %1`)")
+        .arg(group);
+}
+
 QString ownerAndMode(const QString &device)
 {
 #ifndef Q_OS_WIN
@@ -117,6 +161,8 @@ QString accessHint(const QString &device)
         return QStringLiteral("Permission denied for %1. Ask the administrator for access to %1 "
                               "(%2).")
             .arg(device, ownerAndMode(device));
+    if (joinedAfterLogin(group))
+        return QStringLiteral("Permission denied for %1: %2.").arg(device, reloginAdvice(group));
     return QStringLiteral("Permission denied for %1. Ask the administrator to add you to the "
                           "group '%2' (sudo adduser %3 %2), then log out and in again.")
         .arg(device, group, loginName());
@@ -151,6 +197,45 @@ bool isSerialDevice(const QString &device)
         .symLinkTarget()
         .endsWith(QLatin1String("/class/tty"));
 #endif
+}
+
+qint64 holder(const QString &device)
+{
+    if (const qint64 pid = lockHolder(device))
+        return pid;
+#ifdef Q_OS_LINUX
+    // A program that takes no lock file (or one in another folder) still has the device open.
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return 0;
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : processes) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        const QStringList names = fds.entryList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : names) {
+            if (QFile::symLinkTarget(fds.filePath(fd)) == target)
+                return pid;
+        }
+    }
+#endif
+    return 0;
+}
+
+QString processName(qint64 pid)
+{
+#ifdef Q_OS_LINUX
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (pid > 0 && comm.open(QIODevice::ReadOnly))
+        return QString::fromLocal8Bit(comm.read(256)).trimmed();
+#else
+    Q_UNUSED(pid);
+#endif
+    return {};
 }
 
 State probe(const QString &device)

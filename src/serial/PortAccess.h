@@ -18,14 +18,27 @@ QString loginName();
 // The group whose members may read and write the device, when joining it is advice to give
 // (not root's group); empty otherwise.
 QString joinableGroup(const QString &device);
+// Whether the group database lists this user in group (as a member or by the login's own
+// group) while this process is without it: the user was added after the session began, and
+// membership is read at login.
+bool joinedAfterLogin(const QString &group);
+// For that case: "you were added to 'dialout' after this session began: log out and in again
+// (or run `newgrp dialout`)".
+QString reloginAdvice(const QString &group);
 // "owner root, mode 600".
 QString ownerAndMode(const QString &device);
 // One sentence for a user who may not open the device: which group to join and how, with the
-// user's own login name in the command; without such a group, whom to ask for what.
+// user's own login name in the command; without such a group, whom to ask for what. A user the
+// group already lists is told to log in again instead.
 QString accessHint(const QString &device);
 
 // The pid a lock file in force for the device names (see SerialLock), or 0.
 qint64 lockHolder(const QString &device);
+// Another process that holds the device: the one its lock file names, else one that has it
+// open (as far as this user may see other processes' files). 0 when none is seen.
+qint64 holder(const QString &device);
+// The program name of a process ("minicom"), empty when it cannot be told.
+QString processName(qint64 pid);
 
 // Whether the path leads to a terminal device, told from its device numbers without opening
 // it: a regular file, a folder, a FIFO, /dev/null or /dev/zero is none.

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 
 // Unplug and replug: a virtual reader at a stable link goes (its link with it) and a new one
 // comes at the same link, with the real port, windows and watch.
@@ -41,11 +42,15 @@ private slots:
     void lostWhileFoundDeviceShown();
     void returnReopensAsBefore();
     void lostAgainRightAfterReturn();
+    void otherDeviceBackNotClaimed_data();
+    void otherDeviceBackNotClaimed();
     void userTakesOver_data();
     void userTakesOver();
     void okAfterTakeoverWhileLost_data();
     void okAfterTakeoverWhileLost();
     void manualTakeoverFindsReader();
+    void watchAndManualSelection_data();
+    void watchAndManualSelection();
     void exitDuringWait(); // last: the program's end stops every event loop from here on
 
 private:
@@ -55,7 +60,12 @@ private:
     // The reader found and its "Found Device" window up, not yet confirmed: by the search, or
     // by the manual selection.
     static void showFoundDevice(bool manual);
-    void unplug();
+    // watched: the loss is the watch's (no command of the user's has the link).
+    void unplug(bool watched = true);
+    // The panels and the menus against the port's real state. watched: a loss is the
+    // watch's to take up; otherwise the port may be open only as the user's last command left
+    // it (userOpen, updated).
+    void checkConsistent(frmMain &w, bool watched, bool *userOpen, const QString &step);
 
     QTemporaryDir m_dir;
     QString m_link;
@@ -97,13 +107,14 @@ std::unique_ptr<VirtualReader> TestReconnect::plugIn(qint32 baud)
     return reader;
 }
 
-void TestReconnect::unplug()
+void TestReconnect::unplug(bool watched)
 {
     m_reader->vanish();
     frmMain &w = *Forms::find<frmMain>();
     const MainControls ui(w);
-    QTRY_VERIFY(w.linkLost());
-    QVERIFY(!ui.MSComm1->PortOpen());
+    QTRY_VERIFY(!ui.MSComm1->PortOpen());
+    QTRY_COMPARE(w.panelText(1), Lost);
+    QCOMPARE(w.linkLost(), watched);
 }
 
 void TestReconnect::showFoundDevice(bool manual)
@@ -202,7 +213,50 @@ void TestReconnect::returnReopensAsBefore()
     QVERIFY(!ui.Text2->isHidden());
     m_reader->send("after\r\n");
     QTRY_COMPARE(ui.Text2->text(), QStringLiteral("before\nafter\n"));
-    QVERIFY2(m_reader->receivedBytes().isEmpty(), "nothing is sent to the reader on reconnect");
+    // Asked once whether it is the reader, at the link's rate; its answer is not shown.
+    QCOMPARE(m_reader->receivedBytes(), QByteArray("\x1b\x00\x0d", 3));
+    QCOMPARE(m_reader->identifyCount(), 1);
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+void TestReconnect::otherDeviceBackNotClaimed_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("a reader at another rate") << qint32(1200) << false;
+    QTest::newRow("a device that does not answer") << qint32(9600) << true;
+}
+
+// What comes back at the link is asked before the status says the reader is there again: no
+// answer leaves the status as a manual selection that found nothing leaves it.
+void TestReconnect::otherDeviceBackNotClaimed()
+{
+    QFETCH(qint32, baud);
+    QFETCH(bool, silent);
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
+    prompts.asked.clear();
+    w.mnurs_Click();
+    unplug();
+
+    m_reader = plugIn(baud);
+    if (silent)
+        m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
+    QTRY_VERIFY(ui.MSComm1->PortOpen());
+    QTRY_COMPARE(m_reader->receivedBytes().size(), 3);
+    QCOMPARE(m_reader->received().first().lineSpeed, 9600);
+    QVERIFY(!w.linkLost());
+    QCOMPARE(w.panelText(1), Lost);
+    QCOMPARE(w.panelText(2), QString());
+    QVERIFY2(panel1ToolTip(w).contains(QStringLiteral("no QK-4710 answered")),
+             qPrintable(panel1ToolTip(w)));
+    // Asked once only, and the port stays open as the question left it.
+    QTest::qWait(3 * DeviceWatch::ReturnPollMs);
+    QCOMPARE(m_reader->receivedBytes(), QByteArray("\x1b\x00\x0d", 3));
+    QVERIFY(ui.MSComm1->PortOpen());
+    QCOMPARE(w.panelText(1), Lost);
     QVERIFY(prompts.asked.isEmpty());
 }
 
@@ -349,7 +403,7 @@ void TestReconnect::manualTakeoverFindsReader()
     w.mnure_Click();
     form2 &f = Forms::get<form2>();
     QVERIFY(f.isVisible());
-    unplug();
+    unplug(false); // the user is choosing the port: nothing reopens it behind the window
     prompts.asked.clear();
 
     prompts.answer(Prompts::Answer::Ok); // not on the current port
@@ -368,6 +422,133 @@ void TestReconnect::manualTakeoverFindsReader()
     QCOMPARE(w.panelText(2), Firmware);
     Forms::get<frmmsg>().Command1_Click();
     QCOMPARE(w.panelText(1), found);
+}
+
+void TestReconnect::checkConsistent(frmMain &w, bool watched, bool *userOpen, const QString &step)
+{
+    const MainControls ui(w);
+    const bool plugged = m_reader && !m_reader->isVanished();
+    // Settled: a loss seen, a return taken up by the watch.
+    const auto settled = [&] {
+        if (ui.MSComm1->PortOpen() && !plugged)
+            return false;
+        if (watched && plugged && !ui.MSComm1->PortOpen())
+            return false;
+        return true;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(step), 10000);
+    const bool open = ui.MSComm1->PortOpen();
+    const QString panel = w.panelText(1);
+    const QString why = QStringLiteral("%1: panel 1 \"%2\", port %3, reader %4, watch %5")
+                            .arg(step, panel, open ? "open" : "closed",
+                                 plugged ? "plugged" : "gone", w.linkLost() ? "on" : "off");
+    // What the reader sees: a program has it open at its rate, or nobody has.
+    if (plugged)
+        QVERIFY2((m_reader->lineSpeed() == 9600) == open, qPrintable(why));
+    QVERIFY2(!(w.linkLost() && open), qPrintable(why));
+    QVERIFY2(!(panel == Lost && open), qPrintable(why));
+    if (panel.startsWith(QStringLiteral("QK-4710 ON:Com")) ||
+        panel.startsWith(QStringLiteral("QK-4710 ON:com")))
+        QVERIFY2(open, qPrintable(why));
+    if (!watched) {
+        // The user has the link: only the user's own command opens the port.
+        QVERIFY2(!open || *userOpen, qPrintable(why));
+        *userOpen = open;
+    } else if (open) {
+        // Reopened by the watch: as it was before the loss, menus too.
+        QVERIFY2(panel.startsWith(QStringLiteral("QK-4710 ON:Com")) ||
+                     panel.startsWith(QStringLiteral("QK-4710 ON:com")),
+                 qPrintable(why));
+        QVERIFY2(ui.mnurs->isEnabled(), qPrintable(why));
+    }
+}
+
+void TestReconnect::watchAndManualSelection_data()
+{
+    // 0: the sequence that once left "No open" with the Test menu greyed while the port was
+    // open; others: random steps from a fixed seed.
+    QTest::addColumn<int>("seed");
+    QTest::newRow("loss, failed selection, replug, Cancel, 40 replugs") << 0;
+    for (int seed = 1; seed <= 4; ++seed)
+        QTest::addRow("random %d", seed) << seed;
+}
+
+void TestReconnect::watchAndManualSelection()
+{
+    QFETCH(int, seed);
+    ScriptedPrompts prompts;
+    m_reader = plugIn(9600);
+    frmMain &w = connectBySearch(prompts);
+    const MainControls ui(w);
+    // Whether a loss is the watch's to take up: not once the user's search, selection or
+    // Cancel has the link, until a selection finds the reader.
+    bool watched = true;
+    bool selectionOpen = false;
+    bool userOpen = true; // the port as the user's last command left it
+    const auto step = [&](int what, const QString &name) {
+        bool byUser = false;
+        switch (what) {
+        case 0: // unplug
+            if (m_reader && !m_reader->isVanished())
+                m_reader->vanish();
+            break;
+        case 1: // plug back in
+            if (!m_reader || m_reader->isVanished())
+                m_reader = plugIn(9600);
+            break;
+        case 2: // File > Search Device, No: the manual selection
+            prompts.answer(Prompts::Answer::No);
+            w.mnure_Click();
+            watched = false;
+            selectionOpen = true;
+            byUser = true;
+            break;
+        case 3: // OK in User Setting
+            if (!selectionOpen)
+                return;
+            Forms::get<form2>().cmdok_Click();
+            byUser = true;
+            if (Forms::isLoaded<frmmsg>() && Forms::get<frmmsg>().isVisible()) {
+                Forms::get<frmmsg>().Command1_Click(); // found and confirmed
+                selectionOpen = false;
+                watched = true;
+            }
+            break;
+        case 4: // Cancel in User Setting
+            if (!selectionOpen)
+                return;
+            Forms::get<form2>().Command2_Click();
+            selectionOpen = false;
+            byUser = true;
+            break;
+        default: // a quick replug
+            if (m_reader && !m_reader->isVanished())
+                m_reader->vanish();
+            QTest::qWait(what == 5 ? 5 : 40);
+            m_reader = plugIn(9600);
+            break;
+        }
+        if (byUser)
+            userOpen = ui.MSComm1->PortOpen();
+        QTest::qWait(50);
+        checkConsistent(w, watched, &userOpen, name);
+    };
+    prompts.asked.clear();
+    if (seed == 0) {
+        step(0, QStringLiteral("loss"));
+        step(2, QStringLiteral("User Setting"));
+        step(3, QStringLiteral("OK, no reader"));
+        step(1, QStringLiteral("replug while User Setting is open"));
+        step(4, QStringLiteral("Cancel"));
+        for (int i = 0; i < 40 && !QTest::currentTestFailed(); ++i)
+            step(5 + i % 2, QStringLiteral("quick replug %1").arg(i + 1));
+        return;
+    }
+    std::mt19937 random(seed);
+    for (int i = 0; i < 40 && !QTest::currentTestFailed(); ++i) {
+        const int what = std::uniform_int_distribution<int>(0, 6)(random);
+        step(what, QStringLiteral("step %1 (%2)").arg(i + 1).arg(what));
+    }
 }
 
 void TestReconnect::exitDuringWait()

@@ -28,6 +28,31 @@ check "both empty" 1 "$expected" \
 # The whole message and nothing else.
 output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1)
 [ "$output" = "$expected" ] || { printf 'FAIL exact text:\n%s\n' "$output"; fail=1; }
+# A display named but not there: one line naming it, status 1, not Qt's abort (134).
+unreachable="qk4710-utility cannot reach its display"
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+exactly_one_line() { # name, expected status, expected text, command...
+  name=$1 status=$2 text=$3
+  shift 3
+  output=$("$@" 2>&1)
+  got=$?
+  lines=$(printf '%s\n' "$output" | wc -l)
+  if [ "$got" -ne "$status" ] || [ "$lines" -ne 1 ] || ! printf '%s\n' "$output" | grep -qF -- "$text"; then
+    printf 'FAIL %s: status %s (expected %s), %s lines, output:\n%s\n' "$name" "$got" "$status" "$lines" "$output"
+    fail=1
+  else
+    printf 'PASS %s\n' "$name"
+  fi
+}
+exactly_one_line "DISPLAY with no server" 1 "$unreachable (DISPLAY=:99)" \
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" DISPLAY=:99 "$program"
+exactly_one_line "WAYLAND_DISPLAY with no socket" 1 "$unreachable (WAYLAND_DISPLAY=no-such-wayland)" \
+  env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=no-such-wayland "$program"
+exactly_one_line "Wayland session, no socket" 1 "$unreachable (WAYLAND_DISPLAY=no-such-wayland)" \
+  env -u DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=no-such-wayland "$program"
+exactly_one_line "both named, neither there" 1 "$unreachable (DISPLAY=:99, WAYLAND_DISPLAY=no-such-wayland)" \
+  env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" DISPLAY=:99 WAYLAND_DISPLAY=no-such-wayland "$program"
 # A platform named by the user goes to Qt: here it reaches the option check.
 check "-platform" 1 "Unknown option 'no-such-option'" \
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" -platform offscreen --no-such-option

@@ -3,6 +3,7 @@
 #include "reader/ReceiveDecoder.h"
 #include "serial/PortAccess.h"
 #include "support/ComPorts.h"
+#include "support/GroupFile.h"
 #include "support/ReachableCopy.h"
 
 #include <QDir>
@@ -45,6 +46,7 @@ private slots:
     void failureNamesPortsAndRates_data();
     void failureNamesPortsAndRates();
     void findBusy();
+    void denied_data();
     void denied();
     void write_data();
     void write();
@@ -364,8 +366,18 @@ void tst_CliReaders::findBusy()
     QCOMPARE(reader.identifyCount(), 0);
 }
 
+void tst_CliReaders::denied_data()
+{
+    // Whether the group file lists the user already (added after logging in: the process,
+    // started with its groups cleared, lacks the group either way).
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("not a member") << false;
+    QTest::newRow("added after login") << true;
+}
+
 void tst_CliReaders::denied()
 {
+    QFETCH(bool, listed);
     // A user outside the device's group: run the program as nobody.
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (::geteuid() != 0 || setpriv.isEmpty())
@@ -384,12 +396,23 @@ void tst_CliReaders::denied()
     QVERIFY(!program.path().isEmpty());
     const QStringList asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
                                   program.path()};
+    QTemporaryDir dir;
+    QString groups;
+    if (listed) {
+        groups = GroupFile::writeListing(dir.path(), "dialout", "nobody");
+        QVERIFY(!groups.isEmpty());
+        if (!GroupFile::namespacesWork())
+            QSKIP("no mount namespace here (unshare -m) to show the program a group file");
+    }
     const auto run = [&](const QStringList &args) {
         QProcess process;
         QProcessEnvironment env = cliEnvironment({{1, reader.devicePath()}});
         env.insert(QStringLiteral("QK4710_RECORD"), QStringLiteral("off")); // nobody's home
         process.setProcessEnvironment(env);
-        process.start(setpriv, asNobody + args);
+        const QStringList command =
+            listed ? GroupFile::seenBy(groups, QStringList{setpriv} + asNobody + args)
+                   : QStringList{setpriv} + asNobody + args;
+        process.start(command.first(), command.mid(1));
         process.write(Settings); // the file from standard input: nobody may not read ours
         process.closeWriteChannel();
         return finishCli(process);
@@ -398,8 +421,13 @@ void tst_CliReaders::denied()
     QCOMPARE(find.status, 5);
     QVERIFY2(find.errText().contains(
                  QStringLiteral("Permission denied for %1").arg(reader.devicePath())) &&
-                 find.errText().contains(QStringLiteral("group '%1'").arg(group)),
+                 find.errText().contains(QStringLiteral("'%1'").arg(group)),
              find.err);
+    const QString relogin = QStringLiteral("you were added to '%1' after this session began: log "
+                                           "out and in again (or run `newgrp %1`)")
+                                .arg(group);
+    QVERIFY2(find.errText().contains(relogin) == listed, find.err);
+    QVERIFY2(find.errText().contains(QStringLiteral("adduser")) == !listed, find.err);
     const CliRun write = run({"write", "-", "--port", "com1", "--json"});
     QCOMPARE(write.status, 5);
     QCOMPARE(resultOf(write).value("status").toString(), QStringLiteral("serial-error"));
@@ -407,6 +435,10 @@ void tst_CliReaders::denied()
     QCOMPARE(ports.status, 0);
     QCOMPARE(QJsonDocument::fromJson(ports.out).array()[0].toObject().value("state").toString(),
              QStringLiteral("denied"));
+    const CliRun table = run({"ports"});
+    QCOMPARE(table.status, 0);
+    const QString advice = listed ? relogin : QStringLiteral("join the group '%1'").arg(group);
+    QVERIFY2(QString::fromUtf8(table.out).contains(advice), table.out.constData());
     QCOMPARE(reader.received().size(), 0);
 }
 

@@ -35,6 +35,8 @@ private slots:
     void caretRule_data();
     void caretRule();
     void overflowMessage();
+    void loneLeadByteForgotten_data();
+    void loneLeadByteForgotten();
 
 private:
     frmMain &openWindow();
@@ -342,6 +344,44 @@ void TestReceiveDisplay::overflowMessage()
     // Nothing was lost: the bytes that waited show after the message.
     QTRY_COMPARE_WITH_TIMEOUT(ui.Text2->text().size(), size, 10000);
     QCOMPARE(prompts.asked.size(), 1);
+}
+
+void TestReceiveDisplay::loneLeadByteForgotten_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("view cleared") << QStringLiteral("clear");
+    QTest::newRow("port reopened") << QStringLiteral("reopen");
+    QTest::newRow("port lost, next reader") << QStringLiteral("lost");
+}
+
+void TestReceiveDisplay::loneLeadByteForgotten()
+{
+    // A stream that ended on a lead byte: the next text starts afresh, not as its trail byte.
+    QFETCH(QString, what);
+    frmMain &w = openWindow();
+    const MainControls ui(w);
+    m_reader->send(QByteArray::fromHex("41d6"));
+    QTRY_COMPARE(ui.Text2->text(), QStringLiteral("A"));
+    if (what == QLatin1String("clear")) {
+        ui.Text2->clear();
+    } else if (what == QLatin1String("reopen")) {
+        ui.MSComm1->setPortOpen(false);
+        QVERIFY(ui.MSComm1->setPortOpen(true));
+    } else {
+        QSignalSpy lost(ui.MSComm1, &MSComm::deviceLost);
+        m_reader->vanish();
+        QVERIFY(lost.wait(5000) || lost.size() == 1);
+        ui.MSComm1->setPortOpen(false);
+        m_reader = std::make_unique<VirtualReader>(9600);
+        QVERIFY(m_reader->isValid());
+        m_reader->setBehaviour(VirtualReader::Behaviour::Silent);
+        mapPorts({{1, m_reader->devicePath()}});
+        QVERIFY(ui.MSComm1->setPortOpen(true));
+    }
+    m_reader->send("T\r\n");
+    const QString expected =
+        what == QLatin1String("clear") ? QStringLiteral("T\n") : QStringLiteral("AT\n");
+    QTRY_COMPARE(ui.Text2->text(), expected);
 }
 
 QTEST_MAIN(TestReceiveDisplay)

@@ -7,6 +7,7 @@
 #include "link/AutoSearch.h"
 #include "link/form2.h"
 #include "support/ComPorts.h"
+#include "support/GroupFile.h"
 #include "support/MainControls.h"
 #include "support/ReachableCopy.h"
 #include "support/ScriptedPrompts.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <grp.h>
@@ -25,24 +27,39 @@
 
 namespace {
 const char *const ChildDevice = "QK4710_TEST_DENIED_DEVICE";
-}
+const char *const ChildRelogin = "QK4710_TEST_DENIED_RELOGIN";
+const QString Relogin = QStringLiteral("you were added to 'dialout' after this session began: "
+                                       "log out and in again (or run `newgrp dialout`)");
+} // namespace
 
 class TestPermission : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void deniedDeviceNamesTheFix_data();
     void deniedDeviceNamesTheFix();
 
 private:
-    void checkAsUser(const QString &device);
+    void checkAsUser(const QString &device, bool relogin);
     MappedPorts m_ports;
 };
 
+void TestPermission::deniedDeviceNamesTheFix_data()
+{
+    // Whether the group file already lists the user, who was added after logging in (the
+    // process, started with its groups cleared, lacks the group either way).
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("not a member") << false;
+    QTest::newRow("added after login") << true;
+}
+
 void TestPermission::deniedDeviceNamesTheFix()
 {
+    QFETCH(bool, listed);
     if (qEnvironmentVariableIsSet(ChildDevice)) {
-        checkAsUser(qEnvironmentVariable(ChildDevice));
+        if (qEnvironmentVariableIntValue(ChildRelogin) == int(listed))
+            checkAsUser(qEnvironmentVariable(ChildDevice), listed);
         return;
     }
     if (::geteuid() != 0)
@@ -69,27 +86,44 @@ void TestPermission::deniedDeviceNamesTheFix()
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(ChildDevice), reader.devicePath());
+    env.insert(QLatin1String(ChildRelogin), QString::number(int(listed)));
     env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("setpriv"),
-                asNobody + QStringList{self, QStringLiteral("deniedDeviceNamesTheFix")});
+    const QStringList run = asNobody + QStringList{self, QStringLiteral("deniedDeviceNamesTheFix")};
+    QTemporaryDir dir;
+    if (!listed) {
+        child.start(QStringLiteral("setpriv"), run);
+    } else {
+        // The group file as `adduser nobody dialout` leaves it, seen by the child alone.
+        const QString groups = GroupFile::writeListing(dir.path(), "dialout", "nobody");
+        QVERIFY(!groups.isEmpty());
+        if (!GroupFile::namespacesWork())
+            QSKIP("no mount namespace here (unshare -m) to show the child a group file");
+        const QStringList command =
+            GroupFile::seenBy(groups, QStringList{QStringLiteral("setpriv")} + run);
+        child.start(command.first(), command.mid(1));
+    }
     QVERIFY(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              output.constData());
 }
 
-void TestPermission::checkAsUser(const QString &device)
+void TestPermission::checkAsUser(const QString &device, bool relogin)
 {
     QVERIFY2(::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0,
              "the device should be closed to this user");
     mapPorts({{1, device}});
     frmMain &main = mainWindowWithoutStartUp();
     const MainControls ui(main);
-    // The command names this user (the environment still says the user who started the test).
-    const QString command = QStringLiteral("sudo adduser %1 ")
-                                .arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+    // The command names this user (the environment still says the user who started the test);
+    // a user the group lists already is told to log in again.
+    const QString command = relogin
+                                ? Relogin
+                                : QStringLiteral("sudo adduser %1 ")
+                                      .arg(QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+    const QString wrongAdvice = relogin ? QStringLiteral("adduser") : Relogin;
 
     {
         MSComm port;
@@ -106,6 +140,7 @@ void TestPermission::checkAsUser(const QString &device)
         QCOMPARE(prompts.asked[0].text, QStringLiteral("Doesn't find QK-4710 (Device)"));
         QVERIFY(prompts.asked[1].text.contains(device));
         QVERIFY2(prompts.asked[1].text.contains(command), qPrintable(prompts.asked[1].text));
+        QVERIFY2(!prompts.asked[1].text.contains(wrongAdvice), qPrintable(prompts.asked[1].text));
         QCOMPARE(prompts.asked[1].icon, Prompts::Icon::Exclamation);
     }
 
@@ -119,6 +154,7 @@ void TestPermission::checkAsUser(const QString &device)
                           Qt::LeftButton);
         QCOMPARE(prompts.asked.size(), 1);
         QVERIFY2(prompts.asked[0].text.contains(command), qPrintable(prompts.asked[0].text));
+        QVERIFY2(!prompts.asked[0].text.contains(wrongAdvice), qPrintable(prompts.asked[0].text));
         QCOMPARE(prompts.asked[0].icon, Prompts::Icon::Exclamation);
         QVERIFY(Forms::isLoaded<form2>());
     }

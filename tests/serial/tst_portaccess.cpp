@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <chrono>
@@ -25,7 +26,27 @@ private slots:
     void accessHint();
     void lockNotRegular_data();
     void lockNotRegular();
+    void holderWithoutLockFile();
 };
+
+void TestPortAccess::holderWithoutLockFile()
+{
+    // A program that takes no lock file but has the device open is the holder all the same;
+    // the reader on the other side of the pty is not.
+    VirtualReader reader;
+    QVERIFY(reader.isValid());
+    QCOMPARE(PortAccess::holder(reader.devicePath()), 0);
+    QProcess other;
+    other.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec sleep 600 3<>\"$0\""), reader.devicePath()});
+    QVERIFY(other.waitForStarted());
+    QTRY_COMPARE(PortAccess::holder(reader.devicePath()), other.processId());
+    QCOMPARE(PortAccess::processName(other.processId()), QStringLiteral("sleep"));
+    other.kill();
+    QVERIFY(other.waitForFinished());
+    QCOMPARE(PortAccess::holder(reader.devicePath()), 0);
+}
 
 void TestPortAccess::lockNotRegular_data()
 {

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,6 +150,10 @@ struct VirtualReader::Private
     int master = -1;
     int slave = -1; // kept open so the master never reads EIO while the program is closed
     int wake = -1;
+    // Opens and closes of the device by programs: the last close is the far side hanging up,
+    // also when the program was killed and could not undo its exclusive mode.
+    int notify = -1;
+    int openers = 0;
     QString path;
     QString link; // a symbolic link to path, made by linkAt()
 
@@ -206,6 +211,10 @@ struct VirtualReader::Private
 
     void closePty()
     {
+        if (notify >= 0)
+            ::close(notify);
+        notify = -1;
+        openers = 0;
         if (master >= 0)
             ::close(master);
         if (slave >= 0)
@@ -307,6 +316,59 @@ struct VirtualReader::Private
     }
 
     QByteArray tokenLocked() const { return tokenNumber.toHex().toUpper() + "\r\n"; }
+
+    // The tty as no program has it: raw at the idle speed, not exclusive, nothing queued.
+    void setIdle()
+    {
+        termios tio{};
+        if (::tcgetattr(slave, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::cfsetspeed(&tio, IdleSpeed);
+            ::tcsetattr(slave, TCSANOW, &tio);
+        }
+    }
+
+    // A program that ends without closing the port (killed) leaves the tty exclusive and at
+    // its speed while we hold our side: nobody else could open it until we ended. A program
+    // that closes the port undoes both itself.
+    void afterLastClose()
+    {
+        readNotifications(); // an open queued meanwhile: a program has it again
+        int exclusive = 0;
+        if (openers > 0 || ::ioctl(slave, TIOCGEXCL, &exclusive) != 0 || !exclusive)
+            return;
+        // Whoever set it is gone (a live one's open would be counted by now), and while it is
+        // set no other program can open the tty: safe to reset it before clearing the mode.
+        setIdle();
+        ::tcflush(slave, TCIOFLUSH);
+        frame.clear();
+        outgoing.clear();
+        lateAckAt.reset();
+        unreadByProgram = false;
+        ::ioctl(slave, TIOCNXCL);
+        log(QStringLiteral("the program left without closing the port: exclusive mode and "
+                           "input cleared"));
+    }
+
+    // Counts the programs that have the device open; true when the last one closed it.
+    bool readNotifications()
+    {
+        alignas(inotify_event) char buffer[4096];
+        bool lastClosed = false;
+        ssize_t n = 0;
+        while ((n = ::read(notify, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->mask & IN_OPEN)
+                    ++openers;
+                if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && openers > 0 &&
+                    --openers == 0)
+                    lastClosed = true;
+                at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+            }
+        }
+        return lastClosed && openers == 0;
+    }
 
     void heard(const QByteArray &bytes);
     void frameInput();
@@ -458,9 +520,11 @@ void VirtualReader::Private::run()
             timeout = int(std::clamp<qint64>(left.count(), 0, timeout < 0 ? INT_MAX : timeout));
         }
         pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
+
+        pollfd fds[3] = {{wake, POLLIN, 0}, {master, POLLIN, 0}, {notify, POLLIN, 0}};
         if (!outgoing.isEmpty())
             fds[1].events |= POLLOUT;
-        const nfds_t count = master >= 0 ? 2 : 1;
+        const nfds_t count = master < 0 ? 1 : notify < 0 ? 2 : 3;
 
         lock.unlock();
         const int ready = ::poll(fds, count, timeout);
@@ -489,6 +553,8 @@ void VirtualReader::Private::run()
             baud = lateAckBaud;
             log(QStringLiteral("answered AA late, now %1 baud").arg(baud));
         }
+        if (count > 2 && (fds[2].revents & POLLIN) && readNotifications())
+            afterLastClose();
         if (count > 1 && (fds[1].revents & POLLIN)) {
             char buffer[4096];
             const ssize_t n = ::read(master, buffer, sizeof buffer);
@@ -534,6 +600,13 @@ VirtualReader::VirtualReader(qint32 baud) : d(std::make_unique<Private>())
     ::cfmakeraw(&tio);
     ::cfsetspeed(&tio, IdleSpeed);
     ::tcsetattr(d->slave, TCSANOW, &tio);
+    // After our own open: only programs' opens count. Without inotify a killed program's
+    // exclusive mode stays until the reader ends, as before.
+    d->notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (d->notify >= 0 && ::inotify_add_watch(d->notify, name, IN_OPEN | IN_CLOSE) < 0) {
+        ::close(d->notify);
+        d->notify = -1;
+    }
     ::fcntl(d->master, F_SETFL, ::fcntl(d->master, F_GETFL) | O_NONBLOCK);
     d->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (d->wake < 0) {
