@@ -602,67 +602,65 @@ void TestVirtualReader::behavioursDocumented()
         QVERIFY2(manual.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name))),
                  qPrintable(name));
     }
+}
 
-    void TestVirtualReader::killedProgramLeavesThePortFree()
-    {
-        // A program killed with the port open cannot undo its exclusive mode; while the reader
-        // holds its side, the tty would stay exclusive and at the program's speed. As a user (root
-        // opens an exclusive tty all the same), the command line then finds the reader, and its
-        // list says the port is free, as before the program came.
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (::geteuid() != 0 || setpriv.isEmpty())
-            QSKIP("needs root and setpriv to run the programs as a user");
-        const QString device = reader->devicePath();
-        QCOMPARE(::chown(QFile::encodeName(device).constData(), 65534, 65534), 0);
-        const QStringList asNobody = {QStringLiteral("--reuid=65534"),
-                                      QStringLiteral("--regid=65534"),
-                                      QStringLiteral("--clear-groups"), QStringLiteral(QK4710_CLI)};
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (int n = 1; n <= 4; ++n)
-            env.insert(QStringLiteral("QK4710_COM%1").arg(n),
-                       n == 1 ? device : QStringLiteral("/nonexistent/ttyQK%1").arg(n));
-        const auto exclusive = [&device] {
-            const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
-            int state = -1;
-            if (fd >= 0) {
-                ::ioctl(fd, TIOCGEXCL, &state);
-                ::close(fd);
-            }
-            return state;
-        };
+void TestVirtualReader::killedProgramLeavesThePortFree()
+{
+    // A program killed with the port open cannot undo its exclusive mode; while the reader
+    // holds its side, the tty would stay exclusive and at the program's speed. As a user (root
+    // opens an exclusive tty all the same), the command line then finds the reader, and its
+    // list says the port is free, as before the program came.
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv to run the programs as a user");
+    const QString device = reader->devicePath();
+    QCOMPARE(::chown(QFile::encodeName(device).constData(), 65534, 65534), 0);
+    const QStringList asNobody = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"), QStringLiteral(QK4710_CLI)};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (int n = 1; n <= 4; ++n)
+        env.insert(QStringLiteral("QK4710_COM%1").arg(n),
+                   n == 1 ? device : QStringLiteral("/nonexistent/ttyQK%1").arg(n));
+    const auto exclusive = [&device] {
+        const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY);
+        int state = -1;
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCGEXCL, &state);
+            ::close(fd);
+        }
+        return state;
+    };
 
-        QProcess holder;
-        holder.setProcessEnvironment(env);
-        holder.start(setpriv,
-                     asNobody + QStringList{QStringLiteral("monitor"), QStringLiteral("--port"),
-                                            QStringLiteral("com1"), QStringLiteral("--baud"),
-                                            QStringLiteral("9600")});
-        QVERIFY(holder.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(exclusive(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(reader->lineSpeed(), 9600, 20000);
-        holder.kill(); // no chance to close the port
-        QVERIFY(holder.waitForFinished());
-        QTRY_COMPARE_WITH_TIMEOUT(exclusive(), 0, 10000);
-        QCOMPARE(reader->lineSpeed(), 0); // closed, as a line without a program
+    QProcess holder;
+    holder.setProcessEnvironment(env);
+    holder.start(setpriv, asNobody + QStringList{QStringLiteral("monitor"),
+                                                 QStringLiteral("--port"), QStringLiteral("com1"),
+                                                 QStringLiteral("--baud"), QStringLiteral("9600")});
+    QVERIFY(holder.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(exclusive(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(reader->lineSpeed(), 9600, 20000);
+    holder.kill(); // no chance to close the port
+    QVERIFY(holder.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(exclusive(), 0, 10000);
+    QCOMPARE(reader->lineSpeed(), 0); // closed, as a line without a program
 
-        const auto run = [&](const QStringList &args) {
-            QProcess process;
-            process.setProcessEnvironment(env);
-            process.start(setpriv, asNobody + args);
-            process.waitForFinished(30000);
-            return std::make_pair(process.exitCode(),
-                                  QString::fromUtf8(process.readAllStandardOutput() +
-                                                    process.readAllStandardError()));
-        };
-        const auto ports = run({QStringLiteral("ports")});
-        QCOMPARE(ports.first, 0);
-        QVERIFY2(ports.second.contains(QRegularExpression(QStringLiteral("COM1 +\\S+ +free"))),
-                 qPrintable(ports.second));
-        const auto find =
-            run({QStringLiteral("find"), QStringLiteral("--port"), QStringLiteral("com1"),
-                 QStringLiteral("--baud"), QStringLiteral("9600")});
-        QVERIFY2(find.first == 0, qPrintable(find.second));
-    }
+    const auto run = [&](const QStringList &args) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(setpriv, asNobody + args);
+        process.waitForFinished(30000);
+        return std::make_pair(
+            process.exitCode(),
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
+    };
+    const auto ports = run({QStringLiteral("ports")});
+    QCOMPARE(ports.first, 0);
+    QVERIFY2(ports.second.contains(QRegularExpression(QStringLiteral("COM1 +\\S+ +free"))),
+             qPrintable(ports.second));
+    const auto find = run({QStringLiteral("find"), QStringLiteral("--port"), QStringLiteral("com1"),
+                           QStringLiteral("--baud"), QStringLiteral("9600")});
+    QVERIFY2(find.first == 0, qPrintable(find.second));
+}
 
-    QTEST_GUILESS_MAIN(TestVirtualReader)
+QTEST_GUILESS_MAIN(TestVirtualReader)
 #include "tst_virtualreader.moc"

@@ -519,8 +519,6 @@ void VirtualReader::Private::run()
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextLine - Clock::now());
             timeout = int(std::clamp<qint64>(left.count(), 0, timeout < 0 ? INT_MAX : timeout));
         }
-        pollfd fds[2] = {{wake, POLLIN, 0}, {master, POLLIN, 0}};
-
         pollfd fds[3] = {{wake, POLLIN, 0}, {master, POLLIN, 0}, {notify, POLLIN, 0}};
         if (!outgoing.isEmpty())
             fds[1].events |= POLLOUT;
