@@ -1,4 +1,5 @@
 #include "app/DisplayReach.h"
+#include "app/CommandLineHint.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -57,7 +58,8 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
     restoreStderr();
     const std::string line = "qk4710-utility cannot reach its display (" + displaysNamed() +
                              "): no display server answers there. The command line qk4710 "
-                             "does the same work without one (qk4710 --help).\n";
+                             "does the same work without one (" +
+                             commandLineHint() + ").\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(1);

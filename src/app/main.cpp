@@ -1,4 +1,5 @@
 #include "app/AppIcon.h"
+#include "app/CommandLineHint.h"
 #include "app/DisplayReach.h"
 #include "app/frmMain.h"
 #include "comm/Module1.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -97,10 +99,11 @@ int main(int argc, char *argv[])
     }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (hasNoDesktop(argc, argv)) {
-        std::fputs("qk4710-utility needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not "
-                   "set. The command line qk4710 does the same work without one "
-                   "(qk4710 --help).\n",
-                   stderr);
+        const std::string line =
+            "qk4710-utility needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not set. "
+            "The command line qk4710 does the same work without one (" +
+            commandLineHint() + ").\n";
+        std::fputs(line.c_str(), stderr);
         return 1;
     }
 #endif
@@ -130,5 +133,12 @@ int main(int argc, char *argv[])
     // Exit chosen during the start-up search ends here, before the event loop.
     const int status = Module1::programEnding ? 0 : QApplication::exec();
     Forms::destroy<frmMain>();
+    // Qt 6.4's Wayland plugin can deadlock as it tears its display down (its event thread waits
+    // for a read the main thread prepared; seen in the window tests under Weston): with every
+    // window gone and nothing left to save, the program ends here instead of hanging.
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

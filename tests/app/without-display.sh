@@ -2,7 +2,14 @@
 # qk4710-utility without a display: a plain message and status 1, not Qt's plugin abort.
 # A platform chosen by the user (-platform, QT_QPA_PLATFORM) is Qt's to start.
 program=$1
-expected="qk4710-utility needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not set. The command line qk4710 does the same work without one (qk4710 --help)."
+# The advice names the command line where it is: beside the program in a build tree (its cli/
+# folder), relative to the current folder below it, or just qk4710 when that is on PATH.
+bin=$(cd "$(dirname "$program")" && pwd)
+program=$bin/$(basename "$program")
+away=$(mktemp -d) # a current folder outside the build: the path is shown whole
+cd "$away" || exit 1
+needs="qk4710-utility needs a graphical desktop: DISPLAY and WAYLAND_DISPLAY are not set. The command line qk4710 does the same work without one"
+expected="$needs ($bin/cli/qk4710 --help)."
 fail=0
 # No run below gets as far as a port; were one to, it would find none.
 export QK4710_COM1=/nonexistent/ttyQK1 QK4710_COM2=/nonexistent/ttyQK2 \
@@ -28,10 +35,15 @@ check "both empty" 1 "$expected" \
 # The whole message and nothing else.
 output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1)
 [ "$output" = "$expected" ] || { printf 'FAIL exact text:\n%s\n' "$output"; fail=1; }
+output=$(cd "$bin/.." && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>&1)
+[ "$output" = "$needs ($(basename "$bin")/cli/qk4710 --help)." ] ||
+  { printf 'FAIL from the build folder:\n%s\n' "$output"; fail=1; }
+output=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM PATH="$bin/cli:$PATH" "$program" 2>&1)
+[ "$output" = "$needs (qk4710 --help)." ] || { printf 'FAIL on PATH:\n%s\n' "$output"; fail=1; }
 # A display named but not there: one line naming it, status 1, not Qt's abort (134).
 unreachable="qk4710-utility cannot reach its display"
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+trap 'rm -rf "$runtime" "$away"' EXIT
 exactly_one_line() { # name, expected status, expected text, command...
   name=$1 status=$2 text=$3
   shift 3
