@@ -20,12 +20,11 @@ std::string commandLineHint()
         const QFileInfo cli(candidate);
         if (!cli.isExecutable() || cli.isDir())
             continue;
-        if (!onPath.isEmpty() &&
-            QFileInfo(onPath).canonicalFilePath() == cli.canonicalFilePath())
+        if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == cli.canonicalFilePath())
             return plain;
         const QString relative = QDir::current().relativeFilePath(cli.absoluteFilePath());
-        const QString shown = relative.startsWith(QLatin1String("..")) ? cli.absoluteFilePath()
-                                                                       : relative;
+        const QString shown =
+            relative.startsWith(QLatin1String("..")) ? cli.absoluteFilePath() : relative;
         return QFile::encodeName(shown).toStdString() + " --help";
     }
 #endif

@@ -13,6 +13,7 @@
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/Prompts.h"
+#include "ui/StatusTexts.h"
 #include "ui/WindowSetup.h"
 
 #include <QAccessible>
@@ -207,7 +208,7 @@ void TestDesktop::returnPressesFoundDeviceOk()
     found->Cmd1->show();
     QTest::keyClick(found.data(), Qt::Key_Return);
     QVERIFY(!Forms::find<Frmmsg1>());
-    QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
+    QCOMPARE(main.panelText(1), StatusTexts::on() + QStringLiteral("Com1,9600,n,8,1"));
     QVERIFY(ui.mnurs->isEnabled());
     Module1::comSetting.clear();
 }
@@ -225,7 +226,7 @@ void TestDesktop::returnPressesManualResultOk()
     QVERIFY(result.Command1->isDefault());
     QTest::keyClick(&result, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!result.isVisible()); // OK hides it
-    QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:com2,9600,8,n,1"));
+    QCOMPARE(main.panelText(1), StatusTexts::on() + QStringLiteral("com2,9600,8,n,1"));
     QVERIFY(ui.mnukeybo->isEnabled());
     // Return with a modifier is not OK.
     result.showWindow();
@@ -273,7 +274,7 @@ void TestDesktop::escapePressesFoundDeviceOk()
     QSignalSpy clicked(ok, &QPushButton::clicked);
     QTest::keyClick(result, Qt::Key_Escape);
     QCOMPARE(clicked.count(), 1);
-    QCOMPARE(main.panelText(1), QStringLiteral("QK-4710 ON:com1,9600,8,n,1"));
+    QCOMPARE(main.panelText(1), StatusTexts::on() + QStringLiteral("com1,9600,8,n,1"));
     Module1::comSetting.clear();
 }
 

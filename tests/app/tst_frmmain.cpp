@@ -11,6 +11,7 @@
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/ProgramEnd.h"
+#include "ui/StatusTexts.h"
 #include "ui/WindowSetup.h"
 
 #include <QAction>
@@ -308,7 +309,7 @@ void TestFrmMain::startUpNo()
     QCOMPARE(q.buttons, Prompts::Buttons::YesNo);
     QCOMPARE(q.icon, Prompts::Icon::None);
     QVERIFY(w.isVisible());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Wait"));
+    QCOMPARE(w.panelText(1), StatusTexts::wait());
     QVERIFY(Forms::isLoaded<form2>());
     QVERIFY(Forms::get<form2>().isVisible());
     QVERIFY(!ui.MSComm1->PortOpen());
@@ -321,8 +322,8 @@ void TestFrmMain::startUpYesSearches()
     prompts.answer(Prompts::Answer::Ok);
     frmMain &w = Forms::get<frmMain>();
     // Nothing answers on COM1..COM4: the start-up failure texts.
-    QCOMPARE(w.panelText(1), QStringLiteral("Doesn't find QK-4710(Device)"));
-    QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 Not Found!"));
+    QCOMPARE(w.panelText(1), StatusTexts::doesNotFind());
+    QCOMPARE(w.panelText(2), StatusTexts::notFound());
     QStringList texts;
     for (const ScriptedPrompts::Asked &q : prompts.asked)
         texts << q.text;
@@ -362,7 +363,7 @@ void TestFrmMain::lostDeviceShowsInStatusBar()
     QVERIFY(ui.MSComm1->setCommDevice(reader.devicePath()));
     QVERIFY(ui.MSComm1->setPortOpen(true));
     reader.vanish();
-    QTRY_COMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
+    QTRY_COMPARE(w.panelText(1), StatusTexts::deviceLost());
     QVERIFY(!ui.MSComm1->PortOpen());
     QCOMPARE(w.panelText(2), QString());
     QVERIFY(w.linkLost());

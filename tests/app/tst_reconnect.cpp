@@ -14,6 +14,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/Forms.h"
+#include "ui/StatusTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -75,8 +76,8 @@ private:
 
 namespace {
 
-const QString Lost = QStringLiteral("QK-4710 ON:Device lost");
-const QString Firmware = QStringLiteral("QK-4710 FW:v1.3");
+const QString Lost = StatusTexts::deviceLost();
+const QString Firmware = StatusTexts::firmware();
 
 QString panel1ToolTip(frmMain &w)
 {
@@ -143,8 +144,9 @@ void TestReconnect::lostWhileFoundDeviceShown_data()
 {
     QTest::addColumn<bool>("manual");
     QTest::addColumn<QString>("confirmed");
-    QTest::newRow("search") << false << QStringLiteral("QK-4710 ON:Com1,9600,n,8,1");
-    QTest::newRow("manual selection") << true << QStringLiteral("QK-4710 ON:com1,9600,8,n,1");
+    QTest::newRow("search") << false << StatusTexts::on() + QStringLiteral("Com1,9600,n,8,1");
+    QTest::newRow("manual selection")
+        << true << StatusTexts::on() + QStringLiteral("com1,9600,8,n,1");
 }
 
 void TestReconnect::lostWhileFoundDeviceShown()
@@ -187,7 +189,7 @@ void TestReconnect::returnReopensAsBefore()
     frmMain &w = connectBySearch(prompts);
     const MainControls ui(w);
     prompts.asked.clear();
-    const QString shown = QStringLiteral("QK-4710 ON:Com1,1200,n,8,1");
+    const QString shown = StatusTexts::on() + QStringLiteral("Com1,1200,n,8,1");
     QCOMPARE(w.panelText(1), shown);
     w.mnurs_Click();
     m_reader->send("before\r\n");
@@ -294,9 +296,9 @@ void TestReconnect::userTakesOver_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("panel1");
-    QTest::newRow("search") << "search" << QStringLiteral("QK-4710 ON:No Open");
+    QTest::newRow("search") << "search" << StatusTexts::noOpen();
     QTest::newRow("manual selection") << "manual" << Lost;
-    QTest::newRow("Write") << "write" << QStringLiteral("QK-4710 ON:Wait");
+    QTest::newRow("Write") << "write" << StatusTexts::wait();
 }
 
 void TestReconnect::userTakesOver()
@@ -417,7 +419,7 @@ void TestReconnect::manualTakeoverFindsReader()
     Forms::get<form2>().cmdok_Click();
     QVERIFY(Forms::get<frmmsg>().isVisible());
     QVERIFY(ui.MSComm1->PortOpen());
-    const QString found = QStringLiteral("QK-4710 ON:com1,9600,8,n,1");
+    const QString found = StatusTexts::on() + QStringLiteral("com1,9600,8,n,1");
     QCOMPARE(w.panelText(1), found);
     QCOMPARE(w.panelText(2), Firmware);
     Forms::get<frmmsg>().Command1_Click();
@@ -447,8 +449,8 @@ void TestReconnect::checkConsistent(frmMain &w, bool watched, bool *userOpen, co
         QVERIFY2((m_reader->lineSpeed() == 9600) == open, qPrintable(why));
     QVERIFY2(!(w.linkLost() && open), qPrintable(why));
     QVERIFY2(!(panel == Lost && open), qPrintable(why));
-    if (panel.startsWith(QStringLiteral("QK-4710 ON:Com")) ||
-        panel.startsWith(QStringLiteral("QK-4710 ON:com")))
+    if (panel.startsWith(StatusTexts::on() + QStringLiteral("Com")) ||
+        panel.startsWith(StatusTexts::on() + QStringLiteral("com")))
         QVERIFY2(open, qPrintable(why));
     if (!watched) {
         // The user has the link: only the user's own command opens the port.
@@ -456,8 +458,8 @@ void TestReconnect::checkConsistent(frmMain &w, bool watched, bool *userOpen, co
         *userOpen = open;
     } else if (open) {
         // Reopened by the watch: as it was before the loss, menus too.
-        QVERIFY2(panel.startsWith(QStringLiteral("QK-4710 ON:Com")) ||
-                     panel.startsWith(QStringLiteral("QK-4710 ON:com")),
+        QVERIFY2(panel.startsWith(StatusTexts::on() + QStringLiteral("Com")) ||
+                     panel.startsWith(StatusTexts::on() + QStringLiteral("com")),
                  qPrintable(why));
         QVERIFY2(ui.mnurs->isEnabled(), qPrintable(why));
     }

@@ -14,6 +14,7 @@
 #include "support/TestForms.h"
 #include "ui/Forms.h"
 #include "ui/ListSelect.h"
+#include "ui/StatusTexts.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -154,7 +155,7 @@ void TestWrite::writes()
     QFETCH(bool, lock);
     QFETCH(QString, prefix);
     openPort(9600);
-    main().setPanelText(1, QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
+    main().setPanelText(1, StatusTexts::on() + QStringLiteral("Com1,9600,n,8,1"));
     frmsetting &w = Forms::get<frmsetting>();
     w.show();
     setListIndex(w.Combo1, baudIndex);
@@ -193,7 +194,7 @@ void TestWrite::writes()
     QCOMPARE(port.InputMode(), 1);
     QCOMPARE(m_reader->lineSpeed(), rate.toInt()); // the reader sees the new line speed
     QCOMPARE(m_reader->baud(), rate.toInt());
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:") + rate + QStringLiteral(",n,8,1"));
+    QCOMPARE(main().panelText(1), StatusTexts::on() + rate + QStringLiteral(",n,8,1"));
     QCOMPARE(Module1::comSetting, QString());
     QVERIFY(w.isVisible()); // the window stays, unlike OK
 
@@ -217,7 +218,7 @@ void TestWrite::noAcknowledgement()
     QFETCH(int, behaviour);
     m_reader->setBehaviour(VirtualReader::Behaviour(behaviour));
     openPort(9600);
-    const QString panel = QStringLiteral("QK-4710 ON:Com1,9600,n,8,1");
+    const QString panel = StatusTexts::on() + QStringLiteral("Com1,9600,n,8,1");
     main().setPanelText(1, panel);
     frmsetting &w = Forms::get<frmsetting>();
     setListIndex(w.Combo1, 7);
@@ -267,7 +268,7 @@ void TestWrite::reopensAtTheRateCarried()
     QCOMPARE(ui().MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
     QVERIFY(ui().MSComm1->PortOpen());
     QCOMPARE(m_reader->lineSpeed(), 9600);
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:9600,n,8,1"));
+    QCOMPARE(main().panelText(1), StatusTexts::on() + QStringLiteral("9600,n,8,1"));
 }
 
 void TestWrite::form2Visible()
@@ -312,7 +313,7 @@ void TestWrite::closedPortSearchNo()
     QCOMPARE(m_prompts->asked[1].text, QStringLiteral(" Search for all COM ports"));
     QCOMPARE(m_prompts->asked[1].title, QStringLiteral("Search QK-4710"));
     QCOMPARE(m_prompts->asked[1].buttons, Prompts::Buttons::YesNo);
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Wait"));
+    QCOMPARE(main().panelText(1), StatusTexts::wait());
     QVERIFY(w.isVisible());
     QVERIFY(Forms::isLoaded<form2>() && Forms::get<form2>().isVisible());
     QVERIFY(m_outputs.isEmpty());
@@ -330,8 +331,8 @@ void TestWrite::closedPortSearchFinds()
 
     QCOMPARE(m_prompts->asked.size(), 2);
     QCOMPARE(m_prompts->asked[1].title, QStringLiteral("Search QK-4710"));
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
-    QCOMPARE(main().panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
+    QCOMPARE(main().panelText(1), StatusTexts::opening());
+    QCOMPARE(main().panelText(2), StatusTexts::firmware());
     QCOMPARE(Module1::comSetting, QStringLiteral("Com1,9600,n,8,1"));
     MSComm &port = main().port();
     QVERIFY(port.PortOpen());
@@ -369,8 +370,8 @@ void TestWrite::closedPortSearchFindsNothing()
     QCOMPARE(a.title, QString());
     QCOMPARE(a.buttons, Prompts::Buttons::Ok);
     QCOMPARE(a.icon, Prompts::Icon::None);
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:No Open"));
-    QCOMPARE(main().panelText(2), QStringLiteral("Doesn't find QK-4710(Device)"));
+    QCOMPARE(main().panelText(1), StatusTexts::noOpen());
+    QCOMPARE(main().panelText(2), StatusTexts::doesNotFind());
     QVERIFY(!Forms::get<Frmmsg1>().isVisible());
     QVERIFY(m_reader->lastConfiguration().isEmpty());
     for (const QByteArray &out : std::as_const(m_outputs))
@@ -426,7 +427,7 @@ void TestWrite::readerVanishesMidWrite()
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
     QVERIFY(!ui().MSComm1->PortOpen());
     QVERIFY(main().linkLost());
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
+    QCOMPARE(main().panelText(1), StatusTexts::deviceLost());
     QCOMPARE(main().panelText(2), QString());
 }
 
@@ -452,7 +453,7 @@ void TestWrite::reopenFails()
     QCOMPARE(a.icon, Prompts::Icon::Exclamation);
     QVERIFY(!ui().MSComm1->PortOpen());
     QVERIFY(main().linkLost());
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Device lost"));
+    QCOMPARE(main().panelText(1), StatusTexts::deviceLost());
     QCOMPARE(ui().MSComm1->Settings(), QStringLiteral("19200,n,8,1"));
 }
 
@@ -467,7 +468,7 @@ void TestWrite::endToEnd()
     main().mnure_Click();
     QCOMPARE(Module1::comSetting, QStringLiteral("Com1,9600,n,8,1"));
     Forms::get<Frmmsg1>().Cmd1_Click();
-    QCOMPARE(main().panelText(1), QStringLiteral("QK-4710 ON:Com1,9600,n,8,1"));
+    QCOMPARE(main().panelText(1), StatusTexts::on() + QStringLiteral("Com1,9600,n,8,1"));
 
     main().mnuset_Click();
     frmsetting *w = &Forms::get<frmsetting>();

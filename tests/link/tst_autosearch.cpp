@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/ListSelect.h"
+#include "ui/StatusTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -99,8 +100,8 @@ void TestAutoSearch::startUpFindsCom3At1200()
     QCOMPARE(m.Label2->text(), foundText(3, "1200"));
     QVERIFY(m.Cmd1->isVisible());
     QVERIFY(m.Line1->isVisible());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
-    QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
+    QCOMPARE(w.panelText(1), StatusTexts::opening());
+    QCOMPARE(w.panelText(2), StatusTexts::firmware());
 
     QVERIFY(Forms::isLoaded<frmsetting>());
     QVERIFY(!Forms::get<frmsetting>().isVisible());
@@ -117,7 +118,7 @@ void TestAutoSearch::startUpFindsCom3At1200()
     ui.mnurs->setEnabled(false);
     QTest::mouseClick(m.Cmd1, Qt::LeftButton);
     QVERIFY(!Forms::isLoaded<Frmmsg1>());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Com3,1200,n,8,1"));
+    QCOMPARE(w.panelText(1), StatusTexts::on() + QStringLiteral("Com3,1200,n,8,1"));
     QVERIFY(ui.mnurs->isEnabled());
 }
 
@@ -151,8 +152,8 @@ void TestAutoSearch::firstAttempt()
     QCOMPARE(Module1::comSetting, QStringLiteral("Com1,9600,n,8,1"));
     QCOMPARE(Forms::get<Frmmsg1>().Label2->text(), foundText(1, "9600"));
     QVERIFY(Forms::get<Frmmsg1>().Cmd1->isVisible());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
-    QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
+    QCOMPARE(w.panelText(1), StatusTexts::opening());
+    QCOMPARE(w.panelText(2), StatusTexts::firmware());
     QCOMPARE(Forms::isLoaded<frmsetting>(), preselects);
     if (preselects) {
         QCOMPARE(Forms::get<frmsetting>().Combo1->currentIndex(), 0);
@@ -215,15 +216,9 @@ void TestAutoSearch::nothingAnswers_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("panel1");
     QTest::addColumn<QString>("panel2");
-    QTest::newRow("start-up") << "startUp"
-                              << "Doesn't find QK-4710(Device)"
-                              << "QK-4710 Not Found!";
-    QTest::newRow("menu") << "menu"
-                          << "QK-4710 ON:No Open"
-                          << "Doesn't find QK-4710(Device)";
-    QTest::newRow("write") << "write"
-                           << "QK-4710 ON:No Open"
-                           << "Doesn't find QK-4710(Device)";
+    QTest::newRow("start-up") << "startUp" << StatusTexts::doesNotFind() << StatusTexts::notFound();
+    QTest::newRow("menu") << "menu" << StatusTexts::noOpen() << StatusTexts::doesNotFind();
+    QTest::newRow("write") << "write" << StatusTexts::noOpen() << StatusTexts::doesNotFind();
 }
 
 void TestAutoSearch::nothingAnswers()
@@ -376,8 +371,8 @@ void TestAutoSearch::menuSearchAnsweredNo()
     QVERIFY(ui.MSComm1->setCommPort(2));
     QVERIFY(ui.MSComm1->setPortOpen(true));
     Module1::comSetting = QStringLiteral("com2,9600,8,n,1");
-    w.setPanelText(1, QStringLiteral("QK-4710 ON:com2,9600,8,n,1"));
-    w.setPanelText(2, QStringLiteral("QK-4710 FW:v1.3"));
+    w.setPanelText(1, StatusTexts::on() + QStringLiteral("com2,9600,8,n,1"));
+    w.setPanelText(2, StatusTexts::firmware());
     w.show();
     ui.Label2->show();
     ui.Text3->show();
@@ -389,7 +384,7 @@ void TestAutoSearch::menuSearchAnsweredNo()
     QVERIFY(ui.MSComm1->PortOpen());
     QCOMPARE(ui.MSComm1->CommPort(), 2);
     QCOMPARE(Module1::comSetting, QStringLiteral("com2,9600,8,n,1"));
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Wait"));
+    QCOMPARE(w.panelText(1), StatusTexts::wait());
     QCOMPARE(w.panelText(2), QString());
     QVERIFY(Forms::isLoaded<form2>());
     QVERIFY(Forms::get<form2>().isVisible());
@@ -470,8 +465,8 @@ void TestAutoSearch::nestedCommands()
     QVERIFY(ui.MSComm1->PortOpen());
     QCOMPARE(ui.MSComm1->CommPort(), 2);
     QCOMPARE(ui.MSComm1->Settings(), QStringLiteral("9600,n,8,1"));
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
-    QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
+    QCOMPARE(w.panelText(1), StatusTexts::opening());
+    QCOMPARE(w.panelText(2), StatusTexts::firmware());
     QVERIFY(Forms::isLoaded<Frmmsg1>());
     Frmmsg1 &m = Forms::get<Frmmsg1>();
     QVERIFY(m.isVisible()); // also when the user closed it meanwhile

@@ -4,6 +4,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestForms.h"
 #include "ui/ListSelect.h"
+#include "ui/StatusTexts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -125,7 +126,7 @@ void TestForm2::okUntouchedIdentifiesCom1()
     QCOMPARE(requestSpeeds(reader, ManualRequest), QList<qint32>({9600}));
     QVERIFY(requestSpeeds(reader, SearchRequest).isEmpty());
     QCOMPARE(Module1::comSetting, QStringLiteral("com1,9600,8,n,1"));
-    QCOMPARE(w.panelText(2), QStringLiteral("QK-4710 FW:v1.3"));
+    QCOMPARE(w.panelText(2), StatusTexts::firmware());
     QVERIFY(!Forms::isLoaded<form2>());
     QVERIFY(ui.MSComm1->PortOpen());
     QCOMPARE(ui.MSComm1->CommPort(), 1);
@@ -139,7 +140,7 @@ void TestForm2::okUntouchedIdentifiesCom1()
     QCOMPARE(r.Label1->text(), foundText("com1", "9600"));
     QVERIFY(r.Label1->width() >= r.Label1->sizeHint().width()); // sized to its text
     QTest::mouseClick(r.Command1, Qt::LeftButton);
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:com1,9600,8,n,1"));
+    QCOMPARE(w.panelText(1), StatusTexts::on() + QStringLiteral("com1,9600,8,n,1"));
     QVERIFY(ui.mnurs->isEnabled());
 }
 
@@ -166,7 +167,7 @@ void TestForm2::resultWindowIsReused()
     QCOMPARE(r->Label1->text(), foundText("com2", "1200"));
     QCOMPARE(Forms::get<frmsetting>().Combo1->currentIndex(), 3);
     QTest::mouseClick(r->Command1, Qt::LeftButton);
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:com2,1200,8,n,1"));
+    QCOMPARE(w.panelText(1), StatusTexts::on() + QStringLiteral("com2,1200,8,n,1"));
     QCOMPARE(ui.MSComm1->CommPort(), 2);
     QCOMPARE(second.lineSpeed(), 1200);
 }
@@ -261,7 +262,7 @@ void TestForm2::cancel()
     QVERIFY(!Forms::isLoaded<form2>());
     QVERIFY(!ui.mnurs->isEnabled());
     QVERIFY(!ui.mnukeybo->isEnabled());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:No open"));
+    QCOMPARE(w.panelText(1), StatusTexts::noOpenCancelled());
     QVERIFY(ui.MSComm1->PortOpen()); // the port keeps its state
 }
 
@@ -270,13 +271,13 @@ void TestForm2::closeBox()
     mapPorts({});
     frmMain &w = mainWindowWithoutStartUp();
     const MainControls ui(w);
-    w.setPanelText(1, QStringLiteral("QK-4710 ON:Wait"));
+    w.setPanelText(1, StatusTexts::wait());
     form2 &f = Forms::get<form2>();
     f.show();
     QVERIFY(f.close());
     QVERIFY(!Forms::isLoaded<form2>());
     QVERIFY(ui.mnurs->isEnabled());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Wait"));
+    QCOMPARE(w.panelText(1), StatusTexts::wait());
 }
 
 void TestForm2::pickingAPortClosesTheConnection()
@@ -389,7 +390,7 @@ void TestForm2::cancelDuringThePause()
     });
     QTest::mouseClick(f.cmdok, Qt::LeftButton);
     QVERIFY(!Forms::isLoaded<form2>());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:No open"));
+    QCOMPARE(w.panelText(1), StatusTexts::noOpenCancelled());
     QVERIFY(!Forms::isLoaded<frmmsg>()); // the user moved on: no result
     QCOMPARE(Module1::comSetting, QString());
     QVERIFY(prompts.asked.isEmpty());

@@ -2,6 +2,7 @@
 #include "support/ComPorts.h"
 #include "support/MainControls.h"
 #include "support/TestForms.h"
+#include "ui/StatusTexts.h"
 
 #include <QAction>
 #include <QLabel>
@@ -134,7 +135,7 @@ void TestSearchWindows::progressOk()
     m.Cmd1->show();
     QTest::mouseClick(m.Cmd1, Qt::LeftButton);
     QVERIFY(!Forms::isLoaded<Frmmsg1>()); // closed: the next search makes it anew
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Com2,19200,n,8,1"));
+    QCOMPARE(w.panelText(1), StatusTexts::on() + QStringLiteral("Com2,19200,n,8,1"));
     QVERIFY(ui.mnurs->isEnabled());
     QVERIFY(ui.mnukeybo->isEnabled());
 }
@@ -142,12 +143,12 @@ void TestSearchWindows::progressOk()
 void TestSearchWindows::progressClosedWithTitleBar()
 {
     frmMain &w = mainWindowWithoutStartUp();
-    w.setPanelText(1, QStringLiteral("QK-4710 ON:Opening......."));
+    w.setPanelText(1, StatusTexts::opening());
     Frmmsg1 &m = Forms::get<Frmmsg1>();
     m.showWindow();
     QVERIFY(m.close());
     QVERIFY(!Forms::isLoaded<Frmmsg1>());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:Opening......."));
+    QCOMPARE(w.panelText(1), StatusTexts::opening());
 }
 
 void TestSearchWindows::resultWindow()
@@ -176,7 +177,7 @@ void TestSearchWindows::resultWindow()
     QTest::mouseClick(r.Command1, Qt::LeftButton);
     QVERIFY(Forms::isLoaded<frmmsg>()); // hidden, kept for the next selection
     QVERIFY(!r.isVisible());
-    QCOMPARE(w.panelText(1), QStringLiteral("QK-4710 ON:com3,1200,8,n,1"));
+    QCOMPARE(w.panelText(1), StatusTexts::on() + QStringLiteral("com3,1200,8,n,1"));
     QVERIFY(w.isVisible());
     QVERIFY(ui.mnurs->isEnabled());
     QVERIFY(ui.mnukeybo->isEnabled());
