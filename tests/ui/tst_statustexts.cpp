@@ -24,10 +24,10 @@ void TestStatusTexts::english_data()
         << std::function(StatusTexts::autoSearching) << "QK-4710 ON:Auto searching......";
     QTest::newRow("opening") << std::function(StatusTexts::opening) << "QK-4710 ON:Opening.......";
     QTest::newRow("no open") << std::function(StatusTexts::noOpen) << "QK-4710 ON:No Open";
-    QTest::newRow("cancelled")
-        << std::function(StatusTexts::noOpenCancelled) << "QK-4710 ON:No open";
-    QTest::newRow("device lost")
-        << std::function(StatusTexts::deviceLost) << "QK-4710 ON:Device lost";
+    QTest::newRow("cancelled") << std::function(StatusTexts::noOpenCancelled)
+                               << "QK-4710 ON:No open";
+    QTest::newRow("device lost") << std::function(StatusTexts::deviceLost)
+                                 << "QK-4710 ON:Device lost";
     QTest::newRow("on") << std::function(StatusTexts::on) << "QK-4710 ON:";
     QTest::newRow("firmware") << std::function(StatusTexts::firmware) << "QK-4710 FW:v1.3";
     QTest::newRow("not found") << std::function(StatusTexts::notFound) << "QK-4710 Not Found!";
