@@ -21,11 +21,13 @@ elif [ "${1:-}" = "--thread" ]; then
   options+=(-DQK4710_TSAN=ON -DQK4710_BUILD_BENCH=OFF)
   # A report fails the test through its exit status.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$top/tests/tsan.supp:exitcode=66}
-  # Left out: the tests that start programs (the command line, which runs no threads, and the
-  # runs as another user): ThreadSanitizer does not follow a fork from a process with threads.
+  # Left out: the tests that start programs (the command line, which runs no threads, the runs
+  # as another user, the busy port's holder, the shared record's stations): ThreadSanitizer does
+  # not follow a fork from a process with threads (tests/support/Sanitizers.h skips the few
+  # such checks in the other tests).
   # And those under Weston: Qt 6.4's Wayland plugin, not built for ThreadSanitizer, frees its
   # display's event queue before its last unlock (reported as a use after free at exit).
-  ctest_options+=(-E "^(tst_cli|tst_permission)" -LE wayland)
+  ctest_options+=(-E "^(tst_cli|tst_permission|tst_busyport|tst_recordshared)" -LE wayland)
 fi
 # shellcheck source=scripts/build-dir.sh
 . "$top/scripts/build-dir.sh"

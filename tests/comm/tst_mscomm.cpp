@@ -3,6 +3,7 @@
 #include "comm/Module1.h"
 #include "serial/ComPortMap.h"
 #include "support/ComPorts.h"
+#include "support/Sanitizers.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -153,6 +154,7 @@ void TestMSComm::deviceInUse()
 // after which Qt would remove it: the port stays that program's, and its lock stays.
 void TestMSComm::oldLockOfALiveProgram()
 {
+    QK_SKIP_PROCESSES_UNDER_TSAN();
     if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
         QSKIP("the lock folder is not writable here");
     VirtualReader reader;

@@ -3,6 +3,7 @@
 #include "comm/MSComm.h"
 #include "comm/Module1.h"
 #include "support/ComPorts.h"
+#include "support/Sanitizers.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -530,6 +531,7 @@ void TestVirtualReader::destructionWithWorkPending()
 
 void TestVirtualReader::program()
 {
+    QK_SKIP_PROCESSES_UNDER_TSAN();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString link = dir.filePath(QStringLiteral("ttyQK"));
@@ -574,6 +576,7 @@ void TestVirtualReader::program()
 // own README and its manual page.
 void TestVirtualReader::behavioursDocumented()
 {
+    QK_SKIP_PROCESSES_UNDER_TSAN();
     QProcess process;
     process.start(QStringLiteral(QK4710_VIRTUAL_READER),
                   {QStringLiteral("--behaviour"), QStringLiteral("no-such-behaviour")});
@@ -606,6 +609,7 @@ void TestVirtualReader::behavioursDocumented()
 
 void TestVirtualReader::killedProgramLeavesThePortFree()
 {
+    QK_SKIP_PROCESSES_UNDER_TSAN();
     // A program killed with the port open cannot undo its exclusive mode; while the reader
     // holds its side, the tty would stay exclusive and at the program's speed. As a user (root
     // opens an exclusive tty all the same), the command line then finds the reader, and its
