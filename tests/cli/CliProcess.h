@@ -151,3 +151,23 @@ inline bool waitForErr(QProcess &process, const QString &text, QByteArray &seen,
     }
     return true;
 }
+
+// The next line on standard output within timeoutMs (kept in pending until a line is whole);
+// empty when none came.
+inline QByteArray nextLine(QProcess &process, QByteArray &pending, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    process.setReadChannel(QProcess::StandardOutput);
+    while (!pending.contains('\n') && !deadline.hasExpired()) {
+        const bool more = process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        pending += process.readAllStandardOutput(); // also what a program that ended left
+        if (!more && process.state() != QProcess::Running)
+            break;
+    }
+    const qsizetype end = pending.indexOf('\n');
+    if (end < 0)
+        return {};
+    const QByteArray line = pending.left(end);
+    pending.remove(0, end + 1);
+    return line;
+}

@@ -69,25 +69,6 @@ CliRun runWith(const QStringList &args, const QMap<int, QString> &com,
     return finishCli(process, timeoutMs);
 }
 
-// The next line on standard output within timeoutMs; empty when none came.
-QByteArray nextLine(QProcess &process, QByteArray &pending, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    process.setReadChannel(QProcess::StandardOutput);
-    while (!pending.contains('\n')) {
-        if (deadline.hasExpired() || process.state() != QProcess::Running)
-            break;
-        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-        pending += process.readAllStandardOutput();
-    }
-    const qsizetype end = pending.indexOf('\n');
-    if (end < 0)
-        return {};
-    const QByteArray line = pending.left(end);
-    pending.remove(0, end + 1);
-    return line;
-}
-
 // A record of known rows: times an hour apart, from 30 hours ago to now.
 QString knownRecord(const QString &path)
 {

@@ -81,24 +81,6 @@ int searchAttempts(const QJsonObject &o)
     return sum;
 }
 
-// The next line of the process's standard output within timeoutMs, or empty.
-QByteArray nextLine(QProcess &process, QByteArray &pending, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    process.setReadChannel(QProcess::StandardOutput);
-    while (!pending.contains('\n') && clock.elapsed() < timeoutMs) {
-        process.waitForReadyRead(int(qMax<qint64>(1, timeoutMs - clock.elapsed())));
-        pending += process.readAllStandardOutput();
-    }
-    const qsizetype end = pending.indexOf('\n');
-    if (end < 0)
-        return {};
-    const QByteArray line = pending.left(end);
-    pending.remove(0, end + 1);
-    return line;
-}
-
 // The session's summary among what watch wrote on standard error.
 QString sessionLine(const QByteArray &err)
 {
