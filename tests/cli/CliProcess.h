@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QString>
 #include <QStringList>
@@ -170,4 +171,13 @@ inline QByteArray nextLine(QProcess &process, QByteArray &pending, int timeoutMs
     const QByteArray line = pending.left(end);
     pending.remove(0, end + 1);
     return line;
+}
+
+// Whether text names the device as a word of its own: "/dev/pts/1" is not named in
+// "/dev/pts/13  COM2", whichever numbers the system gave the test's pseudo-terminals.
+inline bool namesDevice(const QString &text, const QString &device)
+{
+    const QRegularExpression word(
+        QStringLiteral("(^|[\\s\"(])%1(?=$|[\\s:,)\"])").arg(QRegularExpression::escape(device)));
+    return word.match(text).hasMatch();
 }

@@ -299,7 +299,7 @@ void tst_CliOutput::findAbandonsWhenOutputFails()
     QVERIFY2(
         run.errText().contains(QStringLiteral("qk4710: %1: abandoned: ").arg(silent.devicePath())),
         run.err);
-    QVERIFY2(!run.errText().contains(quick.devicePath()), run.err);
+    QVERIFY2(!namesDevice(run.errText(), quick.devicePath()), run.err);
     QVERIFY(Request.startsWith(silent.receivedBytes())); // no attempt after the output went
     for (const VirtualReader *reader : {&quick, &silent})
         QVERIFY(!lockFileLeft(reader->devicePath()));

@@ -82,8 +82,8 @@ void tst_CliStrict::streamingDeviceIsNotTheReader()
     args << "-v";
     const CliRun run = runCli(args, {{1, gps.devicePath()}, {2, reader.devicePath()}});
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.outText().contains(reader.devicePath()), run.out);
-    QVERIFY2(!run.outText().contains(gps.devicePath()), run.out);
+    QVERIFY2(namesDevice(run.outText(), reader.devicePath()), run.out);
+    QVERIFY2(!namesDevice(run.outText(), gps.devicePath()), run.out);
     if (streamBaud == 9600) {
         const QRegularExpression why(
             QStringLiteral("COM1 %1 at 9600: sends unasked \\(\".+\\): not a reader")
