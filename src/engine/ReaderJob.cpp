@@ -393,16 +393,23 @@ bool ReaderJob::take(Answer &answer, const QByteArray &bytes, QTimer &timer, qin
     return false;
 }
 
-void ReaderJob::firstAnswer(int t)
+bool ReaderJob::answerMissing(int t)
 {
     Port &p = *m_ports[t];
     p.timer.stop();
     // Shorter than three characters counts as no answer, as in the utility.
-    if (p.answer.input.size() < 3) {
-        p.silent << m_options.rates[p.rate];
-        endAttempt(t);
+    if (p.answer.input.size() >= 3)
+        return false;
+    p.silent << m_options.rates[p.rate];
+    endAttempt(t);
+    return true;
+}
+
+void ReaderJob::firstAnswer(int t)
+{
+    if (answerMissing(t))
         return;
-    }
+    Port &p = *m_ports[t];
     // Asked again at once: a reader answers the same, as fast; a device that sends on its own
     // has its next line come when it comes.
     p.first = p.answer.input;
@@ -411,13 +418,9 @@ void ReaderJob::firstAnswer(int t)
 
 void ReaderJob::secondAnswer(int t)
 {
-    Port &p = *m_ports[t];
-    p.timer.stop();
-    if (p.answer.input.size() < 3) {
-        p.silent << m_options.rates[p.rate];
-        endAttempt(t);
+    if (answerMissing(t))
         return;
-    }
+    Port &p = *m_ports[t];
     const QByteArray again = p.answer.input;
     const qint64 took = p.asked.isValid() ? p.asked.elapsed() : 0;
     // The next line of a steady stream comes as long after this answer as this answer took

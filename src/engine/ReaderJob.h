@@ -194,6 +194,8 @@ private:
     void endAttempt(int t);
     void onPortTimer(int t);
     void ask(int t);
+    // Ends the attempt when what came is too short to be an answer.
+    bool answerMissing(int t);
     void firstAnswer(int t);
     void secondAnswer(int t);
     void unasked(int t, const QByteArray &bytes, qint64 count);
