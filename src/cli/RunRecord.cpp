@@ -7,6 +7,7 @@
 #include "qk4710/Version.h"
 #include "reader/Protocol.h"
 #include "record/RecordWho.h"
+#include "serial/DeviceWatch.h"
 
 #include <CLI/CLI.hpp>
 
@@ -91,7 +92,7 @@ void RunRecord::add(const JobResult &r, const QString &status, Told told)
     RecordRow row = m_base;
     row.port = r.target.port;
     row.device = r.target.device;
-    row.adapter = RecordWho::adapter(r.target.device);
+    row.adapter = DeviceIdentity::of(r.target.device).adapterText();
     row.answer = r.answer;
     if (r.fromCode >= 0)
         row.fromBaud = Protocol::rateText(r.fromCode).toInt();

@@ -4,6 +4,7 @@
 #include "qk4710/Version.h"
 #include "record/RecordWho.h"
 #include "record/Recorder.h"
+#include "serial/DeviceWatch.h"
 
 QString recordWrite(const MSComm &port, const QByteArray &command, const WriteOutcome &outcome)
 {
@@ -24,7 +25,7 @@ QString recordWrite(const MSComm &port, const QByteArray &command, const WriteOu
     if (port.CommPort() > 0)
         row.port = QStringLiteral("COM%1").arg(port.CommPort());
     row.device = port.deviceName();
-    row.adapter = RecordWho::adapter(row.device);
+    row.adapter = DeviceIdentity::of(row.device).adapterText();
     if (outcome.fromBaud > 0)
         row.fromBaud = outcome.fromBaud;
     if (outcome.toBaud > 0)

@@ -2,8 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
-#include <QHash>
-#include <QSerialPortInfo>
 #include <QSysInfo>
 
 #include <pwd.h>
@@ -41,33 +39,6 @@ QString operatorName()
 QString batch()
 {
     return qEnvironmentVariable("QK4710_BATCH");
-}
-
-QString adapter(const QString &device)
-{
-    // Asked once per device and run: the list walks the system's devices.
-    static QHash<QString, QString> known;
-    const QString real = QFileInfo(device).canonicalFilePath();
-    if (real.isEmpty() || !real.startsWith(QLatin1String("/dev/tty")))
-        return {};
-    if (const auto it = known.constFind(real); it != known.cend())
-        return *it;
-    QString text;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (QFileInfo(info.systemLocation()).canonicalFilePath() != real)
-            continue;
-        QStringList parts;
-        if (!info.serialNumber().isEmpty())
-            parts << info.serialNumber();
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-            parts << QStringLiteral("%1:%2")
-                         .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                         .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
-        text = parts.join(QLatin1Char(' '));
-        break;
-    }
-    known.insert(real, text);
-    return text;
 }
 
 QString sha256(const QByteArray &bytes)

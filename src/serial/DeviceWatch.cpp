@@ -62,6 +62,18 @@ DeviceIdentity DeviceIdentity::of(const QString &path)
     return id;
 }
 
+QString DeviceIdentity::adapterText() const
+{
+    QStringList parts;
+    if (!serialNumber.isEmpty())
+        parts << serialNumber;
+    if (hasUsbIds)
+        parts << QStringLiteral("%1:%2")
+                     .arg(vendorId, 4, 16, QLatin1Char('0'))
+                     .arg(productId, 4, 16, QLatin1Char('0'));
+    return parts.join(QLatin1Char(' '));
+}
+
 bool DeviceIdentity::sameAdapter(const DeviceIdentity &other) const
 {
     if (!hasUsbIds || !other.hasUsbIds || vendorId != other.vendorId ||

@@ -31,6 +31,9 @@ struct DeviceIdentity
     // The same adapter: the same VID:PID and serial number; without a serial number, the same
     // VID:PID on the same USB port.
     bool sameAdapter(const DeviceIdentity &other) const;
+    // "A1B2C3D4 0403:6001": the serial number and VID:PID it has; empty for a device that is no
+    // USB adapter (a built-in port, a pseudo-terminal).
+    QString adapterText() const;
     // The device node a path leads to now, by its numbers ("188:0"): every name of one device
     // (links, another node made for it) gives the same. Empty when the path leads to no
     // character device. On Windows the port's name.
