@@ -89,9 +89,14 @@ inline QProcessEnvironment cliEnvironment(const QMap<int, QString> &com = {})
     return env;
 }
 
-inline void startCli(QProcess &process, const QStringList &args, const QMap<int, QString> &com = {})
+// variables: more of the environment (QK4710_RECORD, XDG_DATA_HOME, ...).
+inline void startCli(QProcess &process, const QStringList &args, const QMap<int, QString> &com = {},
+                     const QMap<QString, QString> &variables = {})
 {
-    process.setProcessEnvironment(cliEnvironment(com));
+    QProcessEnvironment env = cliEnvironment(com);
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        env.insert(it.key(), it.value());
+    process.setProcessEnvironment(env);
 #ifdef Q_OS_LINUX
     // The program ends with the test: a test that crashed or timed out once left a watch running
     // for minutes, and it took every pseudo-terminal of the same number that a later test made.

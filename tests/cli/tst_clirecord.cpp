@@ -58,11 +58,7 @@ CliRun runWith(const QStringList &args, const QMap<int, QString> &com,
                const QMap<QString, QString> &variables, int timeoutMs = 30000)
 {
     QProcess process;
-    QProcessEnvironment env = cliEnvironment(com);
-    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-        env.insert(it.key(), it.value());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QK4710_CLI), args);
+    startCli(process, args, com, variables);
     if (!process.waitForStarted())
         return {};
     process.closeWriteChannel();

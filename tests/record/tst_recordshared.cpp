@@ -124,10 +124,7 @@ CliRun runIn(const QString &home, const QStringList &args, const QMap<int, QStri
              int timeoutMs = 60000)
 {
     QProcess process;
-    QProcessEnvironment env = cliEnvironment(com);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QK4710_CLI), args);
+    startCli(process, args, com, {{QStringLiteral("XDG_DATA_HOME"), home}});
     if (!process.waitForStarted())
         return {};
     process.closeWriteChannel();
@@ -309,10 +306,8 @@ void tst_RecordShared::forwardKilledAndRunAgain()
     QCOMPARE(outboxCount(m_home.path()), 3000);
     QVERIFY(m_server->start());
     QProcess forward;
-    QProcessEnvironment env = cliEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
-    forward.setProcessEnvironment(env);
-    forward.start(QStringLiteral(QK4710_CLI), {"record", "forward", "--record", m_server->uri()});
+    startCli(forward, {"record", "forward", "--record", m_server->uri()}, {},
+             {{QStringLiteral("XDG_DATA_HOME"), m_home.path()}});
     QVERIFY(forward.waitForStarted());
     // Stopped once some rows are on the server and before all are.
     QDeadlineTimer deadline(60000);
@@ -375,10 +370,7 @@ void tst_RecordShared::serverStoppedDuringWatch()
         args << "--port" << links.last();
     }
     QProcess process;
-    QProcessEnvironment env = cliEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path());
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QK4710_CLI), args);
+    startCli(process, args, {}, {{QStringLiteral("XDG_DATA_HOME"), m_home.path()}});
     QByteArray err;
     QVERIFY(waitForErr(process, QStringLiteral("watching"), err));
     QByteArray out;
