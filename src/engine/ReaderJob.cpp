@@ -288,7 +288,14 @@ void ReaderJob::onPortTimer(int t)
         ask(t);
         return;
     case Port::Step::Reply:
-    case Port::Step::Again:
+    case Port::Step::Again: {
+        if (!p.answer.settling) {
+            // A busy machine may run this timer late: an answer that came in time counts.
+            const Port::Step step = p.step;
+            p.link->takeWaiting();
+            if (isFinished() || p.step != step || p.answer.settling)
+                return;
+        }
         if (p.answer.settling) {
             if (p.step == Port::Step::Reply)
                 firstAnswer(t);
@@ -302,6 +309,7 @@ void ReaderJob::onPortTimer(int t)
         p.silent << m_options.rates[p.rate];
         endAttempt(t);
         return;
+    }
     case Port::Step::Quiet: {
         QByteArray seen;
         const qint64 waiting = p.link->discardWaiting(&seen);
@@ -741,6 +749,13 @@ void ReaderJob::wentAway()
 
 void ReaderJob::onTimer()
 {
+    if (m_phase == Phase::AwaitingAck || (m_phase == Phase::Confirming && !m_answer.settling)) {
+        // As in the search: what came before this late look is taken first.
+        const Phase phase = m_phase;
+        m_ports[m_current]->link->takeWaiting();
+        if (isFinished() || m_phase != phase || m_answer.settling || m_timer.isActive())
+            return;
+    }
     const qint64 lateLeft = LateAckMs - (m_sentAt.isValid() ? m_sentAt.elapsed() : 0);
     switch (m_phase) {
     case Phase::AwaitingAck:

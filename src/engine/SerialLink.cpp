@@ -138,6 +138,18 @@ qint64 SerialLink::discardWaiting(QByteArray *seen)
     return read + queued;
 }
 
+void SerialLink::takeWaiting()
+{
+    if (!isOpen() || m_lost)
+        return;
+#ifndef Q_OS_WIN
+    int count = 0;
+    // Only with bytes there: a wait for none would end in Qt's timeout error.
+    if (::ioctl(int(m_port.handle()), FIONREAD, &count) == 0 && count > 0)
+        m_port.waitForReadyRead(0); // reads them and emits readyRead
+#endif
+}
+
 void SerialLink::close()
 {
     if (m_port.isOpen())
@@ -155,6 +167,8 @@ bool SerialLink::send(const QByteArray &bytes)
         vanish();
         return fail(Failure::Vanished, QStringLiteral("the reader went away"));
     }
+    // Out now, not when the event loop next runs: the time for the answer starts here.
+    m_port.flush();
     return true;
 }
 

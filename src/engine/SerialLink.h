@@ -38,6 +38,9 @@ public:
     // Throws away what waits in the line, read or not yet: bytes that came before a question are
     // not its answer. How many there were; seen gets those already read (the rest only counted).
     qint64 discardWaiting(QByteArray *seen = nullptr);
+    // Hands on at once what has come and is not yet read, as the event loop would: a timer that
+    // ran late must not take an answer that came in time for none.
+    void takeWaiting();
     // Bytes still waiting to go out.
     qint64 bytesToWrite() const { return m_port.isOpen() ? m_port.bytesToWrite() : 0; }
 

@@ -8,8 +8,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+#include <thread>
 
 using Behaviour = VirtualReader::Behaviour;
 using Status = JobResult::Status;
@@ -69,6 +71,8 @@ private slots:
     void unavailablePortGivenUp_data();
     void unavailablePortGivenUp();
     void twoPathsOfOneDevice();
+    void lateLookAtAnAnswerInTime_data();
+    void lateLookAtAnAnswerInTime();
     void writeOrder_data();
     void writeOrder();
 
@@ -368,6 +372,44 @@ void TestReaderJob::unavailablePortGivenUp()
     QCOMPARE(job.result().searchAttempts, attempts);
     QCOMPARE(tried.count(absent), giveUp ? 1 : 3);
     QCOMPARE(tried.count(there), 2);
+}
+
+void TestReaderJob::lateLookAtAnAnswerInTime_data()
+{
+    QTest::addColumn<int>("stalledAfter"); // which of the job's sends (from 1)
+    QTest::addColumn<bool>("write");
+    QTest::newRow("the first request") << 1 << false;
+    QTest::newRow("the second request") << 2 << false;
+    QTest::newRow("the command") << 3 << true;
+}
+
+// A busy machine runs the program late: what the reader sent in time counts, though the
+// program looks only after the time for it has passed.
+void TestReaderJob::lateLookAtAnAnswerInTime()
+{
+    QFETCH(int, stalledAfter);
+    QFETCH(bool, write);
+    VirtualReader reader(1200);
+    ReaderJob::Options o = options({{QString(), reader.devicePath()}}, {3});
+    if (write)
+        o.command = command(6);
+    ReaderJob job(o);
+    // Once the reader has the bytes (it answers at once), this thread stops for longer than
+    // any limit of the job.
+    const qsizetype heard = stalledAfter == 3 ? 6 + 34 : 3 * stalledAfter;
+    std::thread stall([&] {
+        if (reader.waitForReceived(heard, 10000))
+            QMetaObject::invokeMethod(
+                this, [] { QThread::msleep(Protocol::SearchIdentification.timeoutMs + 300); },
+                Qt::QueuedConnection);
+    });
+    const bool ended = runToEnd(job);
+    stall.join();
+    QVERIFY(ended);
+    QCOMPARE(job.result().status, write ? Status::Ok : Status::Found);
+    QCOMPARE(job.result().answer, QStringLiteral("QK4710 V1.3"));
+    if (write)
+        QCOMPARE(reader.baud(), 19200);
 }
 
 void TestReaderJob::twoPathsOfOneDevice()
