@@ -110,6 +110,14 @@ inline void startCli(QProcess &process, const QStringList &args, const QMap<int,
     process.start(QStringLiteral(QK4710_CLI), args);
 }
 
+// Signals the program a test started; false once it has ended. Its id is 0 then, and kill(0)
+// would signal the whole process group: the test and the runner that started it.
+inline bool signalCli(const QProcess &process, int signal)
+{
+    const qint64 pid = process.processId();
+    return pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
 inline CliRun finishCli(QProcess &process, int timeoutMs = 30000)
 {
     CliRun run;

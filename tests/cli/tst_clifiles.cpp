@@ -445,7 +445,7 @@ void tst_CliFiles::interruptedWhileReadingStandardInput()
     startCli(process, {"write", "-", "--port", "com1"});
     QVERIFY(process.waitForStarted());
     QTest::qWait(300);
-    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(signalCli(process, signal));
     QVERIFY2(process.waitForFinished(5000), "still waiting for standard input");
     QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as without us
 }

@@ -304,7 +304,7 @@ void tst_CliLocks::interrupted()
     QVERIFY(process.waitForStarted());
     silent.waitForReceived(3, 10000); // searching the other port (unless blocked before)
     QTest::qWait(200);
-    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(signalCli(process, signal));
     const CliRun run = finishCli(process, 1000);
     QCOMPARE(run.status, 128 + signal);
     QCOMPARE(fifoLocked.received().size(), 0);

@@ -221,7 +221,7 @@ void tst_CliMonitor::status()
     if (signal) {
         if (!monitored)
             QVERIFY(waitForErr(process, QStringLiteral("1B 00 0D"), err));
-        ::kill(pid_t(process.processId()), signal);
+        QVERIFY(signalCli(process, signal));
     }
     const CliRun run = finishCli(process, 20000);
     QCOMPARE(run.status, status);

@@ -323,7 +323,7 @@ void tst_CliOutput::interruptedWhileErrorLost()
     QProcess process;
     QVERIFY(startBroken(process, {"find", "--port", silent.devicePath()}, {}, "err", "full"));
     QTRY_VERIFY(!silent.receivedBytes().isEmpty()); // searching
-    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(signalCli(process, signal));
     const CliRun run = finishCli(process, 10000);
     QCOMPARE(run.status, 128 + signal);
     QVERIFY(!lockFileLeft(silent.devicePath()));

@@ -748,7 +748,7 @@ void tst_CliReaders::interrupted()
     QByteArray err;
     QVERIFY(waitForErr(process, running, err));
     QVERIFY(lockFileLeft(reader.devicePath())); // it holds the port now
-    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(signalCli(process, signal));
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, status);
     QVERIFY(!lockFileLeft(reader.devicePath()));

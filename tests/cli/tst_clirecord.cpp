@@ -413,7 +413,7 @@ void tst_CliRecord::diskFullDuringWatch()
                  second.endsWith("(not recorded: the disk is full)"),
              second);
     QCOMPARE(two.configurationCount(), 1);
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 10000);
     QCOMPARE(run.status, 8);
     QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
@@ -583,7 +583,7 @@ void tst_CliRecord::killedWatchKeepsPrinted()
             ++total;
         }
     }
-    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(signalCli(process, SIGKILL));
     QVERIFY(process.waitForFinished(10000));
     // What it printed before it died, too.
     pending += process.readAllStandardOutput();

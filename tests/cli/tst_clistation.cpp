@@ -296,7 +296,7 @@ void tst_CliStation::watch()
     QCOMPARE(other.configurationCount(), 1);
     QCOMPARE(two.configurationCount(), 1);
 
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 0);
     QVERIFY2((err + run.err).contains("session: 5 configured, 0 failed"), err + run.err);
@@ -319,7 +319,7 @@ void tst_CliStation::watchInterrupted()
     QVERIFY(silent.waitForReceived(3, 5000));
     QVERIFY(QFile::link(late.devicePath(), sent));
     QVERIFY(late.waitForReceived(3 + 34, 5000)); // the settings are out: no AA for 10 s
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 130);
     QCOMPARE(late.configurationCount(), 1);
@@ -368,7 +368,7 @@ void tst_CliStation::watchOneDeviceTwoPaths()
     QTest::qWait(600);
     QCOMPARE(secondPath(kind, reader.devicePath(), second), second);
     QCOMPARE(nextLine(process, pending, 2000), QByteArray());
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out + pending, QByteArray());
@@ -418,7 +418,7 @@ void tst_CliStation::watchIgnoresFlapping()
         QTest::qWait(50);
     }
     QTest::qWait(500);
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray());
@@ -445,7 +445,7 @@ void tst_CliStation::watchSummaryPerDevice()
         QVERIFY(QFile::remove(link));
         QTest::qWait(400);
     }
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 4);
     const QString summary = sessionLine(err + run.err);
@@ -471,7 +471,7 @@ void tst_CliStation::interrupted()
     QVERIFY(waitForErr(process, QStringLiteral("1B 00 0D"), err));
     for (const auto &reader : readers)
         QVERIFY(reader->waitForReceived(3, 5000)); // every port open at once
-    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY(signalCli(process, SIGTERM));
     const CliRun run = finishCli(process, 5000);
     QCOMPARE(run.status, 128 + SIGTERM);
     for (const auto &reader : readers) {
@@ -511,7 +511,9 @@ void tst_CliStation::onATerminal()
     process.setProcessEnvironment(cliEnvironment());
     process.start(script, {"-qec", command, "/dev/null"});
     const CliRun run = finishCli(process, 20000);
-    QCOMPARE(run.status, 0);
+    QVERIFY2(run.status == 0,
+             qPrintable(
+                 QStringLiteral("status %1, the screen:\n%2").arg(run.status).arg(run.outText())));
     const QString screen = run.outText();
     QVERIFY2(screen.contains(shown), run.out);
     QVERIFY2(screen.contains(QLatin1String("\x1b[")), run.out);      // drawn in place

@@ -111,7 +111,7 @@ void tst_CliStrict::watchSaysWhyItIsNotTheReader()
     QVERIFY2(waitForErr(process, QStringLiteral("sends unasked"), err, 15000),
              (err + process.readAllStandardOutput()).constData());
     QVERIFY2(err.contains(": not a reader"), err.constData());
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 10000);
     QCOMPARE(run.status, 130);
     QVERIFY2(!gps.receivedBytes().contains(Opening), gps.receivedBytes().toHex(' '));

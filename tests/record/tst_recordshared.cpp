@@ -318,7 +318,7 @@ void tst_RecordShared::forwardKilledAndRunAgain()
             break;
         QTest::qWait(5);
     }
-    ::kill(pid_t(forward.processId()), signal);
+    QVERIFY(signalCli(forward, signal));
     forward.waitForFinished(30000);
     const qsizetype before = serverIds(m_server->socketDir(), PgServer::user()).size();
     qInfo("stopped with %lld of 3000 on the server", qlonglong(before));
@@ -396,7 +396,7 @@ void tst_RecordShared::serverStoppedDuringWatch()
     while (serverIds(m_server->socketDir(), PgServer::user()).size() < Readers &&
            !deadline.hasExpired())
         QTest::qWait(500);
-    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(signalCli(process, SIGINT));
     const CliRun run = finishCli(process, 10000);
     QVERIFY2(run.status == 0, err + run.err);
     const QStringList ids = serverIds(m_server->socketDir(), PgServer::user());
