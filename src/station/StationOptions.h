@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What qk4710-station was started with; the meanings are those of qk4710 watch.
+struct StationOptions
+{
+    QString file;      // the setting file, or empty: none chosen yet
+    QStringList ports; // --port, as given (COM1, /dev/ttyUSB0, ...)
+    bool all = false;
+    std::optional<QString> batch;
+    std::optional<QString> record; // --record TARGET, not read yet
+
+    // Parses the program's arguments (argv[0] first). False with why for a mistake; help and
+    // version are the caller's (helpText()/the version) and answered before a window opens.
+    static bool parse(const QStringList &arguments, StationOptions *options, QString *why,
+                      bool *help = nullptr, bool *version = nullptr);
+    static QString helpText();
+};
