@@ -49,7 +49,6 @@ StationWindow::StationWindow(QWidget *parent)
     : QMainWindow(parent), m_readers(new ReadersModel(this)), m_throttle(new UpdateThrottle(this))
 {
     setObjectName(QStringLiteral("StationWindow"));
-    setMinimumSize(LeastSize);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
     m_record = new RecordTab(m_tabs);
@@ -195,15 +194,12 @@ QWidget *StationWindow::makeStationTab()
     m_chart = new StationChart(page);
     m_chart->setObjectName(QStringLiteral("chart"));
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(m_counters);
-    bottom->addWidget(m_chart, 1);
-
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(top);
     layout->addWidget(m_readersLabel);
     layout->addWidget(m_table, 1);
-    layout->addLayout(bottom);
+    layout->addWidget(m_counters); // a row of its own: the whole width for the large text
+    layout->addWidget(m_chart);
     return page;
 }
 
@@ -247,6 +243,14 @@ void StationWindow::retranslate()
     m_record->setAccessibleName(tr("Record"));
     m_counters->setText(countersText());
     updateControls();
+    fitMinimumSize();
+}
+
+// At least 900 x 560, and never less than the texts of this language need.
+void StationWindow::fitMinimumSize()
+{
+    setMinimumSize(0, 0);
+    setMinimumSize(LeastSize.expandedTo(minimumSizeHint()));
 }
 
 void StationWindow::changeEvent(QEvent *event)
@@ -484,6 +488,8 @@ void StationWindow::flush()
     if (m_countersWaiting) {
         m_countersWaiting = false;
         m_counters->setText(countersText());
+        if (m_counters->minimumSizeHint().width() > m_counters->width())
+            fitMinimumSize(); // larger numbers than the window was made for
     }
     if (m_binsWaiting) {
         m_binsWaiting = false;

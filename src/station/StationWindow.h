@@ -98,6 +98,7 @@ private:
     QWidget *makeStationTab();
     void retranslate();
     void updateControls();
+    void fitMinimumSize();
     void flush();
     void saveGeometry();
     void restoreGeometry();
