@@ -695,6 +695,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
         <source>Configured: %1   Failed: %2   Per hour: %3</source>
         <translation>已配置：%1   失败：%2   每小时：%3</translation>
     </message>
+    <message>
+        <source>The record cannot be read: %1</source>
+        <translation>无法读取记录：%1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

@@ -695,6 +695,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
         <source>Configured: %1   Failed: %2   Per hour: %3</source>
         <translation>已設定：%1   失敗：%2   每小時：%3</translation>
     </message>
+    <message>
+        <source>The record cannot be read: %1</source>
+        <translation>無法讀取記錄：%1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

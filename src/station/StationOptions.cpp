@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cstdlib>
+
 namespace {
 
 const QString PortName = QStringLiteral("port");
@@ -37,7 +39,7 @@ void describe(QCommandLineParser &parser)
 } // namespace
 
 bool StationOptions::parse(const QStringList &arguments, StationOptions *options, QString *why,
-                           bool *help, bool *version)
+                           bool *answers)
 {
     QCommandLineParser parser;
     describe(parser);
@@ -45,10 +47,10 @@ bool StationOptions::parse(const QStringList &arguments, StationOptions *options
         *why = parser.errorText();
         return false;
     }
-    if (help)
-        *help = parser.isSet(QStringLiteral("help"));
-    if (version)
-        *version = parser.isSet(QStringLiteral("version"));
+    if (answers)
+        *answers = parser.isSet(QStringLiteral("help")) ||
+                   parser.isSet(QStringLiteral("help-all")) ||
+                   parser.isSet(QStringLiteral("version"));
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         *why = QStringLiteral("one setting file at a time, not %1").arg(files.size());
@@ -65,9 +67,10 @@ bool StationOptions::parse(const QStringList &arguments, StationOptions *options
     return true;
 }
 
-QString StationOptions::helpText()
+void StationOptions::answer(const QCoreApplication &app)
 {
     QCommandLineParser parser;
     describe(parser);
-    return parser.helpText();
+    parser.process(app); // prints and exits for each of them
+    std::exit(0);
 }

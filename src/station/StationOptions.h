@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QCoreApplication;
+
 // What qk4710-station was started with; the meanings are those of qk4710 watch.
 struct StationOptions
 {
@@ -14,9 +16,11 @@ struct StationOptions
     std::optional<QString> batch;
     std::optional<QString> record; // --record TARGET, not read yet
 
-    // Parses the program's arguments (argv[0] first). False with why for a mistake; help and
-    // version are the caller's (helpText()/the version) and answered before a window opens.
+    // Parses the program's arguments (argv[0] first). False with why for a mistake. answers:
+    // --help, --help-all or --version was given, for answer().
     static bool parse(const QStringList &arguments, StationOptions *options, QString *why,
-                      bool *help = nullptr, bool *version = nullptr);
-    static QString helpText();
+                      bool *answers = nullptr);
+    // Prints the help or the version the arguments ask for, as Qt's parser prints them, and
+    // ends the program.
+    [[noreturn]] static void answer(const QCoreApplication &app);
 };

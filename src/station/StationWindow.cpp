@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,8 +47,12 @@ bool isBuiltIn(int comPort)
 } // namespace
 
 StationWindow::StationWindow(QWidget *parent)
-    : QMainWindow(parent), m_readers(new ReadersModel(this)), m_throttle(new UpdateThrottle(this))
+    : QMainWindow(parent), m_readers(new ReadersModel(this)), m_throttle(new UpdateThrottle(this)),
+      m_recordTimer(new QTimer(this))
 {
+    m_recordTimer->setSingleShot(true);
+    m_recordTimer->setInterval(1000); // a query of the record, not a repaint
+    connect(m_recordTimer, &QTimer::timeout, this, &StationWindow::readRecord);
     setObjectName(QStringLiteral("StationWindow"));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
@@ -495,6 +500,34 @@ void StationWindow::flush()
         m_binsWaiting = false;
         m_chart->setBins(m_bins);
     }
+}
+
+void StationWindow::setRecord(RecordStore *store, const QString &chartStation)
+{
+    m_store = store;
+    m_chartStation = chartStation;
+    m_recordTimer->stop();
+    m_record->setStore(store);
+    readRecord();
+}
+
+void StationWindow::recordChanged()
+{
+    if (m_store && !m_recordTimer->isActive())
+        m_recordTimer->start();
+}
+
+void StationWindow::readRecord()
+{
+    if (!m_store)
+        return;
+    m_record->refresh();
+    QList<ChartBin> bins;
+    QString why;
+    if (ChartBins::query(*m_store, m_chartStation, QDateTime::currentDateTimeUtc(), &bins, &why))
+        setChartBins(bins);
+    else
+        statusBar()->showMessage(tr("The record cannot be read: %1").arg(why));
 }
 
 // Size and place as the operator left them, in the program's settings.

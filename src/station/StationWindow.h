@@ -14,8 +14,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QTableView;
 class ReadersModel;
+class RecordStore;
 class RecordTab;
 class StationChart;
 class UpdateThrottle;
@@ -67,6 +69,10 @@ public:
     void setCounters(int configured, int failed, double perHour);
     QString countersText() const;
     void setChartBins(const QList<ChartBin> &bins);
+    // The record that the Record tab lists and the chart counts (not owned; of this thread):
+    // the chart counts chartStation's rows, or every station's when it is empty. Read at once,
+    // then again after recordChanged().
+    void setRecord(RecordStore *store, const QString &chartStation);
 
     ReadersModel *readers() const { return m_readers; }
     RecordTab *recordTab() const { return m_record; }
@@ -80,6 +86,8 @@ public slots:
     void openFile();
     // Stops and closes once the jobs have ended, without asking (Ctrl+C, SIGTERM).
     void stopAndQuit();
+    // A row was recorded: the tab and the chart read the record again, once a second at most.
+    void recordChanged();
 
 signals:
     void settingFileChosen(const QString &path);
@@ -101,6 +109,7 @@ private:
     void fitMinimumSize();
     void flush();
     void saveGeometry();
+    void readRecord();
     void restoreGeometry();
 
     ReadersModel *m_readers;
@@ -139,4 +148,7 @@ private:
     bool m_countersWaiting = false;
     QList<ChartBin> m_bins;
     bool m_binsWaiting = false;
+    RecordStore *m_store = nullptr;
+    QString m_chartStation;
+    QTimer *m_recordTimer;
 };

@@ -53,18 +53,12 @@ int main(int argc, char *argv[])
     // are not the parser's: QApplication takes them out before the arguments are read again.
     StationOptions options;
     QString why;
-    bool help = false;
-    bool version = false;
-    const bool parsed =
-        StationOptions::parse(argumentsOf(argc, argv), &options, &why, &help, &version);
-    if (parsed && (help || version)) {
+    bool answers = false;
+    const bool parsed = StationOptions::parse(argumentsOf(argc, argv), &options, &why, &answers);
+    if (parsed && answers) {
         QCoreApplication printer(argc, argv);
         setApplicationNames();
-        if (help)
-            std::fputs(qPrintable(StationOptions::helpText()), stdout);
-        else
-            std::printf("qk4710-station %s\n", qPrintable(AppInfo::version()));
-        return 0;
+        StationOptions::answer(printer);
     }
 
     // Without a display Qt's options mean nothing and QApplication would abort: the mistake

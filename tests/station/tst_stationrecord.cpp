@@ -4,6 +4,7 @@
 #include "station/ChartBins.h"
 #include "station/RecordTab.h"
 #include "station/StationChart.h"
+#include "station/StationWindow.h"
 #include "support/ComPorts.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WindowTestMain.h"
@@ -32,6 +33,7 @@ private slots:
     void recordTab();
     void lastRowsOnly();
     void exportCsv();
+    void windowReadsTheRecord();
 
 private:
     void add(const QString &station, const QString &batch, const QString &status,
@@ -235,6 +237,26 @@ void TestStationRecord::exportCsv()
     QVERIFY(!tab.exportCsv());
     QCOMPARE(prompts.asked.size(), 1);
     QVERIFY(prompts.asked.first().text.startsWith(QLatin1String("The CSV file cannot be written")));
+}
+
+// The window reads the record when given it and again, within a second, after a row.
+void TestStationRecord::windowReadsTheRecord()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("ok"), now.addSecs(-60));
+    add(QStringLiteral("line4"), QStringLiteral("B-1"), QStringLiteral("no-ack"), now.addSecs(-30));
+    StationWindow w;
+    w.setBatch(QStringLiteral("B-1"));
+    w.setRecord(m_store.get(), QStringLiteral("line3"));
+    QTRY_COMPARE(w.chart()->summary(), QStringLiteral("Last 8 hours: 1 configured, 0 failed"));
+    QCOMPARE(w.recordTab()->rows().size(), 2); // the tab: every station of this batch
+    add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("serial-error"),
+        now.addSecs(-10));
+    w.recordChanged();
+    w.recordChanged(); // one read for both
+    QTRY_COMPARE(w.chart()->summary(), QStringLiteral("Last 8 hours: 1 configured, 1 failed"));
+    QCOMPARE(w.recordTab()->rows().size(), 3);
+    QCOMPARE(w.recordTab()->rows().first().status, QStringLiteral("serial-error"));
 }
 
 QK_WINDOW_TEST_MAIN(TestStationRecord)
