@@ -7,7 +7,7 @@ ReadersModel::ReadersModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int ReadersModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_shown;
 }
 
 int ReadersModel::columnCount(const QModelIndex &parent) const
@@ -34,7 +34,7 @@ QString ReadersModel::resultText(const Row &row) const
 
 QVariant ReadersModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_shown)
         return {};
     const Row &row = m_rows.at(index.row());
     const bool finished = row.state == State::Ok || row.state == State::Failed;
@@ -127,9 +127,8 @@ void ReadersModel::showDevice(const QString &node, const QString &port, const QS
         touch(node);
         return;
     }
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size()));
-    m_rows.append(fresh);
-    endInsertRows();
+    m_rows.append(fresh); // shown by the next flush, with the other changes
+    touch(node);
 }
 
 void ReadersModel::showReader(const QString &node, const QString &reader)
@@ -169,10 +168,15 @@ void ReadersModel::removeDevice(const QString &node)
     const int row = rowOf(node);
     if (row < 0 || m_rows.at(row).state == State::Failed)
         return;
+    m_changed.remove(node);
+    if (row >= m_shown) { // not shown yet
+        m_rows.removeAt(row);
+        return;
+    }
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
+    --m_shown;
     endRemoveRows();
-    m_changed.remove(node);
 }
 
 void ReadersModel::clear()
@@ -180,6 +184,7 @@ void ReadersModel::clear()
     beginResetModel();
     m_rows.clear();
     m_changed.clear();
+    m_shown = 0;
     endResetModel();
 }
 
@@ -187,16 +192,22 @@ void ReadersModel::flushChanges()
 {
     if (m_changed.isEmpty())
         return;
-    int first = int(m_rows.size());
+    const int shown = m_shown;
+    int first = shown;
     int last = -1;
     for (const QString &node : std::as_const(m_changed)) {
         const int row = rowOf(node);
-        if (row >= 0) {
+        if (row >= 0 && row < shown) {
             first = qMin(first, row);
             last = qMax(last, row);
         }
     }
     m_changed.clear();
+    if (m_rows.size() > shown) { // the devices seen since the last flush
+        beginInsertRows({}, shown, int(m_rows.size()) - 1);
+        m_shown = int(m_rows.size());
+        endInsertRows();
+    }
     if (last >= 0)
         emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }

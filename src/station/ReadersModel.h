@@ -7,8 +7,9 @@
 #include <QString>
 
 // The table "Readers": a row per device seen, by its node. A failed row stays, also after its
-// device is unplugged, until that device is plugged in again. Cell changes are gathered and told
-// to the view by flushChanges(), so the window repaints at its own pace.
+// device is unplugged, until that device is plugged in again. New rows and cell changes are
+// gathered and told to the views by flushChanges(), so the window repaints at its own pace; a
+// row unplugged goes at once.
 class ReadersModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -52,6 +53,7 @@ public:
     void removeDevice(const QString &node);
     void clear();
 
+    // The row of a device, also one not shown yet (at or after rowCount()).
     int rowOf(const QString &node) const;
     State stateAt(int row) const { return m_rows.at(row).state; }
 
@@ -86,6 +88,7 @@ private:
     void touch(const QString &node);
     QString resultText(const Row &row) const;
 
-    QList<Row> m_rows;
+    QList<Row> m_rows; // the first m_shown are the views'
+    int m_shown = 0;
     QSet<QString> m_changed;
 };

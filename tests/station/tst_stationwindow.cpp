@@ -307,6 +307,7 @@ void TestStationWindow::resultMarkAndColour()
     w.showDevice(node, QString(), node);
     w.showReader(node, QStringLiteral("QK4710 1.3"));
     w.showPhase(node, QStringLiteral("searching at 19200 baud"), 30);
+    QTRY_COMPARE(w.readers()->rowCount(), 1);
     const QModelIndex result = w.readers()->index(0, ReadersModel::ResultColumn);
     QCOMPARE(result.data(ReadersModel::StateRole).toInt(), int(ReadersModel::State::Running));
     QCOMPARE(result.data().toString(), QStringLiteral("searching at 19200 baud"));
@@ -314,6 +315,7 @@ void TestStationWindow::resultMarkAndColour()
     QVERIFY(!result.data(Qt::BackgroundRole).isValid());
 
     w.showResult(node, status, QStringLiteral("the message"), ok);
+    w.readers()->flushChanges();
     QCOMPARE(resultText(w, 0), mark + u' ' + status + QStringLiteral(": the message"));
     const QColor colour = result.data(Qt::BackgroundRole).value<QBrush>().color();
     QCOMPARE(colour.green() > colour.red(), ok);
@@ -330,6 +332,8 @@ void TestStationWindow::failedRowStaysUntilPluggedAgain()
     w.showDevice(QStringLiteral("/dev/ttyUSB1"), QString(), QStringLiteral("/dev/ttyUSB1"));
     w.showResult(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("no-ack"), {}, false);
     w.showResult(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("ok"), {}, true);
+    w.readers()->flushChanges();
+    QCOMPARE(w.readers()->rowCount(), 2);
     w.deviceRemoved(QStringLiteral("/dev/ttyUSB0"));
     w.deviceRemoved(QStringLiteral("/dev/ttyUSB1"));
     QCOMPARE(w.readers()->rowCount(), 1);
@@ -337,6 +341,7 @@ void TestStationWindow::failedRowStaysUntilPluggedAgain()
     QVERIFY(resultText(w, 0).contains(QLatin1String("no-ack")));
     // Plugged in again: the same row, fresh.
     w.showDevice(QStringLiteral("/dev/ttyUSB0"), QString(), QStringLiteral("/dev/ttyUSB0"));
+    w.readers()->flushChanges();
     QCOMPARE(w.readers()->rowCount(), 1);
     QCOMPARE(w.readers()->stateAt(0), ReadersModel::State::Waiting);
     QVERIFY(!resultText(w, 0).contains(QLatin1String("no-ack")));
@@ -346,11 +351,12 @@ void TestStationWindow::updatesAreCoalesced()
 {
     StationWindow w;
     QVERIFY(!w.throttle()->pending()); // no timer when idle
-    for (int i = 0; i < 8; ++i)
-        w.showDevice(QStringLiteral("/dev/ttyUSB%1").arg(i), {}, QStringLiteral("x"));
-    QVERIFY(!w.throttle()->pending()); // a new row is no cell change
+    QSignalSpy inserts(w.readers(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changes(w.readers(), &QAbstractItemModel::dataChanged);
     QSignalSpy flushes(w.throttle(), &UpdateThrottle::flush);
+    // Eight readers plugged at once, each through its phases many times over.
+    for (int i = 0; i < 8; ++i)
+        w.showDevice(QStringLiteral("/dev/ttyUSB%1").arg(i), {}, QStringLiteral("x"));
     for (int round = 0; round < 50; ++round) {
         for (int i = 0; i < 8; ++i)
             w.showPhase(QStringLiteral("/dev/ttyUSB%1").arg(i),
@@ -358,12 +364,23 @@ void TestStationWindow::updatesAreCoalesced()
         w.setCounters(round, 0, 0);
     }
     QVERIFY(w.throttle()->pending());
-    QCOMPARE(changes.size(), 0);
+    QCOMPARE(w.readers()->rowCount(), 0);
+    QCOMPARE(inserts.size() + changes.size(), 0);
     QVERIFY(flushes.wait());
-    QCOMPARE(changes.size(), 1);
+    QCOMPARE(flushes.size(), 1);
+    QCOMPARE(inserts.size(), 1);
+    QCOMPARE(w.readers()->rowCount(), 8);
+    QCOMPARE(changes.size(), 0); // new rows, no old ones changed
     QVERIFY(!w.throttle()->pending());
     QCOMPARE(resultText(w, 7), QStringLiteral("phase 49"));
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("counters"))->text(), w.countersText());
+    // Then changes of the rows shown: one notice for them all.
+    for (int i = 0; i < 8; ++i)
+        w.showResult(QStringLiteral("/dev/ttyUSB%1").arg(i), QStringLiteral("ok"), {}, true);
+    QVERIFY(flushes.wait());
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(inserts.size(), 1);
+    QVERIFY(!w.throttle()->pending());
 }
 
 void TestStationWindow::remembersSizeAndPlace()
