@@ -110,23 +110,42 @@ dpkg -x "$deb" "$root" || { bad "dpkg -x"; finish; }
 check "every file under /usr/bin or /usr/share" \
   bash -c '! dpkg-deb -c "$1" | awk "{ print \$6 }" | grep -Ev "^\./$|^\./usr/(|bin/.*|share/(|(applications|bash-completion|icons|metainfo|man|doc)(/.*)?))$"' \
   _ "$deb"
+# Two menu entries: the utility's and the station's.
 desktops=("$root"/usr/share/applications/*.desktop)
-if [ ${#desktops[@]} -ne 1 ] || [ ! -f "${desktops[0]}" ]; then
-  bad "one desktop entry in /usr/share/applications"; finish
+id=org.qk4710.Utility
+desktop="$root/usr/share/applications/$id.desktop"
+if [ ${#desktops[@]} -ne 2 ] || [ ! -f "$desktop" ]; then
+  bad "the utility's and the station's desktop entries in /usr/share/applications"; finish
 fi
-desktop=${desktops[0]}
-id=$(basename "$desktop" .desktop)
 ok "desktop entry $id.desktop"
+station_id=org.qk4710.Station
+station_desktop="$root/usr/share/applications/$station_id.desktop"
+station_metainfo="$root/usr/share/metainfo/$station_id.metainfo.xml"
+check "desktop entry $station_id.desktop" test -f "$station_desktop"
+check "station desktop Exec names the installed program" \
+  grep -Eq "^Exec=qk4710-station( |$)" "$station_desktop"
+check "station desktop Name and its translations" bash -c \
+  'grep -qx "Name=QK4710 Station" "$1" && grep -q "^Name\[zh_CN\]=" "$1" && grep -q "^Name\[zh_TW\]=" "$1"' \
+  _ "$station_desktop"
+check "station icon is SVG" bash -c 'file -b "$1" | grep -q "SVG"' \
+  _ "$root/usr/share/icons/hicolor/scalable/apps/$station_id.svg"
+for size in 16 32 48 256; do
+  check "station icon ${size}x$size is a PNG of that size" \
+    bash -c 'file -b "$1" | grep -q "^PNG image data, $2 x $2,"' \
+    _ "$root/usr/share/icons/hicolor/${size}x$size/apps/$station_id.png" "$size"
+done
+check "station metainfo ${station_metainfo#"$root"}" test -f "$station_metainfo"
 icon="$root/usr/share/icons/hicolor/scalable/apps/$id.svg"
 metainfo="$root/usr/share/metainfo/$id.metainfo.xml"
-for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710-virtual-reader"; do
+for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710-station" "$root/usr/bin/qk4710-virtual-reader"; do
   check "${f#"$root"} is an executable ELF program" \
     bash -c '[ -x "$1" ] && file -b "$1" | grep -q "^ELF"' _ "$f"
   check "${f#"$root"} finds all its libraries" bash -c '! ldd "$1" | grep "not found"' _ "$f"
 done
 # Built as Debian builds its packages (dpkg-buildflags' hardening) and stripped of the
 # compiler's notes.
-for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710" "$root/usr/bin/qk4710-virtual-reader"; do
+for f in "$root/usr/bin/$program" "$root/usr/bin/qk4710-station" "$root/usr/bin/qk4710" \
+  "$root/usr/bin/qk4710-virtual-reader"; do
   check "${f#"$root"} is hardened: relro, bind-now, stack protector, fortified calls" bash -c '
     readelf -lW "$1" | grep -q GNU_RELRO && readelf -dW "$1" | grep -Eq "BIND_NOW|FLAGS.*NOW" &&
     readelf -sW --dyn-syms "$1" | grep -q __stack_chk_fail &&
@@ -146,7 +165,7 @@ check "changelog's newest entry is $version" bash -c \
   'test "$(gzip -dc "$1" | dpkg-parsechangelog -l - -S Version)" = "$2"' \
   _ "$root/usr/share/doc/$program/changelog.gz" "$version"
 # Each program's manual page is there and names every option its --help lists.
-for page in "$program" qk4710-virtual-reader; do
+for page in "$program" qk4710-station qk4710-virtual-reader; do
   man_gz="$root/usr/share/man/man1/$page.1.gz"
   check "manual page /usr/share/man/man1/$page.1.gz" \
     bash -c 'gzip -dc "$1" | grep -q "^\.TH $2 1 "' _ "$man_gz" "${page^^}"
@@ -204,6 +223,10 @@ else
   bad "desktop-file-validate"; printf '%s\n' "$out" | sed 's/^/     /'
 fi
 check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+check "station: desktop-file-validate" bash -c \
+  'out=$(desktop-file-validate "$1" 2>&1) && ! grep -Eq "(error|warning):" <<<"$out" || { echo "$out"; exit 1; }' \
+  _ "$station_desktop"
+check "station: appstreamcli validate --no-net" appstreamcli validate --no-net "$station_metainfo"
 # Also checks that the launchable desktop entry is installed beside the metainfo.
 check "appstreamcli validate-tree --no-net" appstreamcli validate-tree --no-net "$root"
 
@@ -214,6 +237,8 @@ check "--version prints '$program $version' without a display" \
 check "--help prints the usage without a display" \
   bash -c 'out=$("$1" --help) && grep -q "^Usage: " <<<"$out" && grep -q "QK4710_COM" <<<"$out"' \
   _ "$exe"
+check "qk4710-station --version prints 'qk4710-station $version' without a display" \
+  bash -c 'test "$("$1" --version)" = "qk4710-station $2"' _ "$root/usr/bin/qk4710-station" "$version"
 check "qk4710-virtual-reader --help" \
   bash -c '"$1" --help | grep -q "^Usage: "' _ "$root/usr/bin/qk4710-virtual-reader"
 

@@ -4,7 +4,9 @@
 # needs no SVG plugin). Needs rsvg-convert (Debian package librsvg2-bin).
 set -euo pipefail
 cd "$(dirname "$0")"
-for size in 16 22 24 32 48 64 128 256; do
-  mkdir -p "icons/${size}x${size}"
-  rsvg-convert -w "$size" -h "$size" org.qk4710.Utility.svg -o "icons/${size}x${size}/org.qk4710.Utility.png"
+for id in org.qk4710.Utility org.qk4710.Station; do
+  for size in 16 22 24 32 48 64 128 256; do
+    mkdir -p "icons/${size}x${size}"
+    rsvg-convert -w "$size" -h "$size" "$id.svg" -o "icons/${size}x${size}/$id.png"
+  done
 done

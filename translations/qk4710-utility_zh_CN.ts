@@ -407,6 +407,33 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>ReadersModel</name>
+    <message>
+        <source>waiting</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Reader</source>
+        <translation>读卡器</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+</context>
+<context>
     <name>ReceiveTextBox</name>
     <message>
         <source>Older text was dropped: the display keeps at least the last 1,000,000 characters.</source>
@@ -442,6 +469,235 @@ Link lost at %2; the port reopens when %3 is back.</source>
     <message>
         <source>Link lost at %1; a device is back at %2 (%3, %4), but no QK-4710 answered there.</source>
         <translation>连接于 %1 断开；%2 有设备接回（%3，%4），但该处没有 QK-4710 应答。</translation>
+    </message>
+</context>
+<context>
+    <name>RecordTab</name>
+    <message>
+        <source>This batch</source>
+        <translation>本批次</translation>
+    </message>
+    <message>
+        <source>All batches</source>
+        <translation>所有批次</translation>
+    </message>
+    <message>
+        <source>&amp;Batch:</source>
+        <translation>批次(&amp;B):</translation>
+    </message>
+    <message>
+        <source>S&amp;tatus:</source>
+        <translation>状态(&amp;T):</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>导出 CSV…</translation>
+    </message>
+    <message>
+        <source>Batch</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>导出 CSV</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>工作站</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>操作员</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>文件</translation>
+    </message>
+    <message>
+        <source>All results</source>
+        <translation>所有结果</translation>
+    </message>
+    <message>
+        <source>The record cannot be read: %1</source>
+        <translation>无法读取记录：%1</translation>
+    </message>
+    <message>
+        <source>CSV file(*.csv)</source>
+        <translation>CSV 文件(*.csv)</translation>
+    </message>
+    <message>
+        <source>The CSV file cannot be written: %1</source>
+        <translation>无法写入 CSV 文件：%1</translation>
+    </message>
+</context>
+<context>
+    <name>StationChart</name>
+    <message>
+        <source>Readers per 10 minutes</source>
+        <translation>每 10 分钟的读卡器</translation>
+    </message>
+    <message>
+        <source>Last 8 hours: %1 configured, %2 failed</source>
+        <translation>最近 8 小时：已配置 %1，失败 %2</translation>
+    </message>
+    <message>
+        <source>-8 h</source>
+        <translation>-8 小时</translation>
+    </message>
+    <message>
+        <source>now</source>
+        <translation>现在</translation>
+    </message>
+</context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>Station</source>
+        <translation>工作站</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <source>Setting file:</source>
+        <translation>设置文件：</translation>
+    </message>
+    <message>
+        <source>Open…</source>
+        <translation>打开…</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open a setting file (Ctrl+O)</source>
+        <translation>打开设置文件 (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Setting file</source>
+        <translation>设置文件</translation>
+    </message>
+    <message>
+        <source>none chosen</source>
+        <translation>未选择</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Ports:</source>
+        <translation>端口：</translation>
+    </message>
+    <message>
+        <source>%1: a built-in serial port, never used by the station</source>
+        <translation>%1：内置串口，工作站从不使用</translation>
+    </message>
+    <message>
+        <source>USB and ACM adapters</source>
+        <translation>USB 和 ACM 适配器</translation>
+    </message>
+    <message>
+        <source>Every USB or ACM serial adapter plugged in</source>
+        <translation>插入的每个 USB 或 ACM 串口适配器</translation>
+    </message>
+    <message>
+        <source>Also: %1</source>
+        <translation>另外：%1</translation>
+    </message>
+    <message>
+        <source>&amp;Batch:</source>
+        <translation>批次(&amp;B):</translation>
+    </message>
+    <message>
+        <source>Batch</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>O&amp;perator:</source>
+        <translation>操作员(&amp;P):</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>操作员</translation>
+    </message>
+    <message>
+        <source>&amp;Readers</source>
+        <translation>读卡器(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Readers</source>
+        <translation>读卡器</translation>
+    </message>
+    <message>
+        <source>Counters</source>
+        <translation>计数</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>Stop configuring readers (F5)</source>
+        <translation>停止配置读卡器 (F5)</translation>
+    </message>
+    <message>
+        <source>Configure every reader plugged in (F5)</source>
+        <translation>配置插入的每个读卡器 (F5)</translation>
+    </message>
+    <message>
+        <source>%1 was not opened</source>
+        <translation>未打开 %1</translation>
+    </message>
+    <message>
+        <source>Open setting file</source>
+        <translation>打开设置文件</translation>
+    </message>
+    <message>
+        <source>Readers are being configured. Stop and quit?</source>
+        <translation>正在配置读卡器。停止并退出吗？</translation>
+    </message>
+    <message>
+        <source>Configured: %1   Failed: %2   Per hour: %3</source>
+        <translation>已配置：%1   失败：%2   每小时：%3</translation>
+    </message>
+    <message>
+        <source>The record cannot be read: %1</source>
+        <translation>无法读取记录：%1</translation>
     </message>
 </context>
 <context>

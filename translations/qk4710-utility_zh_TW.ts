@@ -407,6 +407,33 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>ReadersModel</name>
+    <message>
+        <source>waiting</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>連接埠</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>裝置</translation>
+    </message>
+    <message>
+        <source>Reader</source>
+        <translation>讀卡機</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>結果</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+</context>
+<context>
     <name>ReceiveTextBox</name>
     <message>
         <source>Older text was dropped: the display keeps at least the last 1,000,000 characters.</source>
@@ -442,6 +469,235 @@ Link lost at %2; the port reopens when %3 is back.</source>
     <message>
         <source>Link lost at %1; a device is back at %2 (%3, %4), but no QK-4710 answered there.</source>
         <translation>連線於 %1 中斷；%2 有裝置接回（%3，%4），但該處沒有 QK-4710 回應。</translation>
+    </message>
+</context>
+<context>
+    <name>RecordTab</name>
+    <message>
+        <source>This batch</source>
+        <translation>本批次</translation>
+    </message>
+    <message>
+        <source>All batches</source>
+        <translation>所有批次</translation>
+    </message>
+    <message>
+        <source>&amp;Batch:</source>
+        <translation>批次(&amp;B):</translation>
+    </message>
+    <message>
+        <source>S&amp;tatus:</source>
+        <translation>狀態(&amp;T):</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>匯出 CSV…</translation>
+    </message>
+    <message>
+        <source>Batch</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation>匯出 CSV</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>記錄</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>工作站</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>操作員</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>連接埠</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>裝置</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>結果</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>訊息</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>檔案</translation>
+    </message>
+    <message>
+        <source>All results</source>
+        <translation>所有結果</translation>
+    </message>
+    <message>
+        <source>The record cannot be read: %1</source>
+        <translation>無法讀取記錄：%1</translation>
+    </message>
+    <message>
+        <source>CSV file(*.csv)</source>
+        <translation>CSV 檔案(*.csv)</translation>
+    </message>
+    <message>
+        <source>The CSV file cannot be written: %1</source>
+        <translation>無法寫入 CSV 檔案：%1</translation>
+    </message>
+</context>
+<context>
+    <name>StationChart</name>
+    <message>
+        <source>Readers per 10 minutes</source>
+        <translation>每 10 分鐘的讀卡機</translation>
+    </message>
+    <message>
+        <source>Last 8 hours: %1 configured, %2 failed</source>
+        <translation>最近 8 小時：已設定 %1，失敗 %2</translation>
+    </message>
+    <message>
+        <source>-8 h</source>
+        <translation>-8 小時</translation>
+    </message>
+    <message>
+        <source>now</source>
+        <translation>現在</translation>
+    </message>
+</context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>Station</source>
+        <translation>工作站</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>記錄</translation>
+    </message>
+    <message>
+        <source>Setting file:</source>
+        <translation>設定檔：</translation>
+    </message>
+    <message>
+        <source>Open…</source>
+        <translation>開啟…</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <source>Open a setting file (Ctrl+O)</source>
+        <translation>開啟設定檔 (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>Setting file</source>
+        <translation>設定檔</translation>
+    </message>
+    <message>
+        <source>none chosen</source>
+        <translation>未選擇</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Ports:</source>
+        <translation>連接埠：</translation>
+    </message>
+    <message>
+        <source>%1: a built-in serial port, never used by the station</source>
+        <translation>%1：內建序列埠，工作站從不使用</translation>
+    </message>
+    <message>
+        <source>USB and ACM adapters</source>
+        <translation>USB 和 ACM 轉接器</translation>
+    </message>
+    <message>
+        <source>Every USB or ACM serial adapter plugged in</source>
+        <translation>插入的每個 USB 或 ACM 序列埠轉接器</translation>
+    </message>
+    <message>
+        <source>Also: %1</source>
+        <translation>另外：%1</translation>
+    </message>
+    <message>
+        <source>&amp;Batch:</source>
+        <translation>批次(&amp;B):</translation>
+    </message>
+    <message>
+        <source>Batch</source>
+        <translation>批次</translation>
+    </message>
+    <message>
+        <source>O&amp;perator:</source>
+        <translation>操作員(&amp;P):</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>操作員</translation>
+    </message>
+    <message>
+        <source>&amp;Readers</source>
+        <translation>讀卡機(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Readers</source>
+        <translation>讀卡機</translation>
+    </message>
+    <message>
+        <source>Counters</source>
+        <translation>計數</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>開始</translation>
+    </message>
+    <message>
+        <source>Stop configuring readers (F5)</source>
+        <translation>停止設定讀卡機 (F5)</translation>
+    </message>
+    <message>
+        <source>Configure every reader plugged in (F5)</source>
+        <translation>設定插入的每台讀卡機 (F5)</translation>
+    </message>
+    <message>
+        <source>%1 was not opened</source>
+        <translation>未開啟 %1</translation>
+    </message>
+    <message>
+        <source>Open setting file</source>
+        <translation>開啟設定檔</translation>
+    </message>
+    <message>
+        <source>Readers are being configured. Stop and quit?</source>
+        <translation>正在設定讀卡機。停止並結束嗎？</translation>
+    </message>
+    <message>
+        <source>Configured: %1   Failed: %2   Per hour: %3</source>
+        <translation>已設定：%1   失敗：%2   每小時：%3</translation>
+    </message>
+    <message>
+        <source>The record cannot be read: %1</source>
+        <translation>無法讀取記錄：%1</translation>
     </message>
 </context>
 <context>

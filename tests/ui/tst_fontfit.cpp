@@ -8,6 +8,7 @@
 #include "link/Frmmsg1.h"
 #include "link/form2.h"
 #include "link/frmmsg.h"
+#include "station/StationWindow.h"
 #include "support/ComPorts.h"
 #include "support/MainControls.h"
 #include "support/TestForms.h"
@@ -236,6 +237,16 @@ QStringList cutEntries(QComboBox *list)
 
 QWidget *showWindow(const QString &name)
 {
+    if (name == u"StationWindow") {
+        static QPointer<StationWindow> station;
+        if (!station)
+            station = new StationWindow();
+        station->setSettingFile(QStringLiteral("/tmp/door.set"), QStringLiteral("Baud rate: 9600"));
+        station->setCounters(1234, 56, 789);
+        station->show();
+        QTest::qWait(100); // the counters are shown at the window's pace
+        return station;
+    }
     frmMain &main = mainWindowWithoutStartUp();
     main.show();
     QWidget *window = &main;
@@ -306,8 +317,8 @@ void TestFontFit::cleanup()
 void TestFontFit::everyTextFits_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char *window :
-         {"frmMain", "RS232 view", "status", "frmsetting", "form2", "Frmmsg1", "frmmsg"})
+    for (const char *window : {"frmMain", "RS232 view", "status", "frmsetting", "form2", "Frmmsg1",
+                               "frmmsg", "StationWindow"})
         QTest::newRow(window) << window;
 }
 

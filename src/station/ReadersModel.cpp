@@ -1,0 +1,213 @@
+#include "station/ReadersModel.h"
+
+#include <QBrush>
+#include <QColor>
+
+ReadersModel::ReadersModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int ReadersModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_shown;
+}
+
+int ReadersModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString ReadersModel::resultText(const Row &row) const
+{
+    switch (row.state) {
+    case State::Waiting:
+        return tr("waiting");
+    case State::Running:
+        return row.phase;
+    case State::Ok:
+    case State::Failed:
+        break;
+    }
+    QString text = mark(row.state == State::Ok) + u' ' + row.status;
+    if (!row.message.isEmpty())
+        text += QStringLiteral(": ") + row.message;
+    return text;
+}
+
+QVariant ReadersModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_shown)
+        return {};
+    const Row &row = m_rows.at(index.row());
+    const bool finished = row.state == State::Ok || row.state == State::Failed;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        switch (index.column()) {
+        case PortColumn:
+            return row.port;
+        case DeviceColumn:
+            return row.device;
+        case ReaderColumn:
+            return row.reader;
+        case ResultColumn:
+            return resultText(row);
+        case TimeColumn:
+            return row.time.isValid() ? row.time.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
+                                      : QString();
+        }
+        return {};
+    case Qt::BackgroundRole:
+        // Light colours with dark text, readable under any palette; the mark says it too.
+        if (!finished)
+            return {};
+        return QBrush(row.state == State::Ok ? QColor(0xc8, 0xf0, 0xc8) : QColor(0xff, 0xc8, 0xc8));
+    case Qt::ForegroundRole:
+        return finished ? QVariant(QBrush(Qt::black)) : QVariant();
+    case StateRole:
+        return int(row.state);
+    case PhaseRole:
+        return row.phase;
+    case ProgressRole:
+        return row.progress;
+    }
+    return {};
+}
+
+QVariant ReadersModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case PortColumn:
+        return tr("Port");
+    case DeviceColumn:
+        return tr("Device");
+    case ReaderColumn:
+        return tr("Reader");
+    case ResultColumn:
+        return tr("Result");
+    case TimeColumn:
+        return tr("Time");
+    }
+    return {};
+}
+
+int ReadersModel::rowOf(const QString &node) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).node == node)
+            return int(i);
+    }
+    return -1;
+}
+
+ReadersModel::Row *ReadersModel::rowFor(const QString &node)
+{
+    const int row = rowOf(node);
+    return row < 0 ? nullptr : &m_rows[row];
+}
+
+void ReadersModel::touch(const QString &node)
+{
+    const bool first = m_changed.isEmpty();
+    m_changed.insert(node);
+    if (first)
+        emit changed();
+}
+
+void ReadersModel::showDevice(const QString &node, const QString &port, const QString &device)
+{
+    Row fresh;
+    fresh.node = node;
+    fresh.port = port;
+    fresh.device = device;
+    fresh.time = QDateTime::currentDateTimeUtc();
+    if (Row *row = rowFor(node)) { // plugged in again: its old result goes
+        *row = fresh;
+        touch(node);
+        return;
+    }
+    m_rows.append(fresh); // shown by the next flush, with the other changes
+    touch(node);
+}
+
+void ReadersModel::showReader(const QString &node, const QString &reader)
+{
+    if (Row *row = rowFor(node)) {
+        row->reader = reader;
+        touch(node);
+    }
+}
+
+void ReadersModel::showPhase(const QString &node, const QString &phase, int percent)
+{
+    if (Row *row = rowFor(node)) {
+        row->state = State::Running;
+        row->phase = phase;
+        row->progress = qBound(-1, percent, 100);
+        touch(node);
+    }
+}
+
+void ReadersModel::showResult(const QString &node, const QString &status, const QString &message,
+                              bool ok)
+{
+    if (Row *row = rowFor(node)) {
+        row->state = ok ? State::Ok : State::Failed;
+        row->status = status;
+        row->message = message;
+        row->phase.clear();
+        row->progress = -1;
+        row->time = QDateTime::currentDateTimeUtc();
+        touch(node);
+    }
+}
+
+void ReadersModel::removeDevice(const QString &node)
+{
+    const int row = rowOf(node);
+    if (row < 0 || m_rows.at(row).state == State::Failed)
+        return;
+    m_changed.remove(node);
+    if (row >= m_shown) { // not shown yet
+        m_rows.removeAt(row);
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    --m_shown;
+    endRemoveRows();
+}
+
+void ReadersModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_changed.clear();
+    m_shown = 0;
+    endResetModel();
+}
+
+void ReadersModel::flushChanges()
+{
+    if (m_changed.isEmpty())
+        return;
+    const int shown = m_shown;
+    int first = shown;
+    int last = -1;
+    for (const QString &node : std::as_const(m_changed)) {
+        const int row = rowOf(node);
+        if (row >= 0 && row < shown) {
+            first = qMin(first, row);
+            last = qMax(last, row);
+        }
+    }
+    m_changed.clear();
+    if (m_rows.size() > shown) { // the devices seen since the last flush
+        beginInsertRows({}, shown, int(m_rows.size()) - 1);
+        m_shown = int(m_rows.size());
+        endInsertRows();
+    }
+    if (last >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+}

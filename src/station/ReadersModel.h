@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+// The table "Readers": a row per device seen, by its node. A failed row stays, also after its
+// device is unplugged, until that device is plugged in again. New rows and cell changes are
+// gathered and told to the views by flushChanges(), so the window repaints at its own pace; a
+// row unplugged goes at once.
+class ReadersModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column
+    {
+        PortColumn,
+        DeviceColumn,
+        ReaderColumn,
+        ResultColumn,
+        TimeColumn,
+        ColumnCount
+    };
+    enum class State
+    {
+        Waiting, // seen, no job yet
+        Running,
+        Ok,
+        Failed
+    };
+    enum Role
+    {
+        StateRole = Qt::UserRole + 1, // State as int
+        PhaseRole,                    // the phase in words while it runs
+        ProgressRole,                 // 0..100, or -1: not known
+    };
+
+    explicit ReadersModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void showDevice(const QString &node, const QString &port, const QString &device);
+    void showReader(const QString &node, const QString &reader);
+    void showPhase(const QString &node, const QString &phase, int percent);
+    void showResult(const QString &node, const QString &status, const QString &message, bool ok);
+    // Unplugged: the row goes, unless it failed.
+    void removeDevice(const QString &node);
+    void clear();
+
+    // The row of a device, also one not shown yet (at or after rowCount()).
+    int rowOf(const QString &node) const;
+    State stateAt(int row) const { return m_rows.at(row).state; }
+
+    // The rows changed since the last flush, told to the views now.
+    void flushChanges();
+    bool changesWaiting() const { return !m_changed.isEmpty(); }
+
+    static QString mark(bool ok)
+    {
+        return ok ? QStringLiteral("\u2713") : QStringLiteral("\u2717");
+    }
+
+signals:
+    void changed(); // a change waits for flushChanges()
+
+private:
+    struct Row
+    {
+        QString node;
+        QString port;
+        QString device;
+        QString reader;
+        QString phase;
+        int progress = -1;
+        State state = State::Waiting;
+        QString status;
+        QString message;
+        QDateTime time;
+    };
+
+    Row *rowFor(const QString &node);
+    void touch(const QString &node);
+    QString resultText(const Row &row) const;
+
+    QList<Row> m_rows; // the first m_shown are the views'
+    int m_shown = 0;
+    QSet<QString> m_changed;
+};

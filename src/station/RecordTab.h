@@ -1,0 +1,74 @@
+#pragma once
+
+#include "record/RecordQuery.h"
+#include "record/RecordRow.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class RecordStore;
+
+// The "Record" tab: the record's last rows for this batch or every batch, of one status or
+// all, newest first, and their export as CSV.
+class RecordTab : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ShownRows = 500;
+    using CsvFormat = std::function<QByteArray(const QList<RecordRow> &)>;
+
+    explicit RecordTab(QWidget *parent = nullptr);
+
+    // The record to read (not owned, of this thread), or nullptr: rows come by showRows().
+    void setStore(RecordStore *store);
+    // The batch "This batch" means.
+    void setBatch(const QString &batch);
+    // How the CSV is written; without it export is not offered.
+    void setCsvFormat(CsvFormat format);
+
+    // The filter the choices make (the last ShownRows rows of it are shown).
+    RecordQuery::Filter filter() const;
+    // Reads the record again, when there is one.
+    void refresh();
+    // Shows these rows, oldest first as the record lists them; the last ShownRows are kept.
+    void showRows(const QList<RecordRow> &rows);
+    // Shows why the record could not be read.
+    void showProblem(const QString &why);
+    const QList<RecordRow> &rows() const { return m_rows; }
+
+    bool exportCsv(); // asks where, through the prompts
+
+    QComboBox *batchChoice() const { return m_batchChoice; }
+    QComboBox *statusChoice() const { return m_statusChoice; }
+    QPushButton *exportButton() const { return m_export; }
+    QTableView *view() const { return m_view; }
+
+signals:
+    void filterChanged();
+
+private:
+    void fillStatuses();
+    void retranslate();
+
+    RecordStore *m_store = nullptr;
+    QString m_batch;
+    CsvFormat m_format;
+    QList<RecordRow> m_rows; // newest first
+    QComboBox *m_batchChoice;
+    QComboBox *m_statusChoice;
+    QPushButton *m_export;
+    QLabel *m_problem;
+    QLabel *m_batchLabel;
+    QLabel *m_statusLabel;
+    QStandardItemModel *m_model;
+    QTableView *m_view;
+};

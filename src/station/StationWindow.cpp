@@ -1,0 +1,546 @@
+#include "station/StationWindow.h"
+
+#include "record/RecordWho.h"
+#include "serial/ComPortMap.h"
+#include "station/ReadersModel.h"
+#include "station/RecordTab.h"
+#include "station/ResultDelegate.h"
+#include "station/StationChart.h"
+#include "station/UpdateThrottle.h"
+#include "ui/Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ComPorts = 4;
+const QSize LeastSize(900, 560);
+
+// A COM number that stands for a built-in port of this machine: the station never uses one.
+bool isBuiltIn(int comPort)
+{
+    if (ComPortMap::isNamed(comPort))
+        return false;
+    const QString device = ComPortMap::deviceFor(comPort);
+    return !device.isEmpty() && !ComPortMap::isAdapterName(QFileInfo(device).fileName());
+}
+
+} // namespace
+
+StationWindow::StationWindow(QWidget *parent)
+    : QMainWindow(parent), m_readers(new ReadersModel(this)), m_throttle(new UpdateThrottle(this)),
+      m_recordTimer(new QTimer(this))
+{
+    m_recordTimer->setSingleShot(true);
+    m_recordTimer->setInterval(1000); // a query of the record, not a repaint
+    connect(m_recordTimer, &QTimer::timeout, this, &StationWindow::readRecord);
+    setObjectName(QStringLiteral("StationWindow"));
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+    m_record = new RecordTab(m_tabs);
+    m_tabs->addTab(makeStationTab(), QString());
+    m_tabs->addTab(m_record, QString());
+    setCentralWidget(m_tabs);
+    statusBar()->setSizeGripEnabled(true);
+
+    m_startAction = new QAction(this);
+    m_startAction->setShortcut(Qt::Key_F5);
+    m_startAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_startAction, &QAction::triggered, this, &StationWindow::toggleRunning);
+    addAction(m_startAction);
+    m_openAction = new QAction(this);
+    m_openAction->setShortcut(QKeySequence::Open);
+    m_openAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_openAction, &QAction::triggered, this, &StationWindow::openFile);
+    addAction(m_openAction);
+
+    connect(m_readers, &ReadersModel::changed, m_throttle, &UpdateThrottle::request);
+    connect(m_throttle, &UpdateThrottle::flush, this, &StationWindow::flush);
+    connect(m_start, &QPushButton::clicked, this, &StationWindow::toggleRunning);
+    connect(m_open, &QPushButton::clicked, this, &StationWindow::openFile);
+    connect(m_batch, &QLineEdit::editingFinished, this, [this] {
+        m_record->setBatch(batch());
+        emit batchChanged(batch());
+    });
+    connect(m_operator, &QLineEdit::editingFinished, this,
+            [this] { emit operatorChanged(operatorName()); });
+
+    m_batch->setText(RecordWho::batch());
+    m_record->setBatch(batch());
+    m_operator->setText(RecordWho::operatorName());
+    retranslate();
+    updateControls();
+    restoreGeometry();
+}
+
+StationWindow::~StationWindow() = default;
+
+QWidget *StationWindow::makeStationTab()
+{
+    auto *page = new QWidget(m_tabs);
+    page->setObjectName(QStringLiteral("stationPage"));
+
+    m_fileLabel = new QLabel(page);
+    m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
+    m_fileShown = new QLabel(page);
+    m_fileShown->setObjectName(QStringLiteral("fileName"));
+    m_fileShown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_open = new QPushButton(page);
+    m_open->setObjectName(QStringLiteral("open"));
+    m_words = new QPlainTextEdit(page);
+    m_words->setObjectName(QStringLiteral("settings"));
+    m_words->setReadOnly(true);
+    m_words->setMinimumHeight(5 * fontMetrics().height());
+
+    auto *fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_fileLabel);
+    fileRow->addWidget(m_fileShown, 1);
+    fileRow->addWidget(m_open);
+    auto *filePart = new QVBoxLayout;
+    filePart->addLayout(fileRow);
+    filePart->addWidget(m_words, 1);
+
+    m_portsLabel = new QLabel(page);
+    m_portsLabel->setObjectName(QStringLiteral("portsLabel"));
+    auto *ports = new QGridLayout;
+    ports->addWidget(m_portsLabel, 0, 0, 1, 2);
+    for (int n = 1; n <= ComPorts; ++n) {
+        auto *box = new QCheckBox(QStringLiteral("COM%1").arg(n), page);
+        box->setObjectName(QStringLiteral("com%1").arg(n));
+        connect(box, &QCheckBox::toggled, this, &StationWindow::portsChanged);
+        m_comBoxes << box;
+        ports->addWidget(box, 1 + (n - 1) / 2, (n - 1) % 2);
+    }
+    m_adapters = new QCheckBox(page);
+    m_adapters->setObjectName(QStringLiteral("adapters"));
+    connect(m_adapters, &QCheckBox::toggled, this, &StationWindow::portsChanged);
+    ports->addWidget(m_adapters, 3, 0, 1, 2);
+    m_otherPorts = new QLabel(page);
+    m_otherPorts->setObjectName(QStringLiteral("otherPorts"));
+    m_otherPorts->setWordWrap(true);
+    m_otherPorts->hide();
+    ports->addWidget(m_otherPorts, 4, 0, 1, 2);
+
+    m_batchLabel = new QLabel(page);
+    m_batchLabel->setObjectName(QStringLiteral("batchLabel"));
+    m_batch = new QLineEdit(page);
+    m_batch->setObjectName(QStringLiteral("batch"));
+    m_batchLabel->setBuddy(m_batch);
+    m_operatorLabel = new QLabel(page);
+    m_operatorLabel->setObjectName(QStringLiteral("operatorLabel"));
+    m_operator = new QLineEdit(page);
+    m_operator->setObjectName(QStringLiteral("operator"));
+    m_operatorLabel->setBuddy(m_operator);
+    auto *who = new QGridLayout;
+    who->addWidget(m_batchLabel, 0, 0);
+    who->addWidget(m_batch, 0, 1);
+    who->addWidget(m_operatorLabel, 1, 0);
+    who->addWidget(m_operator, 1, 1);
+
+    m_start = new QPushButton(page);
+    m_start->setObjectName(QStringLiteral("start"));
+    QFont big = m_start->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    m_start->setFont(big);
+    m_start->setMinimumHeight(2 * QFontMetrics(big).height());
+
+    auto *side = new QVBoxLayout;
+    side->addLayout(ports);
+    side->addLayout(who);
+    side->addStretch(1);
+    side->addWidget(m_start);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(filePart, 3);
+    top->addLayout(side, 2);
+
+    m_readersLabel = new QLabel(page);
+    m_readersLabel->setObjectName(QStringLiteral("readersLabel"));
+    m_table = new QTableView(page);
+    m_table->setObjectName(QStringLiteral("readers"));
+    m_table->setModel(m_readers);
+    m_table->setItemDelegateForColumn(ReadersModel::ResultColumn, new ResultDelegate(m_table));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ReadersModel::ResultColumn, QHeaderView::Stretch);
+    m_readersLabel->setBuddy(m_table);
+
+    // Read from a metre away: twice the window's text.
+    m_counters = new QLabel(page);
+    m_counters->setObjectName(QStringLiteral("counters"));
+    QFont large = m_counters->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    large.setBold(true);
+    m_counters->setFont(large);
+
+    m_chart = new StationChart(page);
+    m_chart->setObjectName(QStringLiteral("chart"));
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(m_readersLabel);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_counters); // a row of its own: the whole width for the large text
+    layout->addWidget(m_chart);
+    return page;
+}
+
+void StationWindow::retranslate()
+{
+    setWindowTitle(QStringLiteral("QK4710 Station")); // the program's name, in every language
+    m_tabs->setTabText(0, tr("Station"));
+    m_tabs->setTabText(1, tr("Record"));
+    m_fileLabel->setText(tr("Setting file:"));
+    m_open->setText(tr("Open…"));
+    m_open->setAccessibleName(tr("Open"));
+    m_open->setToolTip(tr("Open a setting file (Ctrl+O)"));
+    m_fileLabel->setBuddy(m_open);
+    m_fileShown->setAccessibleName(tr("Setting file"));
+    if (m_fileName.isEmpty())
+        m_fileShown->setText(tr("none chosen"));
+    m_words->setAccessibleName(tr("Settings"));
+    m_portsLabel->setText(tr("Ports:"));
+    for (int n = 1; n <= ComPorts; ++n) {
+        QCheckBox *box = m_comBoxes.at(n - 1);
+        box->setAccessibleName(box->text());
+        if (isBuiltIn(n)) {
+            box->setToolTip(tr("%1: a built-in serial port, never used by the station")
+                                .arg(ComPortMap::deviceFor(n)));
+        } else {
+            box->setToolTip(ComPortMap::describe(n));
+        }
+    }
+    m_adapters->setText(tr("USB and ACM adapters"));
+    m_adapters->setAccessibleName(m_adapters->text());
+    m_adapters->setToolTip(tr("Every USB or ACM serial adapter plugged in"));
+    if (!m_extraPorts.isEmpty())
+        m_otherPorts->setText(tr("Also: %1").arg(m_extraPorts.join(QStringLiteral(", "))));
+    m_batchLabel->setText(tr("&Batch:"));
+    m_batch->setAccessibleName(tr("Batch"));
+    m_operatorLabel->setText(tr("O&perator:"));
+    m_operator->setAccessibleName(tr("Operator"));
+    m_readersLabel->setText(tr("&Readers"));
+    m_table->setAccessibleName(tr("Readers"));
+    m_counters->setAccessibleName(tr("Counters"));
+    m_record->setAccessibleName(tr("Record"));
+    m_counters->setText(countersText());
+    updateControls();
+    fitMinimumSize();
+}
+
+// At least 900 x 560, and never less than the texts of this language need.
+void StationWindow::fitMinimumSize()
+{
+    setMinimumSize(0, 0);
+    setMinimumSize(LeastSize.expandedTo(minimumSizeHint()));
+}
+
+void StationWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+void StationWindow::updateControls()
+{
+    const bool idle = !m_running && !m_jobsRunning;
+    m_start->setText(m_running ? tr("Stop") : tr("Start"));
+    m_start->setAccessibleName(m_start->text());
+    m_start->setToolTip(m_running ? tr("Stop configuring readers (F5)")
+                                  : tr("Configure every reader plugged in (F5)"));
+    // Start needs a file; after Stop, the jobs that have sent their settings finish first.
+    m_start->setEnabled(m_running || (idle && !m_fileName.isEmpty()));
+    m_startAction->setEnabled(m_start->isEnabled());
+    m_open->setEnabled(idle);
+    m_openAction->setEnabled(idle);
+    for (int n = 1; n <= ComPorts; ++n)
+        m_comBoxes.at(n - 1)->setEnabled(idle && !isBuiltIn(n));
+    m_adapters->setEnabled(idle);
+    m_batch->setReadOnly(!idle);
+    m_operator->setReadOnly(!idle);
+}
+
+void StationWindow::setSettingFile(const QString &name, const QString &words)
+{
+    m_fileName = name;
+    m_fileShown->setText(QFileInfo(name).fileName());
+    m_fileShown->setToolTip(QDir::toNativeSeparators(name));
+    m_words->setPlainText(words);
+    statusBar()->clearMessage();
+    updateControls();
+}
+
+void StationWindow::refuseSettingFile(const QString &name, const QString &message)
+{
+    statusBar()->showMessage(tr("%1 was not opened").arg(QFileInfo(name).fileName()));
+    ask(message, {}, Prompts::Buttons::Ok, Prompts::Icon::Critical);
+}
+
+void StationWindow::openFile()
+{
+    if (m_running || m_jobsRunning)
+        return;
+    Prompts::FileRequest request;
+    request.title = tr("Open setting file");
+    request.filter = QStringLiteral("setting file(*.set)");
+    request.directory = m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath();
+    const QString path = Prompts::current().openFileName(request);
+    if (!path.isEmpty())
+        emit settingFileChosen(path);
+}
+
+void StationWindow::setPorts(const QStringList &ports, bool all)
+{
+    m_extraPorts.clear();
+    for (QCheckBox *box : std::as_const(m_comBoxes))
+        box->setChecked(false);
+    for (const QString &port : ports) {
+        bool known = false;
+        for (int n = 1; n <= ComPorts; ++n) {
+            if (port.compare(QStringLiteral("COM%1").arg(n), Qt::CaseInsensitive) == 0) {
+                m_comBoxes.at(n - 1)->setChecked(!isBuiltIn(n));
+                known = true;
+            }
+        }
+        if (!known)
+            m_extraPorts << port;
+    }
+    if (all) {
+        for (int n = 1; n <= ComPorts; ++n)
+            m_comBoxes.at(n - 1)->setChecked(!isBuiltIn(n));
+    }
+    m_adapters->setChecked(all);
+    m_otherPorts->setVisible(!m_extraPorts.isEmpty());
+    retranslate();
+}
+
+QStringList StationWindow::chosenComPorts() const
+{
+    QStringList chosen;
+    for (const QCheckBox *box : m_comBoxes) {
+        if (box->isChecked())
+            chosen << box->text();
+    }
+    return chosen;
+}
+
+bool StationWindow::adaptersChosen() const
+{
+    return m_adapters->isChecked();
+}
+
+void StationWindow::setBatch(const QString &batch)
+{
+    m_batch->setText(batch);
+    m_record->setBatch(batch);
+}
+
+QString StationWindow::batch() const
+{
+    return m_batch->text().trimmed();
+}
+
+void StationWindow::setOperatorName(const QString &name)
+{
+    m_operator->setText(name);
+}
+
+QString StationWindow::operatorName() const
+{
+    return m_operator->text().trimmed();
+}
+
+void StationWindow::toggleRunning()
+{
+    if (m_running) {
+        setRunning(false);
+        emit stopRequested();
+    } else if (m_start->isEnabled()) {
+        setRunning(true);
+        emit startRequested();
+    }
+}
+
+void StationWindow::setRunning(bool running)
+{
+    m_running = running;
+    updateControls();
+}
+
+void StationWindow::setJobsRunning(bool running)
+{
+    m_jobsRunning = running;
+    updateControls();
+    if (!running && !m_running && m_quitWhenStopped)
+        close();
+}
+
+void StationWindow::stopAndQuit()
+{
+    m_quitWhenStopped = true;
+    if (m_running) {
+        setRunning(false);
+        emit stopRequested();
+    }
+    if (!m_jobsRunning)
+        close();
+}
+
+void StationWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_jobsRunning || m_running) {
+        if (!m_quitWhenStopped &&
+            ask(tr("Readers are being configured. Stop and quit?"), {}, Prompts::Buttons::YesNo,
+                Prompts::Icon::Question) != Prompts::Answer::Yes) {
+            event->ignore();
+            return;
+        }
+        m_quitWhenStopped = true;
+        if (m_running) {
+            setRunning(false);
+            emit stopRequested();
+        }
+        if (m_jobsRunning) { // closes when the last job has ended (setJobsRunning(false))
+            event->ignore();
+            return;
+        }
+    }
+    saveGeometry();
+    event->accept();
+}
+
+void StationWindow::showDevice(const QString &node, const QString &port, const QString &device)
+{
+    m_readers->showDevice(node, port, device);
+}
+
+void StationWindow::showReader(const QString &node, const QString &reader)
+{
+    m_readers->showReader(node, reader);
+}
+
+void StationWindow::showPhase(const QString &node, const QString &phase, int percent)
+{
+    m_readers->showPhase(node, phase, percent);
+}
+
+void StationWindow::showResult(const QString &node, const QString &status, const QString &message,
+                               bool ok)
+{
+    m_readers->showResult(node, status, message, ok);
+    if (!ok) {
+        QApplication::beep();
+        emit failureSignalled(node);
+    }
+}
+
+void StationWindow::deviceRemoved(const QString &node)
+{
+    m_readers->removeDevice(node);
+}
+
+QString StationWindow::countersText() const
+{
+    return tr("Configured: %1   Failed: %2   Per hour: %3")
+        .arg(m_configured)
+        .arg(m_failed)
+        .arg(qRound(m_perHour));
+}
+
+void StationWindow::setCounters(int configured, int failed, double perHour)
+{
+    m_configured = configured;
+    m_failed = failed;
+    m_perHour = perHour;
+    m_countersWaiting = true;
+    m_throttle->request();
+}
+
+void StationWindow::setChartBins(const QList<ChartBin> &bins)
+{
+    m_bins = bins;
+    m_binsWaiting = true;
+    m_throttle->request();
+}
+
+void StationWindow::flush()
+{
+    m_readers->flushChanges();
+    if (m_countersWaiting) {
+        m_countersWaiting = false;
+        m_counters->setText(countersText());
+        if (m_counters->minimumSizeHint().width() > m_counters->width())
+            fitMinimumSize(); // larger numbers than the window was made for
+    }
+    if (m_binsWaiting) {
+        m_binsWaiting = false;
+        m_chart->setBins(m_bins);
+    }
+}
+
+void StationWindow::setRecord(RecordStore *store, const QString &chartStation)
+{
+    m_store = store;
+    m_chartStation = chartStation;
+    m_recordTimer->stop();
+    m_record->setStore(store);
+    readRecord();
+}
+
+void StationWindow::recordChanged()
+{
+    if (m_store && !m_recordTimer->isActive())
+        m_recordTimer->start();
+}
+
+void StationWindow::readRecord()
+{
+    if (!m_store)
+        return;
+    m_record->refresh();
+    QList<ChartBin> bins;
+    QString why;
+    if (ChartBins::query(*m_store, m_chartStation, QDateTime::currentDateTimeUtc(), &bins, &why))
+        setChartBins(bins);
+    else
+        statusBar()->showMessage(tr("The record cannot be read: %1").arg(why));
+}
+
+// Size and place as the operator left them, in the program's settings.
+void StationWindow::saveGeometry()
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("window/geometry"), QMainWindow::saveGeometry());
+}
+
+void StationWindow::restoreGeometry()
+{
+    const QSettings settings;
+    const QByteArray kept = settings.value(QStringLiteral("window/geometry")).toByteArray();
+    if (kept.isEmpty() || !QMainWindow::restoreGeometry(kept))
+        resize(LeastSize.expandedTo(sizeHint()));
+}
