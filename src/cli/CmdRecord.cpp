@@ -5,6 +5,7 @@
 #include "cli/RecordOutput.h"
 #include "cli/RunRecord.h"
 #include "cli/SignalWatch.h"
+#include "record/RecordCsv.h"
 #include "record/RecordQuery.h"
 #include "record/RecordStore.h"
 #include "record/Recorder.h"
@@ -88,7 +89,7 @@ int runList(const RecordListArgs &args)
     if (args.json)
         Console::outJson(RecordOutput::json(rows));
     else if (args.csv)
-        Console::outRaw(RecordOutput::csv(rows));
+        Console::outRaw(RecordCsv::csv(rows));
     else
         for (const RecordRow &row : std::as_const(rows))
             Console::out(RecordOutput::line(row), true);

@@ -37,31 +37,6 @@ QJsonObject json(const QList<RecordRow> &rows)
     return o;
 }
 
-QByteArray csvField(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') &&
-        !bytes.contains('\n'))
-        return bytes;
-    bytes.replace('"', "\"\"");
-    return '"' + bytes + '"';
-}
-
-QByteArray csv(const QList<RecordRow> &rows)
-{
-    QByteArray out = RecordRow::fieldNames().join(QLatin1Char(',')).toUtf8() + "\r\n";
-    for (const RecordRow &row : rows) {
-        const QVariantList values = row.values();
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += csvField(values[i].isNull() ? QString() : values[i].toString());
-        }
-        out += "\r\n";
-    }
-    return out;
-}
-
 QString line(const RecordRow &r)
 {
     QString where = r.port.isEmpty() ? orDash(r.device) : r.port + u' ' + orDash(r.device);

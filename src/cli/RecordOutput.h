@@ -8,14 +8,11 @@
 #include <QList>
 #include <QString>
 
-// How record list and record summary tell the rows: lines, JSON, CSV (RFC 4180).
+// How record list and record summary tell the rows: lines and JSON (CSV: record/RecordCsv.h).
 namespace RecordOutput {
 
 // {"records":[{"id":..., "time":..., ...}]}, the field names as the tables have them.
 QJsonObject json(const QList<RecordRow> &rows);
-// A header row, then a row per result; fields quoted where they must be, CRLF line ends.
-QByteArray csv(const QList<RecordRow> &rows);
-QByteArray csvField(const QString &text);
 // "2027-01-02T08:30:15.125Z  line3  mei  B-42  COM1 /dev/ttyUSB0  9600 -> 19200  ok  door.set",
 // what a device or a person typed made safe for a terminal.
 QString line(const RecordRow &row);

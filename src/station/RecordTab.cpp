@@ -1,5 +1,6 @@
 #include "station/RecordTab.h"
 
+#include "record/RecordCsv.h"
 #include "ui/Prompts.h"
 
 #include <QComboBox>
@@ -43,7 +44,6 @@ RecordTab::RecordTab(QWidget *parent)
     m_statusLabel->setBuddy(m_statusChoice);
     m_problem->setWordWrap(true);
     m_problem->hide();
-    m_export->setEnabled(false);
 
     m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -125,12 +125,6 @@ void RecordTab::setBatch(const QString &batch)
     }
 }
 
-void RecordTab::setCsvFormat(CsvFormat format)
-{
-    m_format = std::move(format);
-    m_export->setEnabled(bool(m_format));
-}
-
 RecordQuery::Filter RecordTab::filter() const
 {
     RecordQuery::Filter filter;
@@ -179,8 +173,6 @@ void RecordTab::showRows(const QList<RecordRow> &rows)
 
 bool RecordTab::exportCsv()
 {
-    if (!m_format)
-        return false;
     Prompts::FileRequest request;
     request.title = tr("Export CSV");
     request.filter = tr("CSV file(*.csv)");
@@ -192,7 +184,8 @@ bool RecordTab::exportCsv()
     // The rows as the record holds them, oldest first.
     QList<RecordRow> rows(m_rows.crbegin(), m_rows.crend());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_format(rows)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(RecordCsv::csv(rows)) < 0 ||
+        !file.commit()) {
         ask(tr("The CSV file cannot be written: %1").arg(file.errorString()), {},
             Prompts::Buttons::Ok, Prompts::Icon::Critical);
         return false;

@@ -7,8 +7,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <functional>
-
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -24,7 +22,6 @@ class RecordTab : public QWidget
 
 public:
     static constexpr int ShownRows = 500;
-    using CsvFormat = std::function<QByteArray(const QList<RecordRow> &)>;
 
     explicit RecordTab(QWidget *parent = nullptr);
 
@@ -32,8 +29,6 @@ public:
     void setStore(RecordStore *store);
     // The batch "This batch" means.
     void setBatch(const QString &batch);
-    // How the CSV is written; without it export is not offered.
-    void setCsvFormat(CsvFormat format);
 
     // The filter the choices make (the last ShownRows rows of it are shown).
     RecordQuery::Filter filter() const;
@@ -45,7 +40,7 @@ public:
     void showProblem(const QString &why);
     const QList<RecordRow> &rows() const { return m_rows; }
 
-    bool exportCsv(); // asks where, through the prompts
+    bool exportCsv(); // the shown rows as the record's CSV; asks where, through the prompts
 
     QComboBox *batchChoice() const { return m_batchChoice; }
     QComboBox *statusChoice() const { return m_statusChoice; }
@@ -61,7 +56,6 @@ private:
 
     RecordStore *m_store = nullptr;
     QString m_batch;
-    CsvFormat m_format;
     QList<RecordRow> m_rows; // newest first
     QComboBox *m_batchChoice;
     QComboBox *m_statusChoice;

@@ -212,17 +212,8 @@ void TestStationRecord::exportCsv()
     add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("no-ack"),
         m_now.addSecs(-200));
     RecordTab tab;
-    QVERIFY(!tab.exportButton()->isEnabled()); // no CSV writer yet
     tab.setBatch(QStringLiteral("B-1"));
     tab.setStore(m_store.get());
-    // The writer is given; the tab's part is which rows, in which order, and where.
-    tab.setCsvFormat([](const QList<RecordRow> &rows) {
-        QByteArray out;
-        for (const RecordRow &row : rows)
-            out += row.status.toUtf8() + '\n';
-        return out;
-    });
-    QVERIFY(tab.exportButton()->isEnabled());
     ScriptedPrompts prompts;
     const QString path = m_dir->filePath(QStringLiteral("rows.csv"));
     prompts.fileName(path);
@@ -231,7 +222,13 @@ void TestStationRecord::exportCsv()
     QCOMPARE(prompts.saveRequests.first().defaultSuffix, QStringLiteral("csv"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("ok\nno-ack\n")); // oldest first, as the record lists
+    // The record's CSV: its field names, then the rows oldest first, as the record lists them.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 4); // and the empty rest after the last CRLF
+    QCOMPARE(lines.at(0), RecordRow::fieldNames().join(u',').toUtf8() + '\r');
+    const qsizetype status = RecordRow::fieldNames().indexOf(QStringLiteral("status"));
+    QCOMPARE(lines.at(1).split(',').value(status), QByteArray("ok"));
+    QCOMPARE(lines.at(2).split(',').value(status), QByteArray("no-ack"));
     // A folder that is not there: told, nothing claimed.
     prompts.fileName(m_dir->filePath(QStringLiteral("no/such/folder/rows.csv")));
     QVERIFY(!tab.exportCsv());
