@@ -131,6 +131,7 @@ void Station::onFinished(const QString &node, ReaderJob *job, const Target &targ
     if (r.status == JobResult::Status::Cancelled)
         return; // stop() tells it
     Device &d = m_devices[node];
+    const bool again = d.again;
     endJob(d);
     r.target = target; // as watched
     if (r.status == JobResult::Status::Ok)
@@ -142,7 +143,7 @@ void Station::onFinished(const QString &node, ReaderJob *job, const Target &targ
         finishStopping();
         return;
     }
-    if (m_watching && d.again && d.present) {
+    if (m_watching && again && d.present) {
         // From the queue: not from inside the job's own signal. Plugged in again as it ended.
         QMetaObject::invokeMethod(
             this,

@@ -27,6 +27,7 @@ public:
         // confirmation) and is told through resultReady(); stopped() once none runs.
         FinishSent,
     };
+    Q_ENUM(StopMode)
 
     // What a job whose settings went out says when stop(CutNow) cuts it.
     static const QString CutAfterSending;
