@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int RecordForwardMs = 30000;
-
 // On record first, then its line.
 void reportResult(RunRecord &record, const JobResult &r, bool json)
 {
@@ -79,7 +77,7 @@ int runWatch(const WatchArgs &args)
     if (!record)
         return refused;
     // A shared record that was out of reach gets what waits for it while the station works.
-    record->forwardEvery(RecordForwardMs);
+    record->forwardEvery(RunRecord::StationForwardMs);
 
     // Without ports: the COM numbers mapped through QK4710_COM<n>, and every USB or ACM adapter.
     const bool adapters = paths.isEmpty();

@@ -71,8 +71,11 @@ void Station::onAppeared(const Target &target, const QString &node)
     d.target = target;
     d.present = true;
     emit deviceSeen(node, target);
-    if (d.job)
-        d.again = true; // configured once its job has ended
+    if (!m_watching)
+        return; // stopped from its handler
+    Device &now = m_devices[node];
+    if (now.job)
+        now.again = true; // configured once its job has ended
     else
         startJob(node);
 }
@@ -105,7 +108,8 @@ void Station::startJob(const QString &node)
     connect(job, &ReaderJob::finished, this,
             [this, node, job, target] { onFinished(node, job, target); });
     emit jobStarted(node, target);
-    job->start();
+    if (m_devices.value(node).job == job) // not stopped from its handler
+        job->start();
 }
 
 void Station::showPhase(const QString &node, ReaderJob *job)
@@ -143,7 +147,7 @@ void Station::onFinished(const QString &node, ReaderJob *job, const Target &targ
         finishStopping();
         return;
     }
-    if (m_watching && again && d.present) {
+    if (m_watching && again && m_devices.value(node).present) {
         // From the queue: not from inside the job's own signal. Plugged in again as it ended.
         QMetaObject::invokeMethod(
             this,

@@ -44,8 +44,9 @@ public:
     // and ACM adapter the system lists). False while a session runs or stops.
     bool start(const QList<Target> &paths, bool adapters);
     // Ends the session: no new job starts; the jobs end as mode says. stopped() is emitted
-    // once no job runs (from within stop() when none has to finish). Not from inside a
-    // handler of a job's own signal.
+    // once no job runs (from within stop() when none has to finish); nothing happens when no
+    // session runs. Called from the event loop (a button, a signal's handler), not from a
+    // handler of this station's phaseChanged(), progress(), traffic() or note().
     void stop(StopMode mode);
 
     bool isWatching() const { return m_watching; }

@@ -52,6 +52,8 @@ public:
     void add(const JobResult &result, const QString &status, Told told);
     // Until every row is committed and told.
     void drain() { m_thread.drain(); }
+    // How often a station forwards what waits for a shared record that was out of reach.
+    static constexpr int StationForwardMs = 30000;
     // Forwards what waits for a shared record that was out of reach, this often.
     void forwardEvery(int intervalMs) { m_thread.forwardEvery(intervalMs); }
     // A result was not recorded.

@@ -366,9 +366,11 @@ void TestStation::stop()
                      .arg(paths[0].device));
     }
     QCOMPARE(station.busyJobs(), 0);
-    // Cut at once, the settings may not have reached the reader.
-    QCOMPARE(late.configurationCount(),
-             mode == Station::StopMode::FinishSent ? 1 : qMin(1, late.configurationCount()));
+    // Cut at once, the settings may not have reached the reader; never twice.
+    if (mode == Station::StopMode::FinishSent)
+        QCOMPARE(late.configurationCount(), 1);
+    else
+        QVERIFY(late.configurationCount() <= 1);
     // Nothing more went to the readers searched for once stopped, nor comes now.
     QTest::qWait(2 * Protocol::SearchIdentification.timeoutMs);
     for (int i = 0; i < Searching; ++i) {
