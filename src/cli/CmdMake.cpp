@@ -134,7 +134,7 @@ int runMake(const MakeArgs &o)
     }
 
     if (!from.isEmpty()) { // as Open would set the window
-        const std::optional<LoadedSettings> loaded = loadSettingFile(from, &why);
+        const std::optional<LoadedSettings> loaded = loadSettingArgument(from, &why);
         if (!loaded) {
             Console::error(why);
             return ExitStatus::BadFile;

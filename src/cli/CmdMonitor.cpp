@@ -150,7 +150,7 @@ int runMonitor(const MonitorArgs &o)
     }
     std::optional<LoadedSettings> expected;
     if (o.expect) {
-        expected = loadSettingFile(settingFileArgument(*o.expect), &why);
+        expected = loadSettingArgument(settingFileArgument(*o.expect), &why);
         if (!expected) {
             Console::error(why);
             return ExitStatus::BadFile;

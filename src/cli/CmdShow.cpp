@@ -11,11 +11,6 @@ namespace {
 
 const char *const JsonDelimiters[] = {"CR+LF", "CR", "LF", "TAB"};
 
-QString quoted(const QString &field)
-{
-    return QLatin1Char('"') + escapeField(field) + QLatin1Char('"');
-}
-
 } // namespace
 
 void setupShow(CommandOptions &options, ShowArgs &args)
@@ -31,7 +26,7 @@ int runShow(const ShowArgs &args)
     const bool json = args.json;
     QString why;
     const std::optional<LoadedSettings> loaded =
-        loadSettingFile(settingFileArgument(args.file), &why);
+        loadSettingArgument(settingFileArgument(args.file), &why);
     if (!loaded) {
         Console::error(why);
         return ExitStatus::BadFile;
@@ -51,17 +46,7 @@ int runShow(const ShowArgs &args)
         Console::outJson(o);
         return ExitStatus::Ok;
     }
-    const auto line = [](const char *name, const QString &value) {
-        Console::out(QStringLiteral("%1 %2").arg(QLatin1String(name), -22).arg(value), true);
-    };
-    line("Baud rate:", QString::fromLatin1(Protocol::Rates[s.baudIndex]));
-    line("Keyboard lock:", s.lockTicked ? QStringLiteral("on") : QStringLiteral("off"));
-    line("Delimiter:", QString::fromLatin1(Protocol::Delimiters[s.delimiterIndex]));
-    line("Form character:", QString::number(s.formCharIndex));
-    line("Number of characters:", QString::number(s.charCountIndex + 1));
-    line("Prefix:", quoted(s.prefix));
-    line("Postfix:", quoted(s.postfix));
-    line("On-remove:", quoted(s.onRemove));
-    line("Command:", loaded->text);
+    for (const QString &line : settingsLines(*loaded))
+        Console::out(line, true);
     return ExitStatus::Ok;
 }

@@ -51,7 +51,7 @@ int runWrite(const WriteArgs &args)
     const PortArgs::Selection &selection = *checked;
     QString why;
     const QString file = settingFileArgument(args.file);
-    const std::optional<LoadedSettings> loaded = loadSettingFile(file, &why);
+    const std::optional<LoadedSettings> loaded = loadSettingArgument(file, &why);
     if (!loaded) {
         Console::error(why);
         return ExitStatus::BadFile;
@@ -66,7 +66,7 @@ int runWrite(const WriteArgs &args)
     const QByteArray command = CommandBytes(draft.confirm());
     // Before any reader is touched: a record that cannot take the results sends nothing.
     int refused = 0;
-    const std::unique_ptr<RunRecord> record = RunRecord::open(
+    const std::unique_ptr<RunRecord> record = openRunRecord(
         args.record, QStringLiteral("qk4710 write"), file, *loaded, command, &refused);
     if (!record)
         return refused;
@@ -97,7 +97,7 @@ int runWrite(const WriteArgs &args)
     const bool done = runner.run();
     record->drain();
     if (!done) {
-        record->finish();
+        finishRunRecord(*record);
         Console::error(QStringLiteral("interrupted; every port is closed"));
         return runner.interruptedStatus();
     }
@@ -145,6 +145,6 @@ int runWrite(const WriteArgs &args)
             summary += QStringLiteral("; failed: ") + failed.join(QStringLiteral(", "));
         Console::note(summary);
     }
-    record->finish();
+    finishRunRecord(*record);
     return record->status(Results::exitStatus(results));
 }

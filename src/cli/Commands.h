@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/PortArgs.h"
-#include "cli/RunRecord.h"
+#include "cli/RecordArgs.h"
 
 #include <QString>
 #include <QStringList>

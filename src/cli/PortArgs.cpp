@@ -13,8 +13,7 @@ namespace PortArgs {
 
 QString identity(const QString &device)
 {
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return canonical.isEmpty() ? device : canonical;
+    return DeviceIdentity::resolved(device);
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QHash>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,37 +66,22 @@ QString escapedName(const QByteArray &raw)
 
 } // namespace
 
-std::optional<LoadedSettings> loadSettingFile(const QString &path, QString *why)
+std::optional<LoadedSettings> loadSettingArgument(const QString &path, QString *why)
 {
     // Every file is read before a port is opened.
     const SignalWatch::EndAtOnce endAtOnce;
+    if (path != QLatin1String("-"))
+        return loadSettingFile(path, why, shownNames().value(path, path));
     SetFile::ReadResult file;
-    QString name = path;
-    if (path == QLatin1String("-")) {
-        name = QStringLiteral("standard input");
-        QFile in;
-        if (!StandardInputWasOpen) {
-            file.reason = Reason::plain(QStringLiteral("standard input is closed"));
-        } else if (!in.open(stdin, QIODevice::ReadOnly)) {
-            file.reason = Reason::plain(in.errorString());
-        } else {
-            file = SetFile::read(static_cast<QIODevice &>(in));
-        }
+    QFile in;
+    if (!StandardInputWasOpen) {
+        file.reason = Reason::plain(QStringLiteral("standard input is closed"));
+    } else if (!in.open(stdin, QIODevice::ReadOnly)) {
+        file.reason = Reason::plain(in.errorString());
     } else {
-        name = QLatin1Char('"') + shownNames().value(path, path) + QLatin1Char('"');
-        file = SetFile::read(path);
+        file = SetFile::read(static_cast<QIODevice &>(in));
     }
-    const auto refuse = [&](const QString &reason) {
-        *why = QStringLiteral("%1 cannot be opened as a setting file: %2.").arg(name, reason);
-        return std::nullopt;
-    };
-    if (file.status != SetFile::ReadResult::Ok)
-        return refuse(file.reason.english());
-    QString reason;
-    const std::optional<SetFile::Decoded> settings = SetFile::decode(file.text, &reason);
-    if (!settings)
-        return refuse(reason);
-    return LoadedSettings{file.text, *settings, file.bytes};
+    return loadedSettings(file, QStringLiteral("standard input"), why);
 }
 
 QString settingFileArgument(const std::string &bytes)
@@ -202,68 +186,4 @@ void abandonOutput(const QString &path)
 QString shownFileName(const QString &path)
 {
     return shownNames().value(path, path);
-}
-
-std::optional<QString> unescapeField(const QString &text, QString *why)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\\') {
-            out += c;
-            continue;
-        }
-        if (i + 1 >= text.size()) {
-            *why = QStringLiteral("a lone \"\\\" at the end (write \"\\\\\" for a backslash)");
-            return std::nullopt;
-        }
-        const QChar e = text.at(++i);
-        if (e == u'r') {
-            out += QChar(u'\r');
-        } else if (e == u'n') {
-            out += QChar(u'\n');
-        } else if (e == u't') {
-            out += QChar(u'\t');
-        } else if (e == u'\\') {
-            out += QChar(u'\\');
-        } else if (e == u'x') {
-            // Exactly two hex digits: toInt() alone would take a sign or a blank.
-            const QString digits = text.mid(i + 1, 2);
-            const bool ok = digits.size() == 2 && isxdigit(digits.at(0).unicode()) &&
-                            isxdigit(digits.at(1).unicode());
-            const int code = ok ? digits.toInt(nullptr, 16) : -1;
-            if (!ok) {
-                *why = QStringLiteral("\"\\x\" wants two hex digits, as in \\x0D");
-                return std::nullopt;
-            }
-            out += QChar(char16_t(code));
-            i += 2;
-        } else {
-            *why =
-                QStringLiteral("unknown escape \"\\%1\" (use \\r, \\n, \\t, \\\\ or \\xHH)").arg(e);
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
-QString escapeField(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r')
-            out += QStringLiteral("\\r");
-        else if (u == u'\n')
-            out += QStringLiteral("\\n");
-        else if (u == u'\t')
-            out += QStringLiteral("\\t");
-        else if (u == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            out += QStringLiteral("\\x") + QString::number(u, 16).toUpper().rightJustified(2, u'0');
-        else
-            out += c;
-    }
-    return out;
 }

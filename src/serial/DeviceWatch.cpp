@@ -21,6 +21,12 @@ const QString DevFolder = QStringLiteral("/dev");
 
 } // namespace
 
+QString DeviceIdentity::resolved(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
 DeviceIdentity DeviceIdentity::of(const QSerialPortInfo &info)
 {
     DeviceIdentity id;

@@ -34,6 +34,8 @@ struct DeviceIdentity
     // "A1B2C3D4 0403:6001": the serial number and VID:PID it has; empty for a device that is no
     // USB adapter (a built-in port, a pseudo-terminal).
     QString adapterText() const;
+    // The path a path leads to (through symlinks); the path itself when it leads nowhere.
+    static QString resolved(const QString &path);
     // The device node a path leads to now, by its numbers ("188:0"): every name of one device
     // (links, another node made for it) gives the same. Empty when the path leads to no
     // character device. On Windows the port's name.
