@@ -578,6 +578,13 @@ Link lost at %2; the port reopens when %3 is back.</source>
     </message>
 </context>
 <context>
+    <name>StationController</name>
+    <message>
+        <source>Choose a setting file first.</source>
+        <translation>请先选择设置文件。</translation>
+    </message>
+</context>
+<context>
     <name>StationWindow</name>
     <message>
         <source>Station</source>

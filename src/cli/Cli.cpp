@@ -4,8 +4,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
-#include "cli/SignalWatch.h"
 #include "qk4710/Version.h"
+#include "session/SignalWatch.h"
 
 #include <CLI/CLI.hpp>
 

@@ -3,8 +3,8 @@
 #include "cli/Console.h"
 #include "cli/ExitStatus.h"
 #include "cli/LiveTable.h"
-#include "cli/SignalWatch.h"
 #include "reader/Protocol.h"
+#include "session/SignalWatch.h"
 
 namespace {
 

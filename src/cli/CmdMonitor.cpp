@@ -6,10 +6,10 @@
 #include "cli/ReadFramer.h"
 #include "cli/Results.h"
 #include "cli/SettingFile.h"
-#include "cli/SignalWatch.h"
 #include "reader/Protocol.h"
 #include "reader/ReceiveDecoder.h"
 #include "serial/DeviceWatch.h"
+#include "session/SignalWatch.h"
 
 #include <QDateTime>
 #include <QEventLoop>

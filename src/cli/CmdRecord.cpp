@@ -4,11 +4,11 @@
 #include "cli/ExitStatus.h"
 #include "cli/RecordArgs.h"
 #include "cli/RecordOutput.h"
-#include "cli/SignalWatch.h"
 #include "record/RecordCsv.h"
 #include "record/RecordQuery.h"
 #include "record/RecordStore.h"
 #include "record/Recorder.h"
+#include "session/SignalWatch.h"
 
 #include <CLI/CLI.hpp>
 

@@ -5,10 +5,10 @@
 #include "cli/PortArgs.h"
 #include "cli/Results.h"
 #include "cli/SettingFile.h"
-#include "cli/SignalWatch.h"
 #include "engine/Station.h"
 #include "reader/CommandText.h"
 #include "reader/SettingsDraft.h"
+#include "session/SignalWatch.h"
 
 #include <QEventLoop>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "cli/SettingFile.h"
 
-#include "cli/SignalWatch.h"
+#include "session/SignalWatch.h"
 
 #include <QFile>
 #include <QHash>

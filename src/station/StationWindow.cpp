@@ -338,6 +338,11 @@ void StationWindow::setPorts(const QStringList &ports, bool all)
     retranslate();
 }
 
+void StationWindow::setAdapters(bool watched)
+{
+    m_adapters->setChecked(watched);
+}
+
 QStringList StationWindow::chosenComPorts() const
 {
     QStringList chosen;
@@ -412,6 +417,11 @@ void StationWindow::stopAndQuit()
 
 void StationWindow::closeEvent(QCloseEvent *event)
 {
+    if (m_running && !m_jobsRunning && !m_quitWhenStopped) {
+        // Only watching: nothing is being configured, so nothing to ask.
+        setRunning(false);
+        emit stopRequested();
+    }
     if (m_jobsRunning || m_running) {
         if (!m_quitWhenStopped &&
             ask(tr("Readers are being configured. Stop and quit?"), {}, Prompts::Buttons::YesNo,

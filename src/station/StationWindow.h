@@ -43,6 +43,9 @@ public:
     // The ports to watch: COMn in ports checks its box, --all checks every box.
     void setPorts(const QStringList &ports, bool all);
     QStringList chosenComPorts() const; // "COM1", ...
+    // The ports given that are no COM number (a device path), watched as given.
+    QStringList otherPorts() const { return m_extraPorts; }
+    void setAdapters(bool watched);
     bool adaptersChosen() const;
 
     void setBatch(const QString &batch);

@@ -1,3 +1,5 @@
+#include "session/SignalWatch.h"
+#include "station/StationController.h"
 #include "station/StationIcon.h"
 #include "station/StationOptions.h"
 #include "station/StationWindow.h"
@@ -74,9 +76,10 @@ int main(int argc, char *argv[])
     Translations::install(QLocale::system());
 
     StationWindow window;
-    window.setPorts(options.ports, options.all);
-    if (options.batch)
-        window.setBatch(*options.batch);
+    StationController controller(&window, options);
+    // Ctrl+C or SIGTERM from a terminal stops as Stop does, then quits.
+    const SignalWatch signalWatch;
+    QObject::connect(&signalWatch, &SignalWatch::interrupted, &window, &StationWindow::stopAndQuit);
     window.show();
     return QApplication::exec();
 }

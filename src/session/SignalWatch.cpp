@@ -1,4 +1,4 @@
-#include "cli/SignalWatch.h"
+#include "session/SignalWatch.h"
 
 #include <QSocketNotifier>
 
