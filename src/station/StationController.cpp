@@ -137,6 +137,8 @@ void StationController::start()
         ask(why, {}, Prompts::Buttons::Ok, Prompts::Icon::Critical);
         return;
     }
+    // A shared record that was out of reach gets what waits for it while the station works.
+    m_record->forwardEvery(RunRecord::StationForwardMs);
     if (!m_view || !m_view->exists())
         openRecordView(); // the file this session's record has just made
     m_configured = m_failed = m_unrecorded = 0;
