@@ -126,9 +126,9 @@ void StationController::start()
         who.batch = m_window->batch();
         int status = 0;
         // Before any reader is touched: a record that cannot take the results sends nothing.
-        m_record = RunRecord::open(who, QStringLiteral("qk4710-station"),
-                                   QFileInfo(m_file).fileName(), *m_loaded, m_command, &why,
-                                   &status);
+        m_record =
+            RunRecord::open(who, QStringLiteral("qk4710-station"), QFileInfo(m_file).fileName(),
+                            *m_loaded, m_command, &why, &status);
     } else {
         why = tr("Choose a setting file first.");
     }
@@ -158,11 +158,10 @@ void StationController::start()
                 m_phases[node] = text;
                 m_window->showPhase(node, text, percentOf(phase));
             });
-    connect(station, &Station::progress, this,
-            [this](const QString &node, int attempt, int total) {
-                m_window->showPhase(node, m_phases.value(node),
-                                    percentOf(ReaderJob::Phase::Searching, attempt, total));
-            });
+    connect(station, &Station::progress, this, [this](const QString &node, int attempt, int total) {
+        m_window->showPhase(node, m_phases.value(node),
+                            percentOf(ReaderJob::Phase::Searching, attempt, total));
+    });
     connect(station, &Station::resultReady, this, &StationController::onResult);
     connect(station, &Station::stopped, this, &StationController::onStopped);
     if (!station->start(watchedPaths(), m_window->adaptersChosen())) {
@@ -186,19 +185,20 @@ void StationController::onResult(const QString &node, const JobResult &result)
     m_phases.remove(node);
     ++m_unrecorded;
     const QString status = Results::statusName(result);
-    m_record->add(result, status, [this, node, result, status](const QString &note, const QString &) {
-        --m_unrecorded;
-        const bool ok = result.status == JobResult::Status::Ok;
-        (ok ? m_configured : m_failed)++;
-        m_window->showReader(node, result.answer);
-        QString message = Results::messageText(result);
-        if (!note.isEmpty())
-            message += QLatin1Char(' ') + note;
-        m_window->showResult(node, status, message, ok && note.isEmpty());
-        showCounters();
-        m_window->recordChanged();
-        updateJobs();
-    });
+    m_record->add(result, status,
+                  [this, node, result, status](const QString &note, const QString &) {
+                      --m_unrecorded;
+                      const bool ok = result.status == JobResult::Status::Ok;
+                      (ok ? m_configured : m_failed)++;
+                      m_window->showReader(node, result.answer);
+                      QString message = Results::messageText(result);
+                      if (!note.isEmpty())
+                          message += QLatin1Char(' ') + note;
+                      m_window->showResult(node, status, message, ok && note.isEmpty());
+                      showCounters();
+                      m_window->recordChanged();
+                      updateJobs();
+                  });
     updateJobs();
 }
 

@@ -1,7 +1,6 @@
 #include "station/StationIcon.h"
 
-#include <QPixmap>
-#include <QString>
+#include "ui/WindowIcon.h"
 
 // Compiled into this static library; registered by hand so that every program linking it has it.
 static void initIconResource()
@@ -12,9 +11,5 @@ static void initIconResource()
 QIcon StationIcon::windowIcon()
 {
     initIconResource();
-    QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addPixmap(
-            QPixmap(QStringLiteral(":/icons/%1x%1/org.qk4710.Station.png").arg(size), "PNG"));
-    return icon;
+    return WindowIcon::fromResources(QStringLiteral("org.qk4710.Station"));
 }
