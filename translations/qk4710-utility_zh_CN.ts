@@ -413,6 +413,10 @@ Do you want to replace it?</source>
         <translation>等待中</translation>
     </message>
     <message>
+        <source>search stopped</source>
+        <translation>搜索已停止</translation>
+    </message>
+    <message>
         <source>Port</source>
         <translation>端口</translation>
     </message>

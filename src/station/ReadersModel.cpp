@@ -22,6 +22,8 @@ QString ReadersModel::resultText(const Row &row) const
         return tr("waiting");
     case State::Running:
         return row.phase;
+    case State::Stopped:
+        return tr("search stopped");
     case State::Ok:
     case State::Failed:
         break;
@@ -159,6 +161,16 @@ void ReadersModel::showResult(const QString &node, const QString &status, const 
         row->phase.clear();
         row->progress = -1;
         row->time = QDateTime::currentDateTimeUtc();
+        touch(node);
+    }
+}
+
+void ReadersModel::showStopped(const QString &node)
+{
+    if (Row *row = rowFor(node)) {
+        row->state = State::Stopped;
+        row->phase.clear();
+        row->progress = -1;
         touch(node);
     }
 }

@@ -29,7 +29,8 @@ public:
         Waiting, // seen, no job yet
         Running,
         Ok,
-        Failed
+        Failed,
+        Stopped // its job was ended by Stop before it sent the settings
     };
     enum Role
     {
@@ -49,6 +50,8 @@ public:
     void showReader(const QString &node, const QString &reader);
     void showPhase(const QString &node, const QString &phase, int percent);
     void showResult(const QString &node, const QString &status, const QString &message, bool ok);
+    // Stop ended its job (or its wait for one) before the settings went out.
+    void showStopped(const QString &node);
     // Unplugged: the row goes, unless it failed.
     void removeDevice(const QString &node);
     void clear();

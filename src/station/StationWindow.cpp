@@ -468,6 +468,11 @@ void StationWindow::showResult(const QString &node, const QString &status, const
     }
 }
 
+void StationWindow::showStopped(const QString &node)
+{
+    m_readers->showStopped(node);
+}
+
 void StationWindow::deviceRemoved(const QString &node)
 {
     m_readers->removeDevice(node);
