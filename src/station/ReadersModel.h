@@ -52,7 +52,8 @@ public:
     void showResult(const QString &node, const QString &status, const QString &message, bool ok);
     // Stop ended its job (or its wait for one) before the settings went out.
     void showStopped(const QString &node);
-    // Unplugged: the row goes, unless it failed.
+    // Unplugged: the row goes, unless it failed. One whose job still runs (the job holds the
+    // device, not its path) stays for the result: it goes then unless that failed.
     void removeDevice(const QString &node);
     void clear();
 
@@ -85,10 +86,12 @@ private:
         QString status;
         QString message;
         QDateTime time;
+        bool gone = false; // unplugged while its job ran
     };
 
     Row *rowFor(const QString &node);
     void touch(const QString &node);
+    void dropRow(int row);
     QString resultText(const Row &row) const;
 
     QList<Row> m_rows; // the first m_shown are the views'

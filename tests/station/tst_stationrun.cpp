@@ -20,6 +20,7 @@
 #include <QBrush>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
@@ -77,6 +78,12 @@ private:
     QString writeFile(const QString &name, const QByteArray &bytes) const;
     // The window and its controller as qk4710-station makes them, watching the links given.
     void open(const QStringList &links);
+    // The button, not F5: under Wayland the window need not be active (F5 is the window's test).
+    void clickStart()
+    {
+        QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("start")),
+                          Qt::LeftButton);
+    }
     // Start pressed; what the engine tells from then on goes to m_heard.
     void start();
     QList<RecordRow> recordRows();
@@ -145,7 +152,7 @@ void TestStationRun::open(const QStringList &links)
 
 void TestStationRun::start()
 {
-    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    clickStart();
     QVERIFY(m_window->isRunning());
     Station *station = m_controller->station();
     QVERIFY(station);
@@ -244,7 +251,7 @@ void TestStationRun::sixteenAtRandomMoments()
         devices << row.device;
     }
     QCOMPARE(devices, QSet<QString>(links.cbegin(), links.cend()));
-    QTest::keyClick(m_window.get(), Qt::Key_F5);
+    clickStart();
     QTRY_VERIFY(!m_controller->station());
     QVERIFY(m_window->countersText().startsWith(QStringLiteral("Configured: 16   Failed: 0")));
 }
@@ -338,24 +345,18 @@ void TestStationRun::stopInTheMiddle()
         readers.back()->setBehaviour(i < Sent - 1 ? Behaviour::LateAck
                                      : i < Sent   ? Behaviour::NoAck
                                                   : Behaviour::Silent);
-        readers.back()->setAckDelayMs(1500);
+        readers.back()->setAckDelayMs(1000); // within the late acknowledgement's time
         links << path(QStringLiteral("reader%1").arg(i));
     }
     open(links);
     start();
-    // The sent ones first: held at the acknowledgement; then the searches.
-    connect(m_controller->station(), &Station::phaseChanged, this,
-            [&](const QString &node, ReaderJob::Phase phase) {
-                if (phase != ReaderJob::Phase::AwaitingAck || m_heard.sent.size() != Sent)
-                    return;
-                Q_UNUSED(node);
-                for (int i = Sent; i < Sent + Searching; ++i)
-                    QVERIFY(QFile::link(readers[i]->devicePath(), links[i]));
-            });
+    // The searches first (they last), then the ones held at the acknowledgement.
+    for (int i = Sent; i < Sent + Searching; ++i)
+        QVERIFY(QFile::link(readers[i]->devicePath(), links[i]));
+    QTRY_COMPARE_WITH_TIMEOUT(m_heard.searching.size(), Searching, ResultMs);
     for (int i = 0; i < Sent; ++i)
         QVERIFY(QFile::link(readers[i]->devicePath(), links[i]));
-    QTRY_VERIFY_WITH_TIMEOUT(m_heard.sent.size() == Sent && m_heard.searching.size() == Searching,
-                             ResultMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_heard.sent.size(), Sent, ResultMs);
     Station *station = m_controller->station();
     QVERIFY2(station->sentJobs() + m_heard.results.size() == Sent,
              qPrintable(QStringLiteral("%1 sent, %2 results, %3 busy")
@@ -381,7 +382,7 @@ void TestStationRun::stopInTheMiddle()
         QVERIFY(!m_window->close()); // open until the sent jobs have ended
         QCOMPARE(m_prompts->asked.size(), 1);
     } else {
-        QTest::keyClick(m_window.get(), Qt::Key_F5);
+        clickStart();
     }
     // The searches ended at once, and say so.
     QVERIFY(!m_window->isRunning());
@@ -455,7 +456,8 @@ void TestStationRun::notASettingFile()
         QCOMPARE(before, QStringLiteral("good.set"));
         QVERIFY(wordsBefore.contains(QStringLiteral("19200")));
         m_prompts->fileName(bad);
-        QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("open")),
+                          Qt::LeftButton);
     }
     QCOMPARE(m_prompts->asked.size(), 1);
     QCOMPARE(m_prompts->asked.first().text, expected);
@@ -470,7 +472,7 @@ void TestStationRun::sigtermFinishesTheSentJob()
     SignalWatch signalWatch;
     VirtualReader late(9600), silent(9600);
     late.setBehaviour(Behaviour::LateAck);
-    late.setAckDelayMs(1500);
+    late.setAckDelayMs(1000);
     silent.setBehaviour(Behaviour::Silent);
     const QString sentLink = path(QStringLiteral("late"));
     const QString searchLink = path(QStringLiteral("silent"));

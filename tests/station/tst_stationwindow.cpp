@@ -42,6 +42,8 @@ private slots:
     void resultMarkAndColour_data();
     void resultMarkAndColour();
     void failedRowStaysUntilPluggedAgain();
+    void unpluggedWhileItsJobRuns_data();
+    void unpluggedWhileItsJobRuns();
     void updatesAreCoalesced();
     void remembersSizeAndPlace();
     void chinese_data();
@@ -345,6 +347,40 @@ void TestStationWindow::failedRowStaysUntilPluggedAgain()
     QCOMPARE(w.readers()->rowCount(), 1);
     QCOMPARE(w.readers()->stateAt(0), ReadersModel::State::Waiting);
     QVERIFY(!resultText(w, 0).contains(QLatin1String("no-ack")));
+}
+
+void TestStationWindow::unpluggedWhileItsJobRuns_data()
+{
+    QTest::addColumn<QString>("end"); // how its job ends
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("failed") << "failed" << true;
+    QTest::newRow("ok") << "ok" << false;
+    QTest::newRow("stopped") << "stopped" << false;
+}
+
+void TestStationWindow::unpluggedWhileItsJobRuns()
+{
+    // The job holds the device itself, not its path: its row waits for the result.
+    QFETCH(QString, end);
+    QFETCH(bool, stays);
+    const QString node = QStringLiteral("/dev/ttyUSB0");
+    StationWindow w;
+    w.showDevice(node, QString(), node);
+    w.showPhase(node, QStringLiteral("waiting for the acknowledgement"), 80);
+    w.readers()->flushChanges();
+    w.deviceRemoved(node);
+    w.readers()->flushChanges();
+    QCOMPARE(w.readers()->rowCount(), 1);
+    QCOMPARE(resultText(w, 0), QStringLiteral("waiting for the acknowledgement"));
+    if (end == QLatin1String("stopped"))
+        w.showStopped(node);
+    else
+        w.showResult(node, end == QLatin1String("ok") ? end : QStringLiteral("serial-error"),
+                     QStringLiteral("gone"), end == QLatin1String("ok"));
+    w.readers()->flushChanges();
+    QCOMPARE(w.readers()->rowCount(), stays ? 1 : 0);
+    if (stays)
+        QCOMPARE(resultText(w, 0), QStringLiteral("\u2717 serial-error: gone"));
 }
 
 void TestStationWindow::updatesAreCoalesced()
