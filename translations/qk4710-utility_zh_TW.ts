@@ -643,6 +643,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
         <translation>插入的每個 USB 或 ACM 序列埠轉接器</translation>
     </message>
     <message>
+        <source>Also %1 ports: %2</source>
+        <translation>另外 %1 個連接埠：%2</translation>
+    </message>
+    <message>
         <source>Also: %1</source>
         <translation>另外：%1</translation>
     </message>

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +32,7 @@ private slots:
     void namesForScreenReaders();
     void windowTitleAndSize();
     void comPortsTellTheirDevice();
+    void manyPathsLeaveTheTableItsRoom();
     void operatorIsTheLoginName();
     void startBecomesStop_data();
     void startBecomesStop();
@@ -153,6 +155,34 @@ void TestStationWindow::comPortsTellTheirDevice()
     w.setPorts({}, true);
     QCOMPARE(w.chosenComPorts().size(), 4);
     QVERIFY(w.adaptersChosen());
+}
+
+void TestStationWindow::manyPathsLeaveTheTableItsRoom()
+{
+    // Thirteen ports given as long paths: the table "Readers" keeps its room, give or take the
+    // lines that name them.
+    QStringList paths;
+    for (int i = 1; i <= 13; ++i)
+        paths
+            << QStringLiteral("/tmp/qk4710-screenshots.W8opoI/station-en_US.UTF-8/reader%1").arg(i);
+    StationWindow plain, w;
+    plain.setPorts({QStringLiteral("/dev/ttyUSB0")}, false);
+    w.setPorts(paths, false);
+    for (StationWindow *window : {&plain, &w}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    QCOMPARE(w.size(), plain.size());
+    const int room = plain.findChild<QTableView *>(QStringLiteral("readers"))->viewport()->height();
+    auto *table = w.findChild<QTableView *>(QStringLiteral("readers"));
+    QVERIFY2(table->viewport()->height() >= room - 3 * w.fontMetrics().lineSpacing(),
+             qPrintable(QStringLiteral("%1 px, %2 px with one path")
+                            .arg(table->viewport()->height())
+                            .arg(room)));
+    auto *other = w.findChild<QLabel *>(QStringLiteral("otherPorts"));
+    QVERIFY(other->text().contains(paths.first()));
+    QVERIFY(other->text().contains(QLatin1String("13")));
+    QCOMPARE(other->toolTip(), paths.join(u'\n')); // every one of them
 }
 
 void TestStationWindow::operatorIsTheLoginName()
