@@ -365,6 +365,8 @@ void TestStationRun::stopInTheMiddle()
                             .arg(station->busyJobs())));
 
     QSignalSpy ended(m_controller.get(), &StationController::sessionEnded);
+    int cancelled = -1; // read as the session ends: the engine goes with it
+    connect(station, &Station::stopped, this, [&] { cancelled = station->searchesCancelled(); });
     if (how == QLatin1String("close no")) {
         m_prompts->answer(Prompts::Answer::No);
         QVERIFY(!m_window->close());
@@ -393,7 +395,8 @@ void TestStationRun::stopInTheMiddle()
     // The sent ones finish with their real result, recorded.
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, ResultMs);
     QCOMPARE(m_heard.results.size(), Sent);
-    QCOMPARE(station->searchesCancelled(), Searching);
+    QCOMPARE(cancelled, Searching);
+    QVERIFY(!m_controller->station());
     QVERIFY(!m_window->jobsRunning());
     QCOMPARE(m_window->isVisible(), how != QLatin1String("close yes"));
     const QList<RecordRow> rows = recordRows();
