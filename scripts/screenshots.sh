@@ -23,8 +23,9 @@
 # x11-utils (xwininfo, xprop).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
-out=${2:-$top/docs/screenshots}
+# Absolute: the Wayland part runs from a folder of its own.
+build=$(realpath -m "${1:-$top/build}")
+out=$(realpath -m "${2:-$top/docs/screenshots}")
 
 "$top/scripts/deps.sh" xvfb openbox xdotool imagemagick x11-utils
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja >/dev/null
