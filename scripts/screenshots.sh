@@ -13,6 +13,8 @@
 #   startup-question-zh_CN.png, main-window-zh_CN.png (in its RS232 view),
 #   settings-window-zh_CN.png
 #                          the same windows under LANG=zh_CN.UTF-8
+#   station-en.png, station-zh_CN.png
+#                          qk4710-station at work on twelve virtual readers at mixed results
 # Fixed-size windows are checked to offer no maximize action (openbox's allowed actions).
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]
 #     BUILD_DIR: default build/ (configured and built if needed); OUT_DIR: default docs/screenshots
@@ -21,8 +23,9 @@
 # x11-utils (xwininfo, xprop).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
-out=${2:-$top/docs/screenshots}
+# Absolute: the Wayland part runs from a folder of its own.
+build=$(realpath -m "${1:-$top/build}")
+out=$(realpath -m "${2:-$top/docs/screenshots}")
 
 "$top/scripts/deps.sh" xvfb openbox xdotool imagemagick x11-utils
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$top" -B "$build" -G Ninja >/dev/null
@@ -30,10 +33,11 @@ cmake --build "$build" >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qk4710-screenshots.XXXXXX")
 pids=()
+folders=("$work")
 cleanup() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "${folders[@]}"
 }
 trap cleanup EXIT
 
@@ -285,6 +289,51 @@ xdotool windowactivate --sync "$main" key --clearmodifiers alt+s
 settings=$(wait_title "$(zh_cn "FILE SETTING")")
 xdotool mousemove 0 0
 shoot "$settings" "$out/settings-window-zh_CN.png"
+
+# The station at work: twelve virtual readers at mixed results, watched through links as
+# plugged-in adapters are, the record a file of its own; one path that is no serial device.
+kill "$app"
+wait "$app" 2>/dev/null || true
+# station_shot LANG FILE: the station started under LANG, Start pressed, the readers plugged in.
+station_shot() {
+  local lang=$1 file=$2 dir ports=() readers=() i behaviour baud
+  dir=$(mktemp -d /tmp/qkst.XXXX) # short: the paths show in the table
+  folders+=("$dir")
+  printf '1b 1d 00 10 1d 06 00 00 00 10 01 51 ff ff ff ff ff ff 00 ff ff ff ff ff ff ff 00 ff ff ff ff ff ff ff\r\n' \
+    >"$dir/door-19200.set"
+  # reader N: behaviour and rate. The silent one comes first and is still searched for (ten
+  # attempts of 800 ms) when the picture is taken; every other one has its result by then.
+  local plan=(silent:9600 normal:9600 normal:1200 noack:9600 normal:19200 anyrate:9600
+              normal:2400 lateack:9600 normal:9600 noack:1200 normal:4800 unacked:9600)
+  for i in "${!plan[@]}"; do ports+=(--port "$dir/reader$((i + 1))"); done
+  : >"$dir/not-a-port" # a path that is no serial device: serial-error
+  ln -s "$dir/not-a-port" "$dir/reader13"
+  ports+=(--port "$dir/reader13")
+  QK4710_OPERATOR=ann LANGUAGE= LC_ALL= LC_MESSAGES= LANG=$lang \
+    "$build/src/qk4710-station" "$dir/door-19200.set" "${ports[@]}" --batch B-2027-01 \
+    --record "$dir/record.sqlite" >"$work/station-$lang.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  local window
+  window=$(wait_window "QK4710 Station")
+  xdotool windowsize --sync "$window" 1000 720 windowmove "$window" 0 0
+  xdotool windowactivate --sync "$window" key --clearmodifiers F5
+  for i in "${!plan[@]}"; do
+    behaviour=${plan[i]%:*} baud=${plan[i]#*:}
+    "$build/tools/virtual-reader/qk4710-virtual-reader" --behaviour "$behaviour" --baud "$baud" \
+      --ack-delay 900 --link "$dir/reader$((i + 1))" >"$work/station-reader$i-$lang.log" 2>&1 &
+    readers+=("$!")
+    pids+=("$!")
+    sleep 0.3
+  done
+  sleep 2.5 # every other result in (the late acknowledgement, the confirmations)
+  xdotool mousemove 0 0
+  shoot "$window" "$file"
+  kill "$app" "${readers[@]}" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+}
+station_shot en_US.UTF-8 "$out/station-en.png"
+station_shot zh_CN.UTF-8 "$out/station-zh_CN.png"
 
 # Under Wayland (Weston, headless; Qt draws the title bars): the main window in its RS232 view,
 # "FILE SETTING" and "User Setting", shown by the test build's window program.

@@ -413,6 +413,10 @@ Do you want to replace it?</source>
         <translation>等待中</translation>
     </message>
     <message>
+        <source>search stopped</source>
+        <translation>搜索已停止</translation>
+    </message>
+    <message>
         <source>Port</source>
         <translation>端口</translation>
     </message>
@@ -637,6 +641,10 @@ Link lost at %2; the port reopens when %3 is back.</source>
     <message>
         <source>Every USB or ACM serial adapter plugged in</source>
         <translation>插入的每个 USB 或 ACM 串口适配器</translation>
+    </message>
+    <message>
+        <source>Also %1 ports: %2</source>
+        <translation>另外 %1 个端口：%2</translation>
     </message>
     <message>
         <source>Also: %1</source>

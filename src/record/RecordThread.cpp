@@ -9,6 +9,8 @@ RecordThread::RecordThread()
     m_thread.start();
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
+    // Deleted as the thread ends: a deleteLater() posted just before quit() may never run.
+    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
 }
 
 RecordThread::~RecordThread()
@@ -18,7 +20,6 @@ RecordThread::~RecordThread()
         delete m_recorder;
         m_recorder = nullptr;
     });
-    QMetaObject::invokeMethod(m_worker, &QObject::deleteLater);
     m_thread.quit();
     m_thread.wait();
 }

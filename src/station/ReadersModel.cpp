@@ -22,6 +22,8 @@ QString ReadersModel::resultText(const Row &row) const
         return tr("waiting");
     case State::Running:
         return row.phase;
+    case State::Stopped:
+        return tr("search stopped");
     case State::Ok:
     case State::Failed:
         break;
@@ -160,6 +162,20 @@ void ReadersModel::showResult(const QString &node, const QString &status, const 
         row->progress = -1;
         row->time = QDateTime::currentDateTimeUtc();
         touch(node);
+        if (ok && row->gone)
+            dropRow(rowOf(node));
+    }
+}
+
+void ReadersModel::showStopped(const QString &node)
+{
+    if (Row *row = rowFor(node)) {
+        row->state = State::Stopped;
+        row->phase.clear();
+        row->progress = -1;
+        touch(node);
+        if (row->gone)
+            dropRow(rowOf(node));
     }
 }
 
@@ -168,7 +184,16 @@ void ReadersModel::removeDevice(const QString &node)
     const int row = rowOf(node);
     if (row < 0 || m_rows.at(row).state == State::Failed)
         return;
-    m_changed.remove(node);
+    if (m_rows.at(row).state == State::Running) {
+        m_rows[row].gone = true;
+        return;
+    }
+    dropRow(row);
+}
+
+void ReadersModel::dropRow(int row)
+{
+    m_changed.remove(m_rows.at(row).node);
     if (row >= m_shown) { // not shown yet
         m_rows.removeAt(row);
         return;

@@ -29,7 +29,8 @@ public:
         Waiting, // seen, no job yet
         Running,
         Ok,
-        Failed
+        Failed,
+        Stopped // its job was ended by Stop before it sent the settings
     };
     enum Role
     {
@@ -49,7 +50,10 @@ public:
     void showReader(const QString &node, const QString &reader);
     void showPhase(const QString &node, const QString &phase, int percent);
     void showResult(const QString &node, const QString &status, const QString &message, bool ok);
-    // Unplugged: the row goes, unless it failed.
+    // Stop ended its job (or its wait for one) before the settings went out.
+    void showStopped(const QString &node);
+    // Unplugged: the row goes, unless it failed. One whose job still runs (the job holds the
+    // device, not its path) stays for the result: it goes then unless that failed.
     void removeDevice(const QString &node);
     void clear();
 
@@ -82,10 +86,12 @@ private:
         QString status;
         QString message;
         QDateTime time;
+        bool gone = false; // unplugged while its job ran
     };
 
     Row *rowFor(const QString &node);
     void touch(const QString &node);
+    void dropRow(int row);
     QString resultText(const Row &row) const;
 
     QList<Row> m_rows; // the first m_shown are the views'

@@ -143,12 +143,16 @@ void StationController::start()
         openRecordView(); // the file this session's record has just made
     m_configured = m_failed = m_unrecorded = 0;
     m_phases.clear();
+    m_pending.clear();
+    m_sent.clear();
     m_since.start();
     showCounters();
 
     m_station = std::make_unique<Station>(m_command);
     Station *station = m_station.get();
     connect(station, &Station::deviceSeen, this, [this](const QString &node, const Target &t) {
+        m_pending.insert(node);
+        m_sent.remove(node);
         m_window->showDevice(node, t.port, t.device);
     });
     connect(station, &Station::deviceGone, m_window, &StationWindow::deviceRemoved);
@@ -156,6 +160,8 @@ void StationController::start()
     connect(station, &Station::phaseChanged, this,
             [this](const QString &node, ReaderJob::Phase phase, int, const QString &text) {
                 m_phases[node] = text;
+                if (phase != ReaderJob::Phase::Searching)
+                    m_sent.insert(node);
                 m_window->showPhase(node, text, percentOf(phase));
             });
     connect(station, &Station::progress, this, [this](const QString &node, int attempt, int total) {
@@ -177,12 +183,21 @@ void StationController::stop()
         return;
     // Searches end at once; a job that has sent the settings finishes, and is recorded.
     m_station->stop(Station::StopMode::FinishSent);
+    // The ones it ended tell nothing more: their rows say they were stopped, not searching.
+    for (const QString &node : std::as_const(m_pending)) {
+        if (!m_sent.contains(node)) {
+            m_phases.remove(node);
+            m_window->showStopped(node);
+        }
+    }
     updateJobs();
 }
 
 void StationController::onResult(const QString &node, const JobResult &result)
 {
     m_phases.remove(node);
+    m_pending.remove(node);
+    m_sent.remove(node);
     ++m_unrecorded;
     const QString status = Results::statusName(result);
     m_record->add(result, status,

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -59,6 +60,8 @@ private:
     std::unique_ptr<RunRecord> m_record;
     std::unique_ptr<RecordStore> m_view; // the record as the chart and the Record tab read it
     QHash<QString, QString> m_phases;    // each running job's phase in words, by node
+    QSet<QString> m_pending;             // devices seen whose job has no result yet
+    QSet<QString> m_sent;                // of those, the ones whose settings went out
     QElapsedTimer m_since;               // the session's start, for the rate per hour
     int m_configured = 0;
     int m_failed = 0;

@@ -34,6 +34,8 @@ namespace {
 
 constexpr int ComPorts = 4;
 const QSize LeastSize(900, 560);
+// The ports given as paths that the window names; the rest are in the tooltip.
+constexpr qsizetype ListedPorts = 2;
 
 // A COM number that stands for a built-in port of this machine: the station never uses one.
 bool isBuiltIn(int comPort)
@@ -236,8 +238,16 @@ void StationWindow::retranslate()
     m_adapters->setText(tr("USB and ACM adapters"));
     m_adapters->setAccessibleName(m_adapters->text());
     m_adapters->setToolTip(tr("Every USB or ACM serial adapter plugged in"));
-    if (!m_extraPorts.isEmpty())
+    // A long list would push the table "Readers" off the window: its first few, all in the tooltip.
+    if (m_extraPorts.size() > ListedPorts) {
+        m_otherPorts->setText(tr("Also %1 ports: %2")
+                                  .arg(m_extraPorts.size())
+                                  .arg(m_extraPorts.first(ListedPorts).join(QStringLiteral(", ")) +
+                                       QStringLiteral(", \u2026")));
+    } else if (!m_extraPorts.isEmpty()) {
         m_otherPorts->setText(tr("Also: %1").arg(m_extraPorts.join(QStringLiteral(", "))));
+    }
+    m_otherPorts->setToolTip(m_extraPorts.join(u'\n'));
     m_batchLabel->setText(tr("&Batch:"));
     m_batch->setAccessibleName(tr("Batch"));
     m_operatorLabel->setText(tr("O&perator:"));
@@ -466,6 +476,11 @@ void StationWindow::showResult(const QString &node, const QString &status, const
         QApplication::beep();
         emit failureSignalled(node);
     }
+}
+
+void StationWindow::showStopped(const QString &node)
+{
+    m_readers->showStopped(node);
 }
 
 void StationWindow::deviceRemoved(const QString &node)

@@ -67,6 +67,7 @@ public:
     void showReader(const QString &node, const QString &reader);
     void showPhase(const QString &node, const QString &phase, int percent = -1);
     void showResult(const QString &node, const QString &status, const QString &message, bool ok);
+    void showStopped(const QString &node);
     void deviceRemoved(const QString &node);
 
     void setCounters(int configured, int failed, double perHour);

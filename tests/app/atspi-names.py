@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # Reads the windows' controls through AT-SPI, as a screen reader does: every field is named by
-# its label, every list labelled by it.
+# its label, every list labelled by it; the station's table "Readers" and its counters too.
 import sys
 import time
 
@@ -17,6 +17,20 @@ EXPECTED = {
     "QK4710 Utility V1.7 Released:2002/04": {"text": ["RS232 Mode Test", "Keyboard Mode Test"]},
     "Search for QK-4710": {},
     "Search QK-4710": {},
+    # the Station tab; the Record tab's controls are read too
+    "QK4710 Station": {
+        "table": ["Readers", "Record"],
+        "text": ["Batch:", "Operator:", "Settings"],
+        "combo box": ["Batch:", "Status:"],
+    },
+}
+# Controls read by their own name (a button's or a box's text), whatever labels them.
+NAMED = {
+    "QK4710 Station": {
+        "push button": ["Open", "Start", "Export CSV"],
+        "check box": ["COM1", "COM2", "COM3", "COM4", "USB and ACM adapters"],
+        "label": ["Counters", "Setting file"],
+    },
 }
 # The secondary windows are dialogs to a screen reader (Qt gives a plain window "filler").
 DIALOGS = {"FILE SETTING", "User Setting", "Search for QK-4710", "Search QK-4710"}
@@ -72,6 +86,15 @@ def main():
                     print(f"PASS {window.name}: {role} {label!r}")
                 else:
                     print(f"FAIL {window.name}: no {role} labelled {label!r}; left {found}")
+                    failures += 1
+        for role, names in NAMED.get(window.name, {}).items():
+            found = sorted(n.name for n in walk(window) if n.getRoleName() == role)
+            for name in names:
+                if name in found:
+                    found.remove(name)
+                    print(f"PASS {window.name}: {role} named {name!r}")
+                else:
+                    print(f"FAIL {window.name}: no {role} named {name!r}; left {found}")
                     failures += 1
         if window.name.startswith("QK4710 Utility"):
             entries = [n.name for n in walk(window) if n.getRoleName() in ("menu item", "menu")]

@@ -10,7 +10,7 @@ exec dbus-run-session -- sh -c '
   export QK4710_COM1=/nonexistent/ttyQK1 QK4710_COM2=/nonexistent/ttyQK2
   export QK4710_COM3=/nonexistent/ttyQK3 QK4710_COM4=/nonexistent/ttyQK4
   fifo=$(mktemp -u); mkfifo "$fifo"
-  "$1" --search-windows >"$fifo" &
+  "$1" --search-windows --station >"$fifo" &
   program=$!
   read -r shown <"$fifo"; rm -f "$fifo"
   /usr/bin/python3 "$2" qk4710-a11y-windows

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +32,7 @@ private slots:
     void namesForScreenReaders();
     void windowTitleAndSize();
     void comPortsTellTheirDevice();
+    void manyPathsLeaveTheTableItsRoom();
     void operatorIsTheLoginName();
     void startBecomesStop_data();
     void startBecomesStop();
@@ -42,6 +44,8 @@ private slots:
     void resultMarkAndColour_data();
     void resultMarkAndColour();
     void failedRowStaysUntilPluggedAgain();
+    void unpluggedWhileItsJobRuns_data();
+    void unpluggedWhileItsJobRuns();
     void updatesAreCoalesced();
     void remembersSizeAndPlace();
     void chinese_data();
@@ -151,6 +155,34 @@ void TestStationWindow::comPortsTellTheirDevice()
     w.setPorts({}, true);
     QCOMPARE(w.chosenComPorts().size(), 4);
     QVERIFY(w.adaptersChosen());
+}
+
+void TestStationWindow::manyPathsLeaveTheTableItsRoom()
+{
+    // Thirteen ports given as long paths: the table "Readers" keeps its room, give or take the
+    // lines that name them.
+    QStringList paths;
+    for (int i = 1; i <= 13; ++i)
+        paths
+            << QStringLiteral("/tmp/qk4710-screenshots.W8opoI/station-en_US.UTF-8/reader%1").arg(i);
+    StationWindow plain, w;
+    plain.setPorts({QStringLiteral("/dev/ttyUSB0")}, false);
+    w.setPorts(paths, false);
+    for (StationWindow *window : {&plain, &w}) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    QCOMPARE(w.size(), plain.size());
+    const int room = plain.findChild<QTableView *>(QStringLiteral("readers"))->viewport()->height();
+    auto *table = w.findChild<QTableView *>(QStringLiteral("readers"));
+    QVERIFY2(table->viewport()->height() >= room - 3 * w.fontMetrics().lineSpacing(),
+             qPrintable(QStringLiteral("%1 px, %2 px with one path")
+                            .arg(table->viewport()->height())
+                            .arg(room)));
+    auto *other = w.findChild<QLabel *>(QStringLiteral("otherPorts"));
+    QVERIFY(other->text().contains(paths.first()));
+    QVERIFY(other->text().contains(QLatin1String("13")));
+    QCOMPARE(other->toolTip(), paths.join(u'\n')); // every one of them
 }
 
 void TestStationWindow::operatorIsTheLoginName()
@@ -345,6 +377,40 @@ void TestStationWindow::failedRowStaysUntilPluggedAgain()
     QCOMPARE(w.readers()->rowCount(), 1);
     QCOMPARE(w.readers()->stateAt(0), ReadersModel::State::Waiting);
     QVERIFY(!resultText(w, 0).contains(QLatin1String("no-ack")));
+}
+
+void TestStationWindow::unpluggedWhileItsJobRuns_data()
+{
+    QTest::addColumn<QString>("end"); // how its job ends
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("failed") << "failed" << true;
+    QTest::newRow("ok") << "ok" << false;
+    QTest::newRow("stopped") << "stopped" << false;
+}
+
+void TestStationWindow::unpluggedWhileItsJobRuns()
+{
+    // The job holds the device itself, not its path: its row waits for the result.
+    QFETCH(QString, end);
+    QFETCH(bool, stays);
+    const QString node = QStringLiteral("/dev/ttyUSB0");
+    StationWindow w;
+    w.showDevice(node, QString(), node);
+    w.showPhase(node, QStringLiteral("waiting for the acknowledgement"), 80);
+    w.readers()->flushChanges();
+    w.deviceRemoved(node);
+    w.readers()->flushChanges();
+    QCOMPARE(w.readers()->rowCount(), 1);
+    QCOMPARE(resultText(w, 0), QStringLiteral("waiting for the acknowledgement"));
+    if (end == QLatin1String("stopped"))
+        w.showStopped(node);
+    else
+        w.showResult(node, end == QLatin1String("ok") ? end : QStringLiteral("serial-error"),
+                     QStringLiteral("gone"), end == QLatin1String("ok"));
+    w.readers()->flushChanges();
+    QCOMPARE(w.readers()->rowCount(), stays ? 1 : 0);
+    if (stays)
+        QCOMPARE(resultText(w, 0), QStringLiteral("\u2717 serial-error: gone"));
 }
 
 void TestStationWindow::updatesAreCoalesced()
