@@ -587,6 +587,18 @@ Link lost at %2; the port reopens when %3 is back.</source>
         <source>Choose a setting file first.</source>
         <translation>请先选择设置文件。</translation>
     </message>
+    <message>
+        <source>searching at %1 baud</source>
+        <translation>正在以 %1 波特率搜索</translation>
+    </message>
+    <message>
+        <source>waiting for the acknowledgement</source>
+        <translation>正在等待确认</translation>
+    </message>
+    <message>
+        <source>confirming at %1 baud</source>
+        <translation>正在以 %1 波特率确认</translation>
+    </message>
 </context>
 <context>
     <name>StationWindow</name>

@@ -587,6 +587,18 @@ Link lost at %2; the port reopens when %3 is back.</source>
         <source>Choose a setting file first.</source>
         <translation>請先選擇設定檔。</translation>
     </message>
+    <message>
+        <source>searching at %1 baud</source>
+        <translation>正在以 %1 鮑率搜尋</translation>
+    </message>
+    <message>
+        <source>waiting for the acknowledgement</source>
+        <translation>正在等待確認</translation>
+    </message>
+    <message>
+        <source>confirming at %1 baud</source>
+        <translation>正在以 %1 鮑率確認</translation>
+    </message>
 </context>
 <context>
     <name>StationWindow</name>

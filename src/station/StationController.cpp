@@ -35,6 +35,22 @@ int percentOf(ReaderJob::Phase phase, int attempt = 0, int total = 0)
     }
 }
 
+// The engine's phase, in the window's language.
+QString phaseWords(ReaderJob::Phase phase, int baud, const QString &engineWords)
+{
+    switch (phase) {
+    case ReaderJob::Phase::Searching:
+        return StationController::tr("searching at %1 baud").arg(baud);
+    case ReaderJob::Phase::AwaitingAck:
+        return StationController::tr("waiting for the acknowledgement");
+    case ReaderJob::Phase::ConfirmPause:
+    case ReaderJob::Phase::Confirming:
+        return StationController::tr("confirming at %1 baud").arg(baud);
+    default:
+        return engineWords;
+    }
+}
+
 } // namespace
 
 StationController::StationController(StationWindow *window, const StationOptions &options,
@@ -158,11 +174,11 @@ void StationController::start()
     connect(station, &Station::deviceGone, m_window, &StationWindow::deviceRemoved);
     connect(station, &Station::jobStarted, this, &StationController::updateJobs);
     connect(station, &Station::phaseChanged, this,
-            [this](const QString &node, ReaderJob::Phase phase, int, const QString &text) {
-                m_phases[node] = text;
+            [this](const QString &node, ReaderJob::Phase phase, int baud, const QString &text) {
+                m_phases[node] = phaseWords(phase, baud, text);
                 if (phase != ReaderJob::Phase::Searching)
                     m_sent.insert(node);
-                m_window->showPhase(node, text, percentOf(phase));
+                m_window->showPhase(node, m_phases.value(node), percentOf(phase));
             });
     connect(station, &Station::progress, this, [this](const QString &node, int attempt, int total) {
         m_window->showPhase(node, m_phases.value(node),
