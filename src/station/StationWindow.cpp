@@ -421,8 +421,11 @@ void StationWindow::setRunning(bool running)
 
 void StationWindow::setJobsRunning(bool running)
 {
-    m_jobsRunning = running;
-    updateControls();
+    // Told at every job's start and end: the controls change only when this does.
+    if (running != m_jobsRunning) {
+        m_jobsRunning = running;
+        updateControls();
+    }
     if (!running && !m_running && m_quitWhenStopped)
         close();
 }
