@@ -7,6 +7,7 @@ build=${1:-$top/build-bench}
 "$top/scripts/deps.sh" xvfb # bench-startup runs the windows on a virtual display of its own
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQK4710_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# The window benchmarks (bench-station-window among them) run on the offscreen platform.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # No benchmark reaches this machine's own serial ports: each maps the COM numbers it uses.
 for n in 1 2 3 4; do

@@ -3,6 +3,8 @@
 #include <QBrush>
 #include <QColor>
 
+#include <utility>
+
 ReadersModel::ReadersModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int ReadersModel::rowCount(const QModelIndex &parent) const
@@ -109,11 +111,13 @@ ReadersModel::Row *ReadersModel::rowFor(const QString &node)
     return row < 0 ? nullptr : &m_rows[row];
 }
 
-void ReadersModel::touch(const QString &node)
+void ReadersModel::touch(const QString &node, int first, int last)
 {
-    const bool first = m_changed.isEmpty();
+    const bool waiting = !m_changed.isEmpty();
     m_changed.insert(node);
-    if (first)
+    m_firstChanged = qMin(m_firstChanged, first);
+    m_lastChanged = qMax(m_lastChanged, last);
+    if (!waiting)
         emit changed();
 }
 
@@ -137,7 +141,7 @@ void ReadersModel::showReader(const QString &node, const QString &reader)
 {
     if (Row *row = rowFor(node)) {
         row->reader = reader;
-        touch(node);
+        touch(node, ReaderColumn, ReaderColumn);
     }
 }
 
@@ -147,7 +151,7 @@ void ReadersModel::showPhase(const QString &node, const QString &phase, int perc
         row->state = State::Running;
         row->phase = phase;
         row->progress = qBound(-1, percent, 100);
-        touch(node);
+        touch(node, ResultColumn, ResultColumn);
     }
 }
 
@@ -209,14 +213,19 @@ void ReadersModel::clear()
     beginResetModel();
     m_rows.clear();
     m_changed.clear();
+    m_firstChanged = ColumnCount;
+    m_lastChanged = -1;
     m_shown = 0;
     endResetModel();
 }
 
 void ReadersModel::flushChanges()
 {
-    if (m_changed.isEmpty())
+    if (m_changed.isEmpty()) {
+        m_firstChanged = ColumnCount;
+        m_lastChanged = -1;
         return;
+    }
     const int shown = m_shown;
     int first = shown;
     int last = -1;
@@ -228,11 +237,13 @@ void ReadersModel::flushChanges()
         }
     }
     m_changed.clear();
+    const int firstColumn = std::exchange(m_firstChanged, int(ColumnCount));
+    const int lastColumn = std::exchange(m_lastChanged, -1);
     if (m_rows.size() > shown) { // the devices seen since the last flush
         beginInsertRows({}, shown, int(m_rows.size()) - 1);
         m_shown = int(m_rows.size());
         endInsertRows();
     }
     if (last >= 0)
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
+        emit dataChanged(index(first, firstColumn), index(last, lastColumn));
 }

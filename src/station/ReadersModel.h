@@ -90,11 +90,16 @@ private:
     };
 
     Row *rowFor(const QString &node);
-    void touch(const QString &node);
+    // A change of the columns first..last of the node's row (the whole row by default).
+    void touch(const QString &node, int first = 0, int last = ColumnCount - 1);
     void dropRow(int row);
     QString resultText(const Row &row) const;
 
     QList<Row> m_rows; // the first m_shown are the views'
     int m_shown = 0;
     QSet<QString> m_changed;
+    // The columns changed since the last flush: a job's progress changes only its result, and
+    // a view that sizes its other columns to their contents is not made to measure them again.
+    int m_firstChanged = ColumnCount;
+    int m_lastChanged = -1;
 };

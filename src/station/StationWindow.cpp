@@ -46,6 +46,26 @@ bool isBuiltIn(int comPort)
     return !device.isEmpty() && !ComPortMap::isAdapterName(QFileInfo(device).fileName());
 }
 
+// The counters' row. Their label's text changes at every result, and a label whose text
+// changes asks its layout again: up through the tab page, the tabs and the window, which then
+// repaint whole. Held here, out of any layout, only the label repaints.
+class CountersRow : public QWidget
+{
+public:
+    CountersRow(QLabel *label, QWidget *parent) : QWidget(parent), m_label(label)
+    {
+        label->setParent(this);
+    }
+    QSize sizeHint() const override { return m_label->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_label->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_label->setGeometry(rect()); }
+
+private:
+    QLabel *m_label;
+};
+
 } // namespace
 
 StationWindow::StationWindow(QWidget *parent)
@@ -188,6 +208,9 @@ QWidget *StationWindow::makeStationTab()
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ReadersModel::ResultColumn, QHeaderView::Stretch);
+    // Fitted to the rows in sight: measuring all of them at every result costs more than the
+    // rest of the window's work with many readers.
+    header->setResizeContentsPrecision(0);
     m_readersLabel->setBuddy(m_table);
 
     // Read from a metre away: twice the window's text.
@@ -205,7 +228,7 @@ QWidget *StationWindow::makeStationTab()
     layout->addLayout(top);
     layout->addWidget(m_readersLabel);
     layout->addWidget(m_table, 1);
-    layout->addWidget(m_counters); // a row of its own: the whole width for the large text
+    layout->addWidget(new CountersRow(m_counters, page)); // the whole width for the large text
     layout->addWidget(m_chart);
     return page;
 }
@@ -408,8 +431,11 @@ void StationWindow::setRunning(bool running)
 
 void StationWindow::setJobsRunning(bool running)
 {
-    m_jobsRunning = running;
-    updateControls();
+    // Told at every job's start and end: the controls change only when this does.
+    if (running != m_jobsRunning) {
+        m_jobsRunning = running;
+        updateControls();
+    }
     if (!running && !m_running && m_quitWhenStopped)
         close();
 }
@@ -518,8 +544,10 @@ void StationWindow::flush()
     if (m_countersWaiting) {
         m_countersWaiting = false;
         m_counters->setText(countersText());
-        if (m_counters->minimumSizeHint().width() > m_counters->width())
+        if (m_counters->minimumSizeHint().width() > m_counters->width()) {
+            m_counters->parentWidget()->updateGeometry(); // its row asks for more
             fitMinimumSize(); // larger numbers than the window was made for
+        }
     }
     if (m_binsWaiting) {
         m_binsWaiting = false;
