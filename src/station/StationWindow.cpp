@@ -81,6 +81,12 @@ StationWindow::StationWindow(QWidget *parent)
     m_record = new RecordTab(m_tabs);
     m_tabs->addTab(makeStationTab(), QString());
     m_tabs->addTab(m_record, QString());
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        if (m_recordTabStale && m_tabs->currentWidget() == m_record) {
+            m_recordTabStale = false;
+            m_record->refresh();
+        }
+    });
     setCentralWidget(m_tabs);
     statusBar()->setSizeGripEnabled(true);
 
@@ -574,7 +580,10 @@ void StationWindow::readRecord()
 {
     if (!m_store)
         return;
-    m_record->refresh();
+    // The tab's rows are read when it is shown: nobody looks at them meanwhile.
+    m_recordTabStale = m_tabs->currentWidget() != m_record;
+    if (!m_recordTabStale)
+        m_record->refresh();
     QList<ChartBin> bins;
     QString why;
     if (ChartBins::query(*m_store, m_chartStation, QDateTime::currentDateTimeUtc(), &bins, &why))

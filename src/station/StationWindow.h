@@ -155,4 +155,5 @@ private:
     RecordStore *m_store = nullptr;
     QString m_chartStation;
     QTimer *m_recordTimer;
+    bool m_recordTabStale = false; // the record changed while its tab was hidden
 };

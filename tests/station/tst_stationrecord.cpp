@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,6 +253,9 @@ void TestStationRecord::windowReadsTheRecord()
     w.recordChanged();
     w.recordChanged(); // one read for both
     QTRY_COMPARE(w.chart()->summary(), QStringLiteral("Last 8 hours: 1 configured, 1 failed"));
+    // The Record tab, hidden meanwhile, reads the record when it is shown.
+    QCOMPARE(w.recordTab()->rows().size(), 2);
+    w.findChild<QTabWidget *>(QStringLiteral("tabs"))->setCurrentWidget(w.recordTab());
     QCOMPARE(w.recordTab()->rows().size(), 3);
     QCOMPARE(w.recordTab()->rows().first().status, QStringLiteral("serial-error"));
 }
