@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,10 +26,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -214,6 +218,9 @@ QWidget *StationWindow::makeStationTab()
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ReadersModel::ResultColumn, QHeaderView::Stretch);
+    // Port and Time hold texts of one width: sized once, not measured at every result.
+    header->setSectionResizeMode(ReadersModel::PortColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(ReadersModel::TimeColumn, QHeaderView::Fixed);
     // Fitted to the rows in sight: measuring all of them at every result costs more than the
     // rest of the window's work with many readers.
     header->setResizeContentsPrecision(0);
@@ -239,9 +246,27 @@ QWidget *StationWindow::makeStationTab()
     return page;
 }
 
+void StationWindow::fitFixedColumns()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    const QFontMetrics cells(m_table->font());
+    const QFontMetrics heads(header->font());
+    const int margin = 2 * m_table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                       2 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    const auto fit = [&](int column, const QString &widest) {
+        const QString head = m_readers->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        header->resizeSection(
+            column,
+            std::max(cells.horizontalAdvance(widest), heads.horizontalAdvance(head)) + margin);
+    };
+    fit(ReadersModel::PortColumn, QStringLiteral("COM4"));
+    fit(ReadersModel::TimeColumn, QStringLiteral("00:00:00"));
+}
+
 void StationWindow::retranslate()
 {
     setWindowTitle(QStringLiteral("QK4710 Station")); // the program's name, in every language
+    fitFixedColumns();
     m_tabs->setTabText(0, tr("Station"));
     m_tabs->setTabText(1, tr("Record"));
     m_fileLabel->setText(tr("Setting file:"));

@@ -111,6 +111,7 @@ private:
     void retranslate();
     void updateControls();
     void fitMinimumSize();
+    void fitFixedColumns();
     void flush();
     void saveGeometry();
     void readRecord();
