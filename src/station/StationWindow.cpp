@@ -254,7 +254,8 @@ void StationWindow::fitFixedColumns()
     const int margin = 2 * m_table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
                        2 * m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
     const auto fit = [&](int column, const QString &widest) {
-        const QString head = m_readers->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QString head =
+            m_readers->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         header->resizeSection(
             column,
             std::max(cells.horizontalAdvance(widest), heads.horizontalAdvance(head)) + margin);
