@@ -13,6 +13,7 @@
 #include "ui/Prompts.h"
 
 #include <QFileInfo>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -237,7 +238,10 @@ void StationController::onStopped()
 {
     // Every row committed before the station says it stopped.
     m_record->drain();
-    m_record->finish();
+    // Rows still waiting for a shared record that was out of reach are said, as watch says them.
+    const QString waiting = m_record->finish();
+    if (!waiting.isEmpty())
+        m_window->statusBar()->showMessage(waiting);
     m_window->setRunning(false);
     // Not from inside the engine's own signal.
     Station *station = m_station.release();
