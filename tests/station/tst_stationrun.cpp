@@ -14,6 +14,7 @@
 #include "station/StationOptions.h"
 #include "station/StationWindow.h"
 #include "support/ComPorts.h"
+#include "support/Sanitizers.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WindowTestMain.h"
 
@@ -432,6 +433,7 @@ void TestStationRun::notASettingFile_data()
 
 void TestStationRun::notASettingFile()
 {
+    QK_SKIP_PROCESSES_UNDER_TSAN(); // runs qk4710 show
     QFETCH(bool, onTheCommandLine);
     const QString bad = writeFile(QStringLiteral("notes.set"), "shopping: milk, bread\n");
     // What the command line says of it.
