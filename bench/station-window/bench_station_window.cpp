@@ -219,6 +219,8 @@ std::optional<Figures> stationRun(WindowProbe &probe, const QString &file, const
     window.show();
     runFor(300);
     window.toggleRunning(); // as F5
+    for (int i = 0; i < 2000 && !controller.station(); ++i)
+        runFor(10); // the record opens first
     if (!controller.station() || !controller.station()->isWatching()) {
         *why = QStringLiteral("the station did not start");
         return std::nullopt;

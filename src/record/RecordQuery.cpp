@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace RecordQuery {
 
 QString recordTime(const QDateTime &time)
@@ -70,7 +72,9 @@ QString selectRows(const Filter &filter, QVariantList *values)
     QString sql = QStringLiteral("SELECT %1 FROM qk4710_record").arg(recordColumns());
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY \"time\", \"id\"");
+    const bool newest = filter.newest && filter.limit >= 0;
+    sql += newest ? QStringLiteral(" ORDER BY \"time\" DESC, \"id\" DESC")
+                  : QStringLiteral(" ORDER BY \"time\", \"id\"");
     if (filter.limit >= 0) {
         sql += QStringLiteral(" LIMIT ?");
         *values << filter.limit;
@@ -84,6 +88,7 @@ bool list(RecordStore &store, const Filter &filter, QList<RecordRow> *rows, QStr
 {
     if (!store.exists())
         return true;
+    const qsizetype first = rows->size();
     QVariantList values;
     QSqlQuery query(store.database());
     query.setForwardOnly(true);
@@ -105,10 +110,13 @@ bool list(RecordStore &store, const Filter &filter, QList<RecordRow> *rows, QStr
             row << query.value(i);
         *rows << RecordRow::fromValues(row);
     }
+    if (filter.newest && filter.limit >= 0) // read newest first: listed oldest first all the same
+        std::reverse(rows->begin() + first, rows->end());
     return true;
 }
 
-bool summary(RecordStore &store, const QString &since, By by, QList<Group> *groups, QString *why)
+bool summary(RecordStore &store, const QString &since, By by, QList<Group> *groups, QString *why,
+             const QString &station)
 {
     if (!store.exists())
         return true;
@@ -129,12 +137,25 @@ bool summary(RecordStore &store, const QString &since, By by, QList<Group> *grou
     case By::Status:
         key = QStringLiteral("\"status\"");
         break;
+    case By::TenMinutes:
+        key = QStringLiteral("substr(\"time\", 1, 15)");
+        break;
     }
     QString sql = QStringLiteral("SELECT %1 AS k, \"status\", count(*), min(\"time\"), "
                                  "max(\"time\") FROM qk4710_record")
                       .arg(key);
-    if (!since.isEmpty())
-        sql += QStringLiteral(" WHERE \"time\" >= ?");
+    QStringList where;
+    QVariantList values;
+    if (!since.isEmpty()) {
+        where << QStringLiteral("\"time\" >= ?");
+        values << since;
+    }
+    if (!station.isEmpty()) {
+        where << QStringLiteral("\"station\" = ?");
+        values << station;
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" GROUP BY k, \"status\" ORDER BY k");
     QSqlQuery query(store.database());
     query.setForwardOnly(true);
@@ -142,8 +163,8 @@ bool summary(RecordStore &store, const QString &since, By by, QList<Group> *grou
         *why = RecordStore::reasonOf(query.lastError(), store.isPostgres());
         return false;
     }
-    if (!since.isEmpty())
-        query.bindValue(0, since);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
     if (!query.exec()) {
         *why = RecordStore::reasonOf(query.lastError(), store.isPostgres());
         return false;

@@ -30,6 +30,8 @@ struct Filter
     std::optional<QString> batch;
     QString station;
     int limit = -1;
+    bool newest = false; // with a limit: the last rows rather than the first
+    bool operator==(const Filter &) const = default;
 };
 // Oldest first. False with why when the record cannot be read.
 bool list(RecordStore &store, const Filter &filter, QList<RecordRow> *rows, QString *why);
@@ -41,6 +43,7 @@ enum class By
     Station,
     Batch,
     Status,
+    TenMinutes, // "2027-01-02T08:3": the 10 minutes from 08:30 UTC
 };
 struct Group
 {
@@ -51,7 +54,8 @@ struct Group
     QString first;
     QString last;
 };
-// Day and hour in UTC, as the times are.
-bool summary(RecordStore &store, const QString &since, By by, QList<Group> *groups, QString *why);
+// Day and hour in UTC, as the times are. With a station: its rows alone.
+bool summary(RecordStore &store, const QString &since, By by, QList<Group> *groups, QString *why,
+             const QString &station = {});
 
 } // namespace RecordQuery

@@ -40,6 +40,22 @@ bool RecordThread::open(const RecordTarget &target, QString *why)
     return opened;
 }
 
+void RecordThread::openLater(const RecordTarget &target,
+                             std::function<void(const QString &why)> opened)
+{
+    QMetaObject::invokeMethod(m_worker, [this, target, opened = std::move(opened)]() mutable {
+        QString why;
+        std::unique_ptr<Recorder> recorder = Recorder::open(target, &why);
+        if (recorder)
+            why.clear();
+        else if (why.isEmpty())
+            why = QStringLiteral("it cannot be opened");
+        m_recorder = recorder.release();
+        QMetaObject::invokeMethod(
+            &m_home, [opened = std::move(opened), why] { opened(why); }, Qt::QueuedConnection);
+    });
+}
+
 void RecordThread::add(const RecordRow &row, Done done)
 {
     QMetaObject::invokeMethod(

@@ -21,6 +21,9 @@ public:
 
     // Opens the record on the thread, and waits for it. False with why.
     bool open(const RecordTarget &target, QString *why);
+    // Opens the record on the thread; opened is called on the caller's thread afterwards, with
+    // why empty when it is open. Nothing else may be asked of the thread meanwhile.
+    void openLater(const RecordTarget &target, std::function<void(const QString &why)> opened);
 
     using Done = std::function<void(Recorder::Outcome outcome, const QString &why)>;
     // The row is committed on the thread; done is called on the caller's thread afterwards.

@@ -6,9 +6,9 @@
 #include "record/RecordWho.h"
 #include "serial/DeviceWatch.h"
 
-std::unique_ptr<RunRecord> RunRecord::open(const Who &who, const QString &program,
-                                           const QString &file, const LoadedSettings &settings,
-                                           const QByteArray &command, QString *why, int *status)
+std::unique_ptr<RunRecord> RunRecord::prepare(const Who &who, const QString &program,
+                                              const QString &file, const LoadedSettings &settings,
+                                              const QByteArray &command, QString *why, int *status)
 {
     const std::optional<RecordTarget> target = RecordTarget::choose(who.record, why);
     if (!target) {
@@ -16,15 +16,7 @@ std::unique_ptr<RunRecord> RunRecord::open(const Who &who, const QString &progra
         return nullptr;
     }
     std::unique_ptr<RunRecord> run(new RunRecord);
-    if (!run->m_thread.open(*target, why)) {
-        if (target->kind == RecordTarget::Kind::Sqlite ||
-            !why->startsWith(QLatin1String("the shared record")))
-            *why =
-                QStringLiteral("the record %1 could not be opened: %2").arg(target->shown(), *why);
-        *why += QStringLiteral("; nothing was sent");
-        *status = NotOpened;
-        return nullptr;
-    }
+    run->m_target = *target;
     run->m_off = target->kind == RecordTarget::Kind::Off;
     RecordRow &base = run->m_base;
     base.station = who.station ? *who.station : RecordWho::station();
@@ -35,6 +27,44 @@ std::unique_ptr<RunRecord> RunRecord::open(const Who &who, const QString &progra
     base.file = file;
     base.fileSha256 = RecordWho::sha256(settings.bytes);
     base.command = QString::fromLatin1(command.toHex().toUpper());
+    return run;
+}
+
+QString RunRecord::notOpened(const QString &why) const
+{
+    QString words = why;
+    if (m_target.kind == RecordTarget::Kind::Sqlite ||
+        !why.startsWith(QLatin1String("the shared record")))
+        words = QStringLiteral("the record %1 could not be opened: %2").arg(m_target.shown(), why);
+    return words + QStringLiteral("; nothing was sent");
+}
+
+std::unique_ptr<RunRecord> RunRecord::open(const Who &who, const QString &program,
+                                           const QString &file, const LoadedSettings &settings,
+                                           const QByteArray &command, QString *why, int *status)
+{
+    std::unique_ptr<RunRecord> run = prepare(who, program, file, settings, command, why, status);
+    if (run && !run->m_thread.open(run->m_target, why)) {
+        *why = run->notOpened(*why);
+        *status = NotOpened;
+        return nullptr;
+    }
+    return run;
+}
+
+std::unique_ptr<RunRecord> RunRecord::openLater(const Who &who, const QString &program,
+                                                const QString &file, const LoadedSettings &settings,
+                                                const QByteArray &command, Opened opened,
+                                                QString *why, int *status)
+{
+    std::unique_ptr<RunRecord> run = prepare(who, program, file, settings, command, why, status);
+    if (run) {
+        RunRecord *self = run.get();
+        run->m_thread.openLater(run->m_target,
+                                [self, opened = std::move(opened)](const QString &failed) {
+                                    opened(failed.isEmpty() ? failed : self->notOpened(failed));
+                                });
+    }
     return run;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/ReaderJob.h"
 #include "reader/LoadedSettings.h"
+#include "record/RecordTarget.h"
 #include "record/RecordThread.h"
 
 #include <QByteArray>
@@ -40,6 +41,16 @@ public:
                                            const QString &file, const LoadedSettings &settings,
                                            const QByteArray &command, QString *why, int *status);
 
+    // As open(), with the record opened on its own thread: nullptr at once for a target that
+    // cannot be read (BadTarget), else opened is called on this thread once it is open (why
+    // empty) or cannot be (why; the status would be NotOpened). Nothing is called once the
+    // RunRecord is gone; nothing else may be asked of it before.
+    using Opened = std::function<void(const QString &why)>;
+    static std::unique_ptr<RunRecord> openLater(const Who &who, const QString &program,
+                                                const QString &file, const LoadedSettings &settings,
+                                                const QByteArray &command, Opened opened,
+                                                QString *why, int *status);
+
     // Results are not kept (--record off).
     bool isOff() const { return m_off; }
     // What every row of the run has: station, operator, batch, program, version, file, ...
@@ -65,7 +76,13 @@ public:
     QString finish();
 
 private:
+    static std::unique_ptr<RunRecord> prepare(const Who &who, const QString &program,
+                                              const QString &file, const LoadedSettings &settings,
+                                              const QByteArray &command, QString *why, int *status);
+    QString notOpened(const QString &why) const; // the words of a record that did not open
+
     RecordThread m_thread;
+    RecordTarget m_target;
     RecordRow m_base; // what every row of the run shares
     bool m_failed = false;
     bool m_off = false;

@@ -49,13 +49,28 @@ QList<ChartBin> fromRows(const QList<RecordRow> &rows, const QDateTime &now)
 bool query(RecordStore &store, const QString &station, const QDateTime &now, QList<ChartBin> *bins,
            QString *why)
 {
-    RecordQuery::Filter filter;
-    filter.since = RecordQuery::recordTime(firstStart(now));
-    filter.station = station;
-    QList<RecordRow> rows;
-    if (!RecordQuery::list(store, filter, &rows, why))
+    // Counted by the record: eight hours of a busy line are thousands of rows.
+    QList<RecordQuery::Group> groups;
+    if (!RecordQuery::summary(store, RecordQuery::recordTime(firstStart(now)),
+                              RecordQuery::By::TenMinutes, &groups, why, station))
         return false;
-    *bins = fromRows(rows, now);
+    const QDateTime first = firstStart(now);
+    QList<ChartBin> result(Count);
+    for (int i = 0; i < Count; ++i)
+        result[i].start = first.addMSecs(i * BinMs);
+    for (const RecordQuery::Group &group : std::as_const(groups)) {
+        // "2027-01-02T08:3" is the bin from 08:30.
+        const QDateTime start =
+            QDateTime::fromString(group.key + QStringLiteral("0:00.000Z"), Qt::ISODateWithMs);
+        if (!start.isValid())
+            continue;
+        const qint64 at = first.msecsTo(start) / BinMs;
+        if (at < 0 || at >= Count)
+            continue;
+        result[int(at)].configured += group.ok;
+        result[int(at)].failed += group.failed;
+    }
+    *bins = result;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "station/RecordTab.h"
 
 #include "record/RecordCsv.h"
+#include "station/RecordReader.h"
 #include "ui/Prompts.h"
 
 #include <QComboBox>
@@ -108,9 +109,15 @@ void RecordTab::fillStatuses()
     m_statusChoice->setCurrentIndex(qMax(0, m_statusChoice->findData(kept)));
 }
 
-void RecordTab::setStore(RecordStore *store)
+void RecordTab::setReader(RecordReader *reader)
 {
-    m_store = store;
+    if (m_reader)
+        disconnect(m_reader, nullptr, this, nullptr);
+    m_reader = reader;
+    if (reader) {
+        connect(reader, &RecordReader::rowsRead, this, &RecordTab::showRows);
+        connect(reader, &RecordReader::rowsFailed, this, &RecordTab::showProblem);
+    }
     refresh();
 }
 
@@ -131,21 +138,15 @@ RecordQuery::Filter RecordTab::filter() const
     if (m_batchChoice->currentIndex() == 0)
         filter.batch = m_batch;
     filter.status = m_statusChoice->currentData().toString();
+    filter.limit = ShownRows;
+    filter.newest = true;
     return filter;
 }
 
 void RecordTab::refresh()
 {
-    if (!m_store)
-        return;
-    // The record lists oldest first and its limit keeps the oldest: all of them, the last kept.
-    QList<RecordRow> rows;
-    QString why;
-    if (!RecordQuery::list(*m_store, filter(), &rows, &why)) {
-        showProblem(why);
-        return;
-    }
-    showRows(rows);
+    if (m_reader)
+        m_reader->readRows(filter());
 }
 
 void RecordTab::showProblem(const QString &why)

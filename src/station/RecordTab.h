@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
-class RecordStore;
+class RecordReader;
 
 // The "Record" tab: the record's last rows for this batch or every batch, of one status or
 // all, newest first, and their export as CSV.
@@ -25,14 +25,14 @@ public:
 
     explicit RecordTab(QWidget *parent = nullptr);
 
-    // The record to read (not owned, of this thread), or nullptr: rows come by showRows().
-    void setStore(RecordStore *store);
+    // Where the rows are read (not owned), or nullptr: rows come by showRows().
+    void setReader(RecordReader *reader);
     // The batch "This batch" means.
     void setBatch(const QString &batch);
 
     // The filter the choices make (the last ShownRows rows of it are shown).
     RecordQuery::Filter filter() const;
-    // Reads the record again, when there is one.
+    // Reads the record again, when there is one; the rows come when read.
     void refresh();
     // Shows these rows, oldest first as the record lists them; the last ShownRows are kept.
     void showRows(const QList<RecordRow> &rows);
@@ -54,7 +54,7 @@ private:
     void fillStatuses();
     void retranslate();
 
-    RecordStore *m_store = nullptr;
+    RecordReader *m_reader = nullptr;
     QString m_batch;
     QList<RecordRow> m_rows; // newest first
     QComboBox *m_batchChoice;

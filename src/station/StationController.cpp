@@ -4,11 +4,11 @@
 #include "engine/Station.h"
 #include "reader/CommandText.h"
 #include "reader/SettingsDraft.h"
-#include "record/RecordStore.h"
 #include "record/RecordTarget.h"
 #include "record/RecordWho.h"
 #include "serial/ComPortMap.h"
 #include "session/RunRecord.h"
+#include "station/RecordReader.h"
 #include "station/StationWindow.h"
 #include "ui/Prompts.h"
 
@@ -86,6 +86,7 @@ StationController::~StationController()
         m_record->drain();
         m_record->finish();
     }
+    m_window->setRecord(nullptr, {}); // the reader goes with this
 }
 
 bool StationController::loadFile(const QString &path)
@@ -111,13 +112,12 @@ void StationController::openRecordView()
     QString why;
     const std::optional<RecordTarget> target = RecordTarget::choose(m_options.record, &why);
     if (!target || target->kind == RecordTarget::Kind::Off)
-        return;
-    std::unique_ptr<RecordStore> view = RecordStore::open(*target, RecordStore::Mode::Read, &why);
-    if (!view)
         return; // told when a session opens the record to write
+    m_reader = std::make_unique<RecordReader>(*target);
     // A shared record's chart shows the whole line; a station's own file, this station.
-    m_window->setRecord(view.get(), view->isPostgres() ? QString() : RecordWho::station());
-    m_view = std::move(view);
+    m_window->setRecord(m_reader.get(), target->kind == RecordTarget::Kind::Postgres
+                                            ? QString()
+                                            : RecordWho::station());
 }
 
 QList<Target> StationController::watchedPaths() const
@@ -135,6 +135,10 @@ QList<Target> StationController::watchedPaths() const
 
 void StationController::start()
 {
+    if (m_opening) { // Stop came while the record opened, and now Start again
+        m_cancelled = false;
+        return;
+    }
     QString why;
     if (m_loaded) {
         RunRecord::Who who;
@@ -143,28 +147,53 @@ void StationController::start()
         who.batch = m_window->batch();
         int status = 0;
         // Before any reader is touched: a record that cannot take the results sends nothing.
-        m_record =
-            RunRecord::open(who, QStringLiteral("qk4710-station"), QFileInfo(m_file).fileName(),
-                            *m_loaded, m_command, &why, &status);
+        // A shared record may take seconds to answer: it opens on the record's thread.
+        m_cancelled = false;
+        m_opening = RunRecord::openLater(
+            who, QStringLiteral("qk4710-station"), QFileInfo(m_file).fileName(), *m_loaded,
+            m_command,
+            [this](const QString &failed) {
+                // Not from inside the record's own call: opened() may let the record go.
+                QMetaObject::invokeMethod(
+                    this, [this, failed] { opened(failed); }, Qt::QueuedConnection);
+            },
+            &why, &status);
     } else {
         why = tr("Choose a setting file first.");
     }
-    if (!m_record) {
-        m_window->setRunning(false);
-        ask(why, {}, Prompts::Buttons::Ok, Prompts::Icon::Critical);
+    if (!m_opening)
+        refuseStart(why);
+}
+
+void StationController::refuseStart(const QString &why)
+{
+    m_window->setRunning(false);
+    ask(why, {}, Prompts::Buttons::Ok, Prompts::Icon::Critical);
+}
+
+void StationController::opened(const QString &why)
+{
+    std::unique_ptr<RunRecord> record = std::move(m_opening);
+    if (m_cancelled)
+        return; // Stop came first: nothing was touched
+    if (!why.isEmpty()) {
+        refuseStart(why);
         return;
     }
+    m_record = std::move(record);
     // A shared record that was out of reach gets what waits for it while the station works.
     m_record->forwardEvery(RunRecord::StationForwardMs);
-    if (!m_view || !m_view->exists())
-        openRecordView(); // the file this session's record has just made
     m_configured = m_failed = m_unrecorded = 0;
     m_phases.clear();
     m_pending.clear();
     m_sent.clear();
     m_since.start();
     showCounters();
+    startStation();
+}
 
+void StationController::startStation()
+{
     m_station = std::make_unique<Station>(m_command);
     Station *station = m_station.get();
     connect(station, &Station::deviceSeen, this, [this](const QString &node, const Target &t) {
@@ -196,6 +225,8 @@ void StationController::start()
 
 void StationController::stop()
 {
+    if (m_opening)
+        m_cancelled = true; // the record opens still: nothing more follows it
     if (!m_station)
         return;
     // Searches end at once; a job that has sent the settings finishes, and is recorded.

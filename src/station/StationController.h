@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class RecordStore;
+class RecordReader;
 class RunRecord;
 class Station;
 class StationWindow;
@@ -42,8 +42,10 @@ signals:
 
 private:
     void start();
+    void refuseStart(const QString &why);
+    void opened(const QString &why);
+    void startStation();
     void stop();
-    void onPhase(const QString &node, int phase, const QString &text);
     void onResult(const QString &node, const JobResult &result);
     void onStopped();
     void updateJobs();
@@ -57,12 +59,14 @@ private:
     QString m_file; // its path
     QByteArray m_command;
     std::unique_ptr<Station> m_station;
+    std::unique_ptr<RunRecord> m_opening; // the session's record while it opens
+    bool m_cancelled = false;             // Stop came while it opened
     std::unique_ptr<RunRecord> m_record;
-    std::unique_ptr<RecordStore> m_view; // the record as the chart and the Record tab read it
-    QHash<QString, QString> m_phases;    // each running job's phase in words, by node
-    QSet<QString> m_pending;             // devices seen whose job has no result yet
-    QSet<QString> m_sent;                // of those, the ones whose settings went out
-    QElapsedTimer m_since;               // the session's start, for the rate per hour
+    std::unique_ptr<RecordReader> m_reader; // the record as the chart and the Record tab read it
+    QHash<QString, QString> m_phases;       // each running job's phase in words, by node
+    QSet<QString> m_pending;                // devices seen whose job has no result yet
+    QSet<QString> m_sent;                   // of those, the ones whose settings went out
+    QElapsedTimer m_since;                  // the session's start, for the rate per hour
     int m_configured = 0;
     int m_failed = 0;
     int m_unrecorded = 0; // results whose rows are not committed yet

@@ -3,6 +3,7 @@
 #include "record/RecordWho.h"
 #include "serial/ComPortMap.h"
 #include "station/ReadersModel.h"
+#include "station/RecordReader.h"
 #include "station/RecordTab.h"
 #include "station/ResultDelegate.h"
 #include "station/StationChart.h"
@@ -587,35 +588,38 @@ void StationWindow::flush()
     }
 }
 
-void StationWindow::setRecord(RecordStore *store, const QString &chartStation)
+void StationWindow::setRecord(RecordReader *reader, const QString &chartStation)
 {
-    m_store = store;
+    if (m_reader)
+        disconnect(m_reader, nullptr, this, nullptr);
+    m_reader = reader;
     m_chartStation = chartStation;
     m_recordTimer->stop();
-    m_record->setStore(store);
+    if (reader) {
+        connect(reader, &RecordReader::chartRead, this, &StationWindow::setChartBins);
+        connect(reader, &RecordReader::chartFailed, this, [this](const QString &why) {
+            statusBar()->showMessage(tr("The record cannot be read: %1").arg(why));
+        });
+    }
+    m_record->setReader(reader);
     readRecord();
 }
 
 void StationWindow::recordChanged()
 {
-    if (m_store && !m_recordTimer->isActive())
+    if (m_reader && !m_recordTimer->isActive())
         m_recordTimer->start();
 }
 
 void StationWindow::readRecord()
 {
-    if (!m_store)
+    if (!m_reader)
         return;
     // The tab's rows are read when it is shown: nobody looks at them meanwhile.
     m_recordTabStale = m_tabs->currentWidget() != m_record;
     if (!m_recordTabStale)
         m_record->refresh();
-    QList<ChartBin> bins;
-    QString why;
-    if (ChartBins::query(*m_store, m_chartStation, QDateTime::currentDateTimeUtc(), &bins, &why))
-        setChartBins(bins);
-    else
-        statusBar()->showMessage(tr("The record cannot be read: %1").arg(why));
+    m_reader->readChart(m_chartStation);
 }
 
 // Size and place as the operator left them, in the program's settings.

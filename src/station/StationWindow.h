@@ -17,7 +17,7 @@ class QTabWidget;
 class QTimer;
 class QTableView;
 class ReadersModel;
-class RecordStore;
+class RecordReader;
 class RecordTab;
 class StationChart;
 class UpdateThrottle;
@@ -73,10 +73,10 @@ public:
     void setCounters(int configured, int failed, double perHour);
     QString countersText() const;
     void setChartBins(const QList<ChartBin> &bins);
-    // The record that the Record tab lists and the chart counts (not owned; of this thread):
-    // the chart counts chartStation's rows, or every station's when it is empty. Read at once,
-    // then again after recordChanged().
-    void setRecord(RecordStore *store, const QString &chartStation);
+    // Where the Record tab's rows and the chart's counts are read (not owned): the chart counts
+    // chartStation's rows, or every station's when it is empty. Read at once, then again after
+    // recordChanged().
+    void setRecord(RecordReader *reader, const QString &chartStation);
 
     ReadersModel *readers() const { return m_readers; }
     RecordTab *recordTab() const { return m_record; }
@@ -153,7 +153,7 @@ private:
     bool m_countersWaiting = false;
     QList<ChartBin> m_bins;
     bool m_binsWaiting = false;
-    RecordStore *m_store = nullptr;
+    RecordReader *m_reader = nullptr;
     QString m_chartStation;
     QTimer *m_recordTimer;
     bool m_recordTabStale = false; // the record changed while its tab was hidden

@@ -4,6 +4,7 @@
 #include "record/RecordStore.h"
 #include "record/Recorder.h"
 #include "support/PgServer.h"
+#include "support/SilentServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,8 +18,6 @@
 #include <QTest>
 
 #include <csignal>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 // Many station processes on one record, and a shared record on a PostgreSQL server that the
 // test starts, stops and starts again.
@@ -330,25 +329,15 @@ void tst_RecordShared::forwardKilledAndRunAgain()
 
 void tst_RecordShared::silentServerDoesNotHang()
 {
-    // A server that takes the connection and never answers: a Unix socket nobody reads.
-    QTemporaryDir socketDir(QStringLiteral("/tmp/qksilent-XXXXXX"));
-    const QByteArray path = QFile::encodeName(socketDir.filePath(QStringLiteral(".s.PGSQL.5432")));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    QVERIFY(fd >= 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
-    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    QCOMPARE(::listen(fd, 16), 0); // accepted by the kernel, never read
-    const QString uri =
-        QStringLiteral("postgresql:///postgres?host=%1&user=qk").arg(socketDir.path());
+    SilentServer server;
+    QVERIFY(server.isListening());
+    const QString uri = server.uri();
     VirtualReader reader(9600);
     QElapsedTimer clock;
     clock.start();
     const CliRun run = runIn(m_home.path(), {"write", setFile(), "--port", "com1", "--record", uri},
                              {{1, reader.devicePath()}}, 30000);
     const qint64 took = clock.elapsed();
-    ::close(fd);
     QCOMPARE(run.status, 0);
     QVERIFY2(took < 15000, qPrintable(QString::number(took)));
     QVERIFY2(run.errText().contains(QStringLiteral("is unreachable (")), run.err);

@@ -2,6 +2,7 @@
 // from a real record file, and the Record tab's rows, choices and CSV export.
 #include "record/RecordStore.h"
 #include "station/ChartBins.h"
+#include "station/RecordReader.h"
 #include "station/RecordTab.h"
 #include "station/StationChart.h"
 #include "station/StationWindow.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -43,6 +45,7 @@ private:
     MappedPorts m_ports;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<RecordStore> m_store;
+    RecordTarget m_target;
     const QDateTime m_now = QDateTime(QDate(2027, 1, 2), QTime(12, 34, 56), Qt::UTC);
 };
 
@@ -54,6 +57,7 @@ void TestStationRecord::init()
     const std::optional<RecordTarget> target =
         RecordTarget::parse(m_dir->filePath(QStringLiteral("record.sqlite")), &why);
     QVERIFY2(target, qPrintable(why));
+    m_target = *target;
     m_store = RecordStore::open(*target, RecordStore::Mode::Write, &why);
     QVERIFY2(m_store, qPrintable(why));
 }
@@ -172,13 +176,17 @@ void TestStationRecord::recordTab()
         m_now.addSecs(-200));
     add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("ok"), m_now.addSecs(-100));
     add(QStringLiteral("line4"), QStringLiteral("B-2"), QStringLiteral("ok"), m_now.addSecs(-50));
+    RecordReader reader(m_target);
     RecordTab tab;
     tab.setBatch(QStringLiteral("B-1"));
-    tab.setStore(m_store.get());
+    tab.setReader(&reader);
     tab.batchChoice()->setCurrentIndex(batchChoice);
     const int at = tab.statusChoice()->findData(status);
     QVERIFY(at >= 0);
     tab.statusChoice()->setCurrentIndex(at);
+    // The first rows told are those of the last choices: the ones read before are never shown.
+    QSignalSpy shown(&reader, &RecordReader::rowsRead);
+    QTRY_VERIFY(!shown.isEmpty());
     QCOMPARE(tab.rows().size(), rows);
     QCOMPARE(tab.view()->model()->rowCount(), rows);
     for (int i = 1; i < tab.rows().size(); ++i)
@@ -212,9 +220,11 @@ void TestStationRecord::exportCsv()
     add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("ok"), m_now.addSecs(-300));
     add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("no-ack"),
         m_now.addSecs(-200));
+    RecordReader reader(m_target);
     RecordTab tab;
     tab.setBatch(QStringLiteral("B-1"));
-    tab.setStore(m_store.get());
+    tab.setReader(&reader);
+    QTRY_COMPARE(tab.rows().size(), 2);
     ScriptedPrompts prompts;
     const QString path = m_dir->filePath(QStringLiteral("rows.csv"));
     prompts.fileName(path);
@@ -243,11 +253,12 @@ void TestStationRecord::windowReadsTheRecord()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("ok"), now.addSecs(-60));
     add(QStringLiteral("line4"), QStringLiteral("B-1"), QStringLiteral("no-ack"), now.addSecs(-30));
+    RecordReader reader(m_target);
     StationWindow w;
     w.setBatch(QStringLiteral("B-1"));
-    w.setRecord(m_store.get(), QStringLiteral("line3"));
+    w.setRecord(&reader, QStringLiteral("line3"));
     QTRY_COMPARE(w.chart()->summary(), QStringLiteral("Last 8 hours: 1 configured, 0 failed"));
-    QCOMPARE(w.recordTab()->rows().size(), 2); // the tab: every station of this batch
+    QTRY_COMPARE(w.recordTab()->rows().size(), 2); // the tab: every station of this batch
     add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("serial-error"),
         now.addSecs(-10));
     w.recordChanged();
@@ -256,7 +267,7 @@ void TestStationRecord::windowReadsTheRecord()
     // The Record tab, hidden meanwhile, reads the record when it is shown.
     QCOMPARE(w.recordTab()->rows().size(), 2);
     w.findChild<QTabWidget *>(QStringLiteral("tabs"))->setCurrentWidget(w.recordTab());
-    QCOMPARE(w.recordTab()->rows().size(), 3);
+    QTRY_COMPARE(w.recordTab()->rows().size(), 3);
     QCOMPARE(w.recordTab()->rows().first().status, QStringLiteral("serial-error"));
 }
 

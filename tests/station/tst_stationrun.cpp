@@ -16,9 +16,11 @@
 #include "support/ComPorts.h"
 #include "support/Sanitizers.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SilentServer.h"
 #include "support/WindowTestMain.h"
 
 #include <QBrush>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,8 +28,10 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -73,6 +77,7 @@ private slots:
     void notASettingFile_data();
     void notASettingFile();
     void sigtermFinishesTheSentJob();
+    void sharedRecordOutOfReach();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -155,8 +160,8 @@ void TestStationRun::start()
 {
     clickStart();
     QVERIFY(m_window->isRunning());
+    QTRY_VERIFY(m_controller->station()); // once the record is open
     Station *station = m_controller->station();
-    QVERIFY(station);
     connect(station, &Station::resultReady, this,
             [this](const QString &node, const JobResult &r) { m_heard.results[node] = r; });
     connect(station, &Station::deviceGone, this,
@@ -501,6 +506,53 @@ void TestStationRun::sigtermFinishesTheSentJob()
     QCOMPARE(rows.first().status, QStringLiteral("ok"));
     QVERIFY(!lockFileLeft(late.devicePath()));
     QVERIFY(!lockFileLeft(silent.devicePath()));
+}
+
+// A shared record whose server never answers: each of the record's reads waits out its timeout
+// (3 s to connect), the window never does.
+void TestStationRun::sharedRecordOutOfReach()
+{
+    SilentServer server;
+    QVERIFY(server.isListening());
+    StationOptions options;
+    options.file = writeFile(QStringLiteral("station.set"), Settings);
+    options.record = server.uri();
+    // The longest the window's thread went without its timer's tick, making the window too.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    m_window = std::make_unique<StationWindow>();
+    m_controller = std::make_unique<StationController>(m_window.get(), options);
+    m_window->show();
+    QTest::qWait(4000); // past the first read's connection timeout
+    QVERIFY2(longest < 2000, qPrintable(QStringLiteral("held up for %1 ms").arg(longest)));
+    // And the operator is told why the chart stays empty.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusBar()->currentMessage().startsWith(
+                                 QStringLiteral("The record cannot be read: ")),
+                             30000);
+
+    // Start: the session's record opens out of reach, its rows kept in the local file meanwhile.
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_dir->path().toLocal8Bit());
+    longest = 0;
+    last = clock.elapsed();
+    clickStart();
+    QTRY_VERIFY_WITH_TIMEOUT(m_controller->station(), 30000);
+    if (dataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", dataHome);
+    QVERIFY2(longest < 2000, qPrintable(QStringLiteral("held up for %1 ms").arg(longest)));
+    QVERIFY(m_controller->station()->isWatching());
+    QVERIFY(m_prompts->asked.isEmpty());
 }
 
 QK_WINDOW_TEST_MAIN(TestStationRun)
