@@ -4,7 +4,8 @@
 # desktop entry, the AppStream metainfo, the manual pages and the copyright file pass their
 # checks (and lintian's, when it is installed), and the installed program
 # answers --version and --help, starts on the offscreen platform, and shows its main window
-# with the right title on a virtual X display.
+# with the right title on a virtual X display. Then, as root, the package is installed for real
+# (and purged at the end), and the station is started from its menu entry.
 #   packaging/check-install.sh BUILD_DIR
 # Exits non-zero when any check fails. Installs the Debian packages it needs when missing.
 # shellcheck disable=SC2016 # the small bash -c checks take their arguments as $1, $2
@@ -25,18 +26,21 @@ if [ ! -f "$build/CPackConfig.cmake" ]; then
 fi
 
 # dpkg-dev: dpkg-shlibdeps for the package's dependencies; file: ELF check; xvfb, xdotool,
-# x11-utils (xprop): the window title and class on a virtual display.
+# x11-utils (xprop): the window title and class on a virtual display; libglib2.0-bin (gio):
+# starts the station from its desktop entry, as a menu does.
 if ! "$(dirname "$0")/../scripts/deps.sh" dpkg-dev desktop-file-utils appstream file xvfb \
-  xdotool x11-utils; then
+  xdotool x11-utils libglib2.0-bin; then
   echo "could not install the packages this check needs" >&2
   exit 1
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qk4710-check-install.XXXXXX")
 pids=()
+purge="" # set while the package is installed by this check
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -n "$purge" ] && dpkg --purge "$program" >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -326,5 +330,58 @@ for _ in $(seq 100); do
 done
 check "main window titled \"$zh_title\" under LANG=zh_CN.UTF-8" test -n "$shown"
 kill "$app" 2>/dev/null
+
+echo "== installed, and the station started from the menu"
+# Installed for real where this check may (as root, the package not installed already): apt
+# resolves its dependencies, and the package is purged again at the end. Elsewhere the unpacked
+# tree stands in for the installed one.
+prefix=$root
+if [ "$(id -u)" -ne 0 ]; then
+  echo "     (not root: the unpacked tree stands in for an installation)"
+elif dpkg-query -W -f '${Status}' "$program" 2>/dev/null | grep -q "ok installed"; then
+  echo "     ($program is installed on this machine already: left as it is, the unpacked tree used)"
+elif apt-get install -y -q "$deb" >"$work/install.log" 2>&1; then
+  purge=yes
+  prefix=""
+  ok "apt-get install $(basename "$deb"): installed with its dependencies"
+else
+  bad "apt-get install $(basename "$deb")"; tail -20 "$work/install.log" | sed 's/^/     /'
+fi
+# As a desktop's menu starts it: its entry found among the data folders, Exec run by a launcher.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+menu_path=$PATH
+menu_data=/usr/share
+if [ -n "$prefix" ]; then
+  menu_path="$prefix/usr/bin:$PATH"
+  menu_data="$prefix/usr/share:/usr/share"
+fi
+if PATH=$menu_path XDG_DATA_DIRS=$menu_data QT_QPA_PLATFORM=xcb \
+  gio launch "$prefix/usr/share/applications/$station_id.desktop" >"$work/menu.log" 2>&1; then
+  ok "gio launch $station_id.desktop"
+else
+  bad "gio launch $station_id.desktop"; sed 's/^/     /' "$work/menu.log"
+fi
+station_window=""
+for _ in $(seq 100); do
+  station_window=$(xdotool search --all --name "^QK4710 Station\$" 2>/dev/null | head -1)
+  [ -n "$station_window" ] && break
+  sleep 0.2
+done
+station_pid=""
+[ -n "$station_window" ] && station_pid=$(xdotool getwindowpid "$station_window" 2>/dev/null)
+[ -n "$station_pid" ] && pids+=("$station_pid")
+check "station window \"QK4710 Station\" shown, from ${prefix:-}/usr/bin/qk4710-station" bash -c \
+  'test -n "$1" && test "$(readlink "/proc/$1/exe")" = "$2"' _ "$station_pid" "$prefix/usr/bin/qk4710-station"
+if [ -n "$station_window" ]; then
+  class=$(xprop -id "$station_window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+  check "station window class '$class' matches its desktop entry's StartupWMClass" \
+    test "$class" = "$(sed -n 's/^StartupWMClass=//p' "$station_desktop")"
+fi
+[ -n "$station_pid" ] && kill "$station_pid" 2>/dev/null
+if [ -n "$purge" ]; then
+  purge=""
+  check "dpkg --purge $program removes its programs" bash -c \
+    'dpkg --purge "$1" >/dev/null && ! test -e /usr/bin/qk4710-station && ! test -e /usr/bin/qk4710' _ "$program"
+fi
 
 finish

@@ -35,6 +35,7 @@ private slots:
     void recordTab_data();
     void recordTab();
     void lastRowsOnly();
+    void lastRowsOfTheRecord();
     void exportCsv();
     void windowReadsTheRecord();
 
@@ -213,6 +214,21 @@ void TestStationRecord::lastRowsOnly()
     QCOMPARE(tab.rows().size(), RecordTab::ShownRows);
     QCOMPARE(tab.rows().first().id, QString::number(RecordTab::ShownRows + 9));
     QCOMPARE(tab.rows().last().id, QStringLiteral("10"));
+}
+
+// The record read for the tab gives its newest rows only, newest first.
+void TestStationRecord::lastRowsOfTheRecord()
+{
+    const int rows = RecordTab::ShownRows + 10;
+    for (int i = 0; i < rows; ++i)
+        add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("ok"), m_now.addSecs(i));
+    RecordReader reader(m_target);
+    RecordTab tab;
+    tab.setBatch(QStringLiteral("B-1"));
+    tab.setReader(&reader);
+    QTRY_COMPARE(tab.rows().size(), RecordTab::ShownRows);
+    QCOMPARE(tab.rows().first().time, RecordQuery::recordTime(m_now.addSecs(rows - 1)));
+    QCOMPARE(tab.rows().last().time, RecordQuery::recordTime(m_now.addSecs(10)));
 }
 
 void TestStationRecord::exportCsv()
