@@ -15,6 +15,11 @@ QDateTime firstStart(const QDateTime &now)
     return QDateTime::fromMSecsSinceEpoch(last - (Count - 1) * BinMs, Qt::UTC);
 }
 
+QDateTime nextStart(const QDateTime &now)
+{
+    return firstStart(now).addMSecs(Count * BinMs);
+}
+
 QList<ChartBin> compute(const QList<QPair<QDateTime, QString>> &results, const QDateTime &now)
 {
     const QDateTime first = firstStart(now);

@@ -26,6 +26,8 @@ constexpr int Count = 8 * 60 / BinMinutes;
 // The start of the oldest bin: the bins end with the one that holds now, on whole 10 minutes
 // of UTC.
 QDateTime firstStart(const QDateTime &now);
+// The start of the bin after the one that holds now: the chart moves on then.
+QDateTime nextStart(const QDateTime &now);
 
 // Oldest first, Count of them. A result "ok" is configured, any other failed; results outside
 // the 8 hours are left out.

@@ -39,6 +39,8 @@ namespace {
 
 constexpr int ComPorts = 4;
 const QSize LeastSize(900, 560);
+// How often the chart of a shared record is read for the other stations' rows.
+constexpr qint64 SharedChartMs = 30000;
 // The ports given as paths that the window names; the rest are in the tooltip.
 constexpr qsizetype ListedPorts = 2;
 
@@ -75,11 +77,17 @@ private:
 
 StationWindow::StationWindow(QWidget *parent)
     : QMainWindow(parent), m_readers(new ReadersModel(this)), m_throttle(new UpdateThrottle(this)),
-      m_recordTimer(new QTimer(this))
+      m_recordTimer(new QTimer(this)), m_chartTimer(new QTimer(this))
 {
     m_recordTimer->setSingleShot(true);
     m_recordTimer->setInterval(1000); // a query of the record, not a repaint
     connect(m_recordTimer, &QTimer::timeout, this, &StationWindow::readRecord);
+    m_chartTimer->setObjectName(QStringLiteral("chartTimer"));
+    m_chartTimer->setSingleShot(true);
+    connect(m_chartTimer, &QTimer::timeout, this, [this] {
+        if (m_reader)
+            m_reader->readChart(m_chartStation);
+    });
     setObjectName(QStringLiteral("StationWindow"));
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tabs"));
@@ -595,10 +603,15 @@ void StationWindow::setRecord(RecordReader *reader, const QString &chartStation)
     m_reader = reader;
     m_chartStation = chartStation;
     m_recordTimer->stop();
+    m_chartTimer->stop();
     if (reader) {
-        connect(reader, &RecordReader::chartRead, this, &StationWindow::setChartBins);
+        connect(reader, &RecordReader::chartRead, this, [this](const QList<ChartBin> &bins) {
+            setChartBins(bins);
+            chartReadNext();
+        });
         connect(reader, &RecordReader::chartFailed, this, [this](const QString &why) {
             statusBar()->showMessage(tr("The record cannot be read: %1").arg(why));
+            chartReadNext();
         });
     }
     m_record->setReader(reader);
@@ -620,6 +633,17 @@ void StationWindow::readRecord()
     if (!m_recordTabStale)
         m_record->refresh();
     m_reader->readChart(m_chartStation);
+}
+
+// The chart's 8 hours move on with the clock, and on a shared record the other stations add
+// rows of their own: read again then, with or without a row of this station's.
+void StationWindow::chartReadNext()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qint64 ms = now.msecsTo(ChartBins::nextStart(now)) + 100; // inside the new bin
+    if (m_chartStation.isEmpty())
+        ms = std::min<qint64>(ms, SharedChartMs);
+    m_chartTimer->start(int(ms));
 }
 
 // Size and place as the operator left them, in the program's settings.

@@ -115,6 +115,7 @@ private:
     void flush();
     void saveGeometry();
     void readRecord();
+    void chartReadNext();
     void restoreGeometry();
 
     ReadersModel *m_readers;
@@ -156,5 +157,6 @@ private:
     RecordReader *m_reader = nullptr;
     QString m_chartStation;
     QTimer *m_recordTimer;
+    QTimer *m_chartTimer;          // the next read of the chart without a row of this station's
     bool m_recordTabStale = false; // the record changed while its tab was hidden
 };

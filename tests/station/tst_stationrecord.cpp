@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +39,8 @@ private slots:
     void lastRowsOfTheRecord();
     void exportCsv();
     void windowReadsTheRecord();
+    void chartReadAgain_data();
+    void chartReadAgain();
 
 private:
     void add(const QString &station, const QString &batch, const QString &status,
@@ -285,6 +288,34 @@ void TestStationRecord::windowReadsTheRecord()
     w.findChild<QTabWidget *>(QStringLiteral("tabs"))->setCurrentWidget(w.recordTab());
     QTRY_COMPARE(w.recordTab()->rows().size(), 3);
     QCOMPARE(w.recordTab()->rows().first().status, QStringLiteral("serial-error"));
+}
+
+void TestStationRecord::chartReadAgain_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::newRow("this station's chart: when the next 10 minutes begin") << "line3";
+    QTest::newRow("every station's: every 30 s at most") << "";
+}
+
+// With no row of this station's, the chart is read again as its 8 hours move on, and for a
+// shared record as the other stations add theirs.
+void TestStationRecord::chartReadAgain()
+{
+    QFETCH(QString, station);
+    RecordReader reader(m_target);
+    StationWindow w;
+    QSignalSpy read(&reader, &RecordReader::chartRead);
+    w.setRecord(&reader, station);
+    QTRY_COMPARE(read.size(), 1);
+    auto *timer = w.findChild<QTimer *>(QStringLiteral("chartTimer"));
+    QVERIFY(timer && timer->isActive());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qint64 due = now.msecsTo(ChartBins::nextStart(now));
+    if (station.isEmpty())
+        due = std::min<qint64>(due, 30000);
+    QVERIFY2(
+        qAbs(timer->remainingTime() - due) < 2000,
+        qPrintable(QStringLiteral("due in %1 ms, not %2").arg(timer->remainingTime()).arg(due)));
 }
 
 QK_WINDOW_TEST_MAIN(TestStationRecord)
