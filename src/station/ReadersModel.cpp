@@ -155,6 +155,15 @@ void ReadersModel::showPhase(const QString &node, const QString &phase, int perc
     }
 }
 
+void ReadersModel::showProgress(const QString &node, int percent)
+{
+    Row *row = rowFor(node);
+    if (row && row->state == State::Running && row->progress != percent) {
+        row->progress = qBound(-1, percent, 100);
+        touch(node, ResultColumn, ResultColumn);
+    }
+}
+
 void ReadersModel::showResult(const QString &node, const QString &status, const QString &message,
                               bool ok)
 {

@@ -49,6 +49,7 @@ public:
     void showDevice(const QString &node, const QString &port, const QString &device);
     void showReader(const QString &node, const QString &reader);
     void showPhase(const QString &node, const QString &phase, int percent);
+    void showProgress(const QString &node, int percent); // of a running row, its phase kept
     void showResult(const QString &node, const QString &status, const QString &message, bool ok);
     // Stop ended its job (or its wait for one) before the settings went out.
     void showStopped(const QString &node);

@@ -184,7 +184,6 @@ void StationController::opened(const QString &why)
     // A shared record that was out of reach gets what waits for it while the station works.
     m_record->forwardEvery(RunRecord::StationForwardMs);
     m_configured = m_failed = m_unrecorded = 0;
-    m_phases.clear();
     m_pending.clear();
     m_sent.clear();
     m_since.start();
@@ -205,14 +204,12 @@ void StationController::startStation()
     connect(station, &Station::jobStarted, this, &StationController::updateJobs);
     connect(station, &Station::phaseChanged, this,
             [this](const QString &node, ReaderJob::Phase phase, int baud, const QString &text) {
-                m_phases[node] = phaseWords(phase, baud, text);
                 if (phase != ReaderJob::Phase::Searching)
                     m_sent.insert(node);
-                m_window->showPhase(node, m_phases.value(node), percentOf(phase));
+                m_window->showPhase(node, phaseWords(phase, baud, text), percentOf(phase));
             });
     connect(station, &Station::progress, this, [this](const QString &node, int attempt, int total) {
-        m_window->showPhase(node, m_phases.value(node),
-                            percentOf(ReaderJob::Phase::Searching, attempt, total));
+        m_window->showProgress(node, percentOf(ReaderJob::Phase::Searching, attempt, total));
     });
     connect(station, &Station::resultReady, this, &StationController::onResult);
     connect(station, &Station::stopped, this, &StationController::onStopped);
@@ -233,17 +230,14 @@ void StationController::stop()
     m_station->stop(Station::StopMode::FinishSent);
     // The ones it ended tell nothing more: their rows say they were stopped, not searching.
     for (const QString &node : std::as_const(m_pending)) {
-        if (!m_sent.contains(node)) {
-            m_phases.remove(node);
+        if (!m_sent.contains(node))
             m_window->showStopped(node);
-        }
     }
     updateJobs();
 }
 
 void StationController::onResult(const QString &node, const JobResult &result)
 {
-    m_phases.remove(node);
     m_pending.remove(node);
     m_sent.remove(node);
     ++m_unrecorded;
@@ -267,8 +261,7 @@ void StationController::onResult(const QString &node, const JobResult &result)
 
 void StationController::onStopped()
 {
-    // Every row committed before the station says it stopped.
-    m_record->drain();
+    // Every row committed before the station says it stopped (finish() waits for them).
     // Rows still waiting for a shared record that was out of reach are said, as watch says them.
     const QString waiting = m_record->finish();
     if (!waiting.isEmpty())

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -63,7 +62,6 @@ private:
     bool m_cancelled = false;             // Stop came while it opened
     std::unique_ptr<RunRecord> m_record;
     std::unique_ptr<RecordReader> m_reader; // the record as the chart and the Record tab read it
-    QHash<QString, QString> m_phases;       // each running job's phase in words, by node
     QSet<QString> m_pending;                // devices seen whose job has no result yet
     QSet<QString> m_sent;                   // of those, the ones whose settings went out
     QElapsedTimer m_since;                  // the session's start, for the rate per hour

@@ -535,6 +535,11 @@ void StationWindow::showPhase(const QString &node, const QString &phase, int per
     m_readers->showPhase(node, phase, percent);
 }
 
+void StationWindow::showProgress(const QString &node, int percent)
+{
+    m_readers->showProgress(node, percent);
+}
+
 void StationWindow::showResult(const QString &node, const QString &status, const QString &message,
                                bool ok)
 {

@@ -66,6 +66,7 @@ public:
     void showDevice(const QString &node, const QString &port, const QString &device);
     void showReader(const QString &node, const QString &reader);
     void showPhase(const QString &node, const QString &phase, int percent = -1);
+    void showProgress(const QString &node, int percent); // the phase as it was
     void showResult(const QString &node, const QString &status, const QString &message, bool ok);
     void showStopped(const QString &node);
     void deviceRemoved(const QString &node);
