@@ -98,11 +98,14 @@ QVariant ReadersModel::headerData(int section, Qt::Orientation orientation, int 
 
 int ReadersModel::rowOf(const QString &node) const
 {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).node == node)
-            return int(i);
-    }
-    return -1;
+    return m_rowOf.value(node, -1);
+}
+
+void ReadersModel::reindex()
+{
+    m_rowOf.clear();
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rowOf.insert(m_rows.at(i).node, int(i));
 }
 
 ReadersModel::Row *ReadersModel::rowFor(const QString &node)
@@ -133,6 +136,7 @@ void ReadersModel::showDevice(const QString &node, const QString &port, const QS
         touch(node);
         return;
     }
+    m_rowOf.insert(node, int(m_rows.size()));
     m_rows.append(fresh); // shown by the next flush, with the other changes
     touch(node);
 }
@@ -209,10 +213,12 @@ void ReadersModel::dropRow(int row)
     m_changed.remove(m_rows.at(row).node);
     if (row >= m_shown) { // not shown yet
         m_rows.removeAt(row);
+        reindex();
         return;
     }
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
+    reindex();
     --m_shown;
     endRemoveRows();
 }
@@ -221,6 +227,7 @@ void ReadersModel::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_rowOf.clear();
     m_changed.clear();
     m_firstChanged = ColumnCount;
     m_lastChanged = -1;

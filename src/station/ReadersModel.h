@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -96,7 +97,10 @@ private:
     void dropRow(int row);
     QString resultText(const Row &row) const;
 
-    QList<Row> m_rows; // the first m_shown are the views'
+    void reindex(); // after rows were removed
+
+    QList<Row> m_rows;           // the first m_shown are the views'
+    QHash<QString, int> m_rowOf; // each row's place, by node: a change per job step looks it up
     int m_shown = 0;
     QSet<QString> m_changed;
     // The columns changed since the last flush: a job's progress changes only its result, and
