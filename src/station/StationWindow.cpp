@@ -419,10 +419,12 @@ void StationWindow::setAdapters(bool watched)
 
 QStringList StationWindow::chosenComPorts() const
 {
+    // Asked again now: a box checked while its number meant an adapter may mean a built-in port
+    // since the adapters changed.
     QStringList chosen;
-    for (const QCheckBox *box : m_comBoxes) {
-        if (box->isChecked())
-            chosen << box->text();
+    for (int n = 1; n <= ComPorts; ++n) {
+        if (m_comBoxes.at(n - 1)->isChecked() && !isBuiltIn(n))
+            chosen << m_comBoxes.at(n - 1)->text();
     }
     return chosen;
 }

@@ -42,7 +42,8 @@ public:
 
     // The ports to watch: COMn in ports checks its box, --all checks every box.
     void setPorts(const QStringList &ports, bool all);
-    QStringList chosenComPorts() const; // "COM1", ...
+    // "COM1", ...: the boxes checked whose number does not lead to a built-in port now.
+    QStringList chosenComPorts() const;
     // The ports given that are no COM number (a device path), watched as given.
     QStringList otherPorts() const { return m_extraPorts; }
     void setAdapters(bool watched);

@@ -12,11 +12,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
@@ -32,6 +34,7 @@ private slots:
     void namesForScreenReaders();
     void windowTitleAndSize();
     void comPortsTellTheirDevice();
+    void builtInPortIsNeverChosen();
     void manyPathsLeaveTheTableItsRoom();
     void operatorIsTheLoginName();
     void startBecomesStop_data();
@@ -155,6 +158,23 @@ void TestStationWindow::comPortsTellTheirDevice()
     w.setPorts({}, true);
     QCOMPARE(w.chosenComPorts().size(), 4);
     QVERIFY(w.adaptersChosen());
+}
+
+// COM1 checked while it named another device, then falling to a built-in port of this machine
+// (its variable gone, as an adapter unplugged moves the numbers): Start must not take it. The
+// ports are only listed here, never opened.
+void TestStationWindow::builtInPortIsNeverChosen()
+{
+    StationWindow w;
+    w.setPorts({QStringLiteral("com1")}, false);
+    QCOMPARE(w.chosenComPorts(), QStringList{QStringLiteral("COM1")});
+    const QByteArray mapped = qgetenv("QK4710_COM1");
+    const auto restore = qScopeGuard([&] { qputenv("QK4710_COM1", mapped); });
+    qunsetenv("QK4710_COM1");
+    const QString device = ComPortMap::deviceFor(1);
+    if (device.isEmpty() || ComPortMap::isAdapterName(QFileInfo(device).fileName()))
+        QSKIP("COM1 falls to no built-in serial port on this machine");
+    QVERIFY2(w.chosenComPorts().isEmpty(), qPrintable(device));
 }
 
 void TestStationWindow::manyPathsLeaveTheTableItsRoom()
