@@ -102,10 +102,10 @@ void RecordReader::askRows()
             [this, read, rows, why, filter] {
                 const bool again = m_rows.again;
                 m_rows = {};
-                if (read && filter == m_filter) // else the choices have changed meanwhile
-                    emit rowsRead(rows);
-                else
+                if (!read)
                     emit rowsFailed(why);
+                else if (filter == m_filter) // else the choices have changed meanwhile
+                    emit rowsRead(rows);
                 if (again)
                     askRows();
             },

@@ -181,6 +181,7 @@ void TestStationRecord::recordTab()
     add(QStringLiteral("line3"), QStringLiteral("B-1"), QStringLiteral("ok"), m_now.addSecs(-100));
     add(QStringLiteral("line4"), QStringLiteral("B-2"), QStringLiteral("ok"), m_now.addSecs(-50));
     RecordReader reader(m_target);
+    QSignalSpy failed(&reader, &RecordReader::rowsFailed);
     RecordTab tab;
     tab.setBatch(QStringLiteral("B-1"));
     tab.setReader(&reader);
@@ -193,6 +194,7 @@ void TestStationRecord::recordTab()
     QTRY_VERIFY(!shown.isEmpty());
     QCOMPARE(tab.rows().size(), rows);
     QCOMPARE(tab.view()->model()->rowCount(), rows);
+    QCOMPARE(failed.size(), 0); // nor told as a failure
     for (int i = 1; i < tab.rows().size(); ++i)
         QVERIFY(tab.rows().at(i - 1).time > tab.rows().at(i).time); // newest first
     for (const RecordRow &row : tab.rows()) {
