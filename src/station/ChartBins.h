@@ -1,7 +1,5 @@
 #pragma once
 
-#include "record/RecordRow.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -32,7 +30,6 @@ QDateTime nextStart(const QDateTime &now);
 // Oldest first, Count of them. A result "ok" is configured, any other failed; results outside
 // the 8 hours are left out.
 QList<ChartBin> compute(const QList<QPair<QDateTime, QString>> &results, const QDateTime &now);
-QList<ChartBin> fromRows(const QList<RecordRow> &rows, const QDateTime &now);
 
 // From the record: every station's rows, or station's alone. False with why when it cannot be
 // read.
