@@ -21,7 +21,8 @@ test_packages=(clang-format
                weston                       # the windows under Wayland
                at-spi2-core dbus-daemon python3-pyatspi # what a screen reader reads
                man-db                       # the manual page as man lays it out
-               postgresql)                  # the shared record's tests start a server of their own
+               postgresql                   # the shared record's tests start a server of their own
+               sqlite3)                     # the station's SIGTERM check reads its record
 packages=("${run_packages[@]}")
 if [ "${1:-}" = "--run" ]; then
   shift
