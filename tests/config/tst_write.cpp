@@ -434,6 +434,12 @@ void TestWrite::readerVanishesMidWrite()
 void TestWrite::reopenFails()
 {
     // The reader takes the settings and answers, then is unplugged before the port reopens.
+    // COM1 names a link that goes with the reader: its pty number may be someone else's by then.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("reader"));
+    QVERIFY(m_reader->linkAt(link));
+    mapPorts({{1, link}});
     m_prompts.reset();
     auto hooked = std::make_unique<HookedPrompts>();
     hooked->when = congratulation();
