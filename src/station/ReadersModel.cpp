@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 
+#include <algorithm>
 #include <utility>
 
 ReadersModel::ReadersModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -117,9 +118,11 @@ ReadersModel::Row *ReadersModel::rowFor(const QString &node)
 void ReadersModel::touch(const QString &node, int first, int last)
 {
     const bool waiting = !m_changed.isEmpty();
-    m_changed.insert(node);
-    m_firstChanged = qMin(m_firstChanged, first);
-    m_lastChanged = qMax(m_lastChanged, last);
+    auto it = m_changed.find(node);
+    if (it == m_changed.end())
+        m_changed.insert(node, {first, last});
+    else
+        *it = {qMin(it->first, first), qMax(it->last, last)};
     if (!waiting)
         emit changed();
 }
@@ -131,6 +134,7 @@ void ReadersModel::showDevice(const QString &node, const QString &port, const QS
     fresh.port = port;
     fresh.device = device;
     fresh.time = QDateTime::currentDateTimeUtc();
+    m_textsChanged = true;
     if (Row *row = rowFor(node)) { // plugged in again: its old result goes
         *row = fresh;
         touch(node);
@@ -145,6 +149,7 @@ void ReadersModel::showReader(const QString &node, const QString &reader)
 {
     if (Row *row = rowFor(node)) {
         row->reader = reader;
+        m_textsChanged = true;
         touch(node, ReaderColumn, ReaderColumn);
     }
 }
@@ -221,6 +226,7 @@ void ReadersModel::dropRow(int row)
     reindex();
     --m_shown;
     endRemoveRows();
+    emit textsChanged();
 }
 
 void ReadersModel::clear()
@@ -229,37 +235,47 @@ void ReadersModel::clear()
     m_rows.clear();
     m_rowOf.clear();
     m_changed.clear();
-    m_firstChanged = ColumnCount;
-    m_lastChanged = -1;
+    m_textsChanged = false;
     m_shown = 0;
     endResetModel();
+    emit textsChanged();
 }
 
 void ReadersModel::flushChanges()
 {
-    if (m_changed.isEmpty()) {
-        m_firstChanged = ColumnCount;
-        m_lastChanged = -1;
-        return;
-    }
     const int shown = m_shown;
-    int first = shown;
-    int last = -1;
-    for (const QString &node : std::as_const(m_changed)) {
-        const int row = rowOf(node);
-        if (row >= 0 && row < shown) {
-            first = qMin(first, row);
-            last = qMax(last, row);
-        }
+    struct Change
+    {
+        int row;
+        Columns columns;
+    };
+    QList<Change> changes;
+    changes.reserve(m_changed.size());
+    for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it) {
+        const int row = rowOf(it.key());
+        if (row >= 0 && row < shown)
+            changes.append({row, it.value()});
     }
     m_changed.clear();
-    const int firstColumn = std::exchange(m_firstChanged, int(ColumnCount));
-    const int lastColumn = std::exchange(m_lastChanged, -1);
     if (m_rows.size() > shown) { // the devices seen since the last flush
         beginInsertRows({}, shown, int(m_rows.size()) - 1);
         m_shown = int(m_rows.size());
         endInsertRows();
     }
-    if (last >= 0)
-        emit dataChanged(index(first, firstColumn), index(last, lastColumn));
+    // Neighbouring rows with the same columns changed are told in one go.
+    std::sort(changes.begin(), changes.end(),
+              [](const Change &a, const Change &b) { return a.row < b.row; });
+    for (qsizetype i = 0; i < changes.size();) {
+        const Change &from = changes.at(i);
+        qsizetype to = i;
+        while (to + 1 < changes.size() && changes.at(to + 1).row == changes.at(to).row + 1 &&
+               changes.at(to + 1).columns.first == from.columns.first &&
+               changes.at(to + 1).columns.last == from.columns.last)
+            ++to;
+        emit dataChanged(index(from.row, from.columns.first),
+                         index(changes.at(to).row, from.columns.last));
+        i = to + 1;
+    }
+    if (std::exchange(m_textsChanged, false))
+        emit textsChanged();
 }

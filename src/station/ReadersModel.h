@@ -74,6 +74,8 @@ public:
 
 signals:
     void changed(); // a change waits for flushChanges()
+    // A flush, a removal or a reset changed the texts of the Device or Reader column.
+    void textsChanged();
 
 private:
     struct Row
@@ -102,9 +104,13 @@ private:
     QList<Row> m_rows;           // the first m_shown are the views'
     QHash<QString, int> m_rowOf; // each row's place, by node: a change per job step looks it up
     int m_shown = 0;
-    QSet<QString> m_changed;
-    // The columns changed since the last flush: a job's progress changes only its result, and
-    // a view that sizes its other columns to their contents is not made to measure them again.
-    int m_firstChanged = ColumnCount;
-    int m_lastChanged = -1;
+    // The columns changed since the last flush, by node: a job's progress changes only its
+    // result, and the view repaints those cells, not every row and column between two changes.
+    struct Columns
+    {
+        int first;
+        int last;
+    };
+    QHash<QString, Columns> m_changed;
+    bool m_textsChanged = false; // a device or reader text waits for the flush
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 // The Result cell of a running job: a progress bar with the phase in words on it. Every other
@@ -13,4 +17,12 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+
+private:
+    static constexpr qsizetype MaxTexts = 64;
+    static QColor doneColour(const QPalette &palette);
+    const QStaticText &laidOut(const QString &text, const QFont &font) const;
+
+    mutable QFont m_font;
+    mutable QHash<QString, QStaticText> m_texts;
 };

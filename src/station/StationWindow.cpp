@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
@@ -225,14 +226,20 @@ QWidget *StationWindow::makeStationTab()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     QHeaderView *header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ReadersModel::ResultColumn, QHeaderView::Stretch);
     // Port and Time hold texts of one width: sized once, not measured at every result.
     header->setSectionResizeMode(ReadersModel::PortColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(ReadersModel::TimeColumn, QHeaderView::Fixed);
-    // Fitted to the rows in sight: measuring all of them at every result costs more than the
-    // rest of the window's work with many readers.
+    // Device and Reader are fitted to their texts when those change, not at every step of a
+    // job as a header sized to its contents would.
+    header->setSectionResizeMode(ReadersModel::DeviceColumn, QHeaderView::Interactive);
+    header->setSectionResizeMode(ReadersModel::ReaderColumn, QHeaderView::Interactive);
+    // Fitted to the rows in sight: measuring all of them costs more than the rest of the
+    // window's work with many readers.
     header->setResizeContentsPrecision(0);
+    connect(m_readers, &ReadersModel::textsChanged, this, &StationWindow::fitTextColumns);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &StationWindow::fitTextColumns);
     m_readersLabel->setBuddy(m_table);
 
     // Read from a metre away: twice the window's text.
@@ -271,6 +278,13 @@ void StationWindow::fitFixedColumns()
     };
     fit(ReadersModel::PortColumn, QStringLiteral("COM4"));
     fit(ReadersModel::TimeColumn, QStringLiteral("00:00:00"));
+    fitTextColumns();
+}
+
+void StationWindow::fitTextColumns()
+{
+    m_table->resizeColumnToContents(ReadersModel::DeviceColumn);
+    m_table->resizeColumnToContents(ReadersModel::ReaderColumn);
 }
 
 void StationWindow::retranslate()

@@ -114,6 +114,7 @@ private:
     void updateControls();
     void fitMinimumSize();
     void fitFixedColumns();
+    void fitTextColumns();
     void flush();
     void saveGeometry();
     void readRecord();

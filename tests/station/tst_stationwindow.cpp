@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 class TestStationWindow : public QObject
 {
@@ -50,6 +53,9 @@ private slots:
     void unpluggedWhileItsJobRuns_data();
     void unpluggedWhileItsJobRuns();
     void updatesAreCoalesced();
+    void textColumnsFitTheirTexts();
+    void progressBarShowsItsShare_data();
+    void progressBarShowsItsShare();
     void remembersSizeAndPlace();
     void chinese_data();
     void chinese();
@@ -467,6 +473,103 @@ void TestStationWindow::updatesAreCoalesced()
     QCOMPARE(changes.size(), 1);
     QCOMPARE(inserts.size(), 1);
     QVERIFY(!w.throttle()->pending());
+    // Rows apart: each told alone, and only its progress, not the rows and columns between.
+    changes.clear();
+    w.showPhase(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("searching"), 10);
+    w.showPhase(QStringLiteral("/dev/ttyUSB6"), QStringLiteral("searching"), 20);
+    QVERIFY(flushes.wait());
+    QCOMPARE(changes.size(), 2);
+    QList<int> rows;
+    for (const QList<QVariant> &change : std::as_const(changes)) {
+        const auto from = change.at(0).value<QModelIndex>();
+        const auto to = change.at(1).value<QModelIndex>();
+        QCOMPARE(to.row(), from.row());
+        QCOMPARE(from.column(), int(ReadersModel::ResultColumn));
+        QCOMPARE(to.column(), int(ReadersModel::ResultColumn));
+        rows << from.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    QCOMPARE(rows, (QList<int>{1, 6}));
+}
+
+void TestStationWindow::textColumnsFitTheirTexts()
+{
+    StationWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *table = w.findChild<QTableView *>(QStringLiteral("readers"));
+    QHeaderView *header = table->horizontalHeader();
+    QSignalSpy texts(w.readers(), &ReadersModel::textsChanged);
+    const QString shortNode = QStringLiteral("/dev/ttyUSB0");
+    const QString longNode = QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-"
+                                            "Serial_Controller_D-if00-port0");
+    const QString longReader = QStringLiteral("QK4710 V1.3 with a very long answer to the query");
+    const auto fits = [&](int column, const QString &text) {
+        return header->sectionSize(column) > table->fontMetrics().horizontalAdvance(text);
+    };
+    w.showDevice(shortNode, {}, shortNode);
+    w.readers()->flushChanges();
+    const int narrow = header->sectionSize(ReadersModel::DeviceColumn);
+    QVERIFY(fits(ReadersModel::DeviceColumn, shortNode));
+
+    w.showDevice(longNode, {}, longNode);
+    w.showReader(longNode, longReader);
+    w.readers()->flushChanges();
+    QVERIFY(fits(ReadersModel::DeviceColumn, longNode));
+    QVERIFY(fits(ReadersModel::ReaderColumn, longReader));
+
+    // A job's steps change no text: the columns are not measured again.
+    texts.clear();
+    w.showPhase(longNode, QStringLiteral("searching at 19200 baud"), 50);
+    w.readers()->flushChanges();
+    QCOMPARE(texts.size(), 0);
+
+    // The long row goes: the column is as narrow as before.
+    w.showResult(longNode, QStringLiteral("ok"), {}, true);
+    w.deviceRemoved(longNode);
+    w.readers()->flushChanges();
+    QCOMPARE(w.readers()->rowCount(), 1);
+    QCOMPARE(header->sectionSize(ReadersModel::DeviceColumn), narrow);
+}
+
+void TestStationWindow::progressBarShowsItsShare_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<bool>("firstQuarterDone");
+    QTest::addColumn<bool>("lastQuarterDone");
+    QTest::newRow("0 %") << 0 << false << false << false;
+    QTest::newRow("not known") << -1 << false << false << false;
+    QTest::newRow("40 %") << 40 << false << true << false;
+    QTest::newRow("100 %") << 100 << false << true << true;
+    QTest::newRow("40 %, right to left") << 40 << true << false << true;
+}
+
+void TestStationWindow::progressBarShowsItsShare()
+{
+    QFETCH(int, percent);
+    QFETCH(bool, rightToLeft);
+    QFETCH(bool, firstQuarterDone);
+    QFETCH(bool, lastQuarterDone);
+    StationWindow w;
+    auto *table = w.findChild<QTableView *>(QStringLiteral("readers"));
+    if (rightToLeft)
+        table->setLayoutDirection(Qt::RightToLeft);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString node = QStringLiteral("/dev/ttyUSB0");
+    w.showDevice(node, {}, node);
+    w.showPhase(node, QStringLiteral("searching at 19200 baud"), percent);
+    w.readers()->flushChanges();
+    const QRect cell = table->visualRect(w.readers()->index(0, ReadersModel::ResultColumn));
+    const QImage image = table->viewport()->grab().toImage();
+    // Above the words, a quarter of the way in from each end.
+    const int y = cell.top() + 4;
+    const int left = cell.left() + cell.width() / 4;
+    const int right = cell.right() - cell.width() / 4;
+    const QColor base = table->palette().color(QPalette::Base);
+    QCOMPARE(image.pixelColor(left, y) != base, firstQuarterDone);
+    QCOMPARE(image.pixelColor(right, y) != base, lastQuarterDone);
 }
 
 void TestStationWindow::remembersSizeAndPlace()
