@@ -21,6 +21,12 @@ inline double own()
     return seconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+// The calling thread's alone.
+inline double thread()
+{
+    return seconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
 inline double of(qint64 pid)
 {
     clockid_t clock{};
