@@ -335,6 +335,7 @@ void StationWindow::retranslate()
     m_counters->setAccessibleName(tr("Counters"));
     m_record->setAccessibleName(tr("Record"));
     m_counters->setText(countersText());
+    m_countersMeasured = m_counters->text().size(); // the window is fitted to it below
     updateControls();
     fitMinimumSize();
 }
@@ -605,8 +606,13 @@ void StationWindow::flush()
     m_readers->flushChanges();
     if (m_countersWaiting) {
         m_countersWaiting = false;
-        m_counters->setText(countersText());
-        if (m_counters->minimumSizeHint().width() > m_counters->width()) {
+        const QString text = countersText();
+        m_counters->setText(text);
+        // Measured only when the text grew longer: laying out the large text at every result
+        // costs more than drawing it.
+        const bool longer = text.size() > m_countersMeasured;
+        m_countersMeasured = std::max(m_countersMeasured, text.size());
+        if (longer && m_counters->minimumSizeHint().width() > m_counters->width()) {
             m_counters->parentWidget()->updateGeometry(); // its row asks for more
             fitMinimumSize(); // larger numbers than the window was made for
         }

@@ -155,6 +155,7 @@ private:
     int m_failed = 0;
     double m_perHour = 0;
     bool m_countersWaiting = false;
+    qsizetype m_countersMeasured = 0; // the longest counters text measured against the width
     QList<ChartBin> m_bins;
     bool m_binsWaiting = false;
     RecordReader *m_reader = nullptr;
