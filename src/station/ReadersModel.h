@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 // The table "Readers": a row per device seen, by its node. A failed row stays, also after its
