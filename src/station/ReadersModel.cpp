@@ -4,7 +4,6 @@
 #include <QColor>
 
 #include <algorithm>
-#include <utility>
 
 ReadersModel::ReadersModel(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -115,14 +114,14 @@ ReadersModel::Row *ReadersModel::rowFor(const QString &node)
     return row < 0 ? nullptr : &m_rows[row];
 }
 
-void ReadersModel::touch(const QString &node, int first, int last)
+void ReadersModel::touch(const QString &node, int first, int last, bool texts)
 {
     const bool waiting = !m_changed.isEmpty();
     auto it = m_changed.find(node);
     if (it == m_changed.end())
-        m_changed.insert(node, {first, last});
+        m_changed.insert(node, {first, last, texts});
     else
-        *it = {qMin(it->first, first), qMax(it->last, last)};
+        *it = {qMin(it->first, first), qMax(it->last, last), it->texts || texts};
     if (!waiting)
         emit changed();
 }
@@ -134,23 +133,21 @@ void ReadersModel::showDevice(const QString &node, const QString &port, const QS
     fresh.port = port;
     fresh.device = device;
     fresh.time = QDateTime::currentDateTimeUtc();
-    m_textsChanged = true;
     if (Row *row = rowFor(node)) { // plugged in again: its old result goes
         *row = fresh;
-        touch(node);
+        touch(node, 0, ColumnCount - 1, true);
         return;
     }
     m_rowOf.insert(node, int(m_rows.size()));
     m_rows.append(fresh); // shown by the next flush, with the other changes
-    touch(node);
+    touch(node, 0, ColumnCount - 1, true);
 }
 
 void ReadersModel::showReader(const QString &node, const QString &reader)
 {
     if (Row *row = rowFor(node)) {
         row->reader = reader;
-        m_textsChanged = true;
-        touch(node, ReaderColumn, ReaderColumn);
+        touch(node, ReaderColumn, ReaderColumn, true);
     }
 }
 
@@ -235,7 +232,6 @@ void ReadersModel::clear()
     m_rows.clear();
     m_rowOf.clear();
     m_changed.clear();
-    m_textsChanged = false;
     m_shown = 0;
     endResetModel();
     emit textsChanged();
@@ -251,10 +247,13 @@ void ReadersModel::flushChanges()
     };
     QList<Change> changes;
     changes.reserve(m_changed.size());
+    QList<int> texts; // the rows new ones included
     for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it) {
         const int row = rowOf(it.key());
         if (row >= 0 && row < shown)
             changes.append({row, it.value()});
+        if (row >= 0 && it->texts)
+            texts.append(row);
     }
     m_changed.clear();
     if (m_rows.size() > shown) { // the devices seen since the last flush
@@ -276,6 +275,6 @@ void ReadersModel::flushChanges()
                          index(changes.at(to).row, from.columns.last));
         i = to + 1;
     }
-    if (std::exchange(m_textsChanged, false))
-        emit textsChanged();
+    if (!texts.isEmpty())
+        emit textsShown(texts);
 }

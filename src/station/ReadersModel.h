@@ -73,7 +73,9 @@ public:
 
 signals:
     void changed(); // a change waits for flushChanges()
-    // A flush, a removal or a reset changed the texts of the Device or Reader column.
+    // A flush brought these rows new texts in the Device or Reader column.
+    void textsShown(const QList<int> &rows);
+    // A removal or a reset: texts of the Device or Reader column went.
     void textsChanged();
 
 private:
@@ -93,8 +95,9 @@ private:
     };
 
     Row *rowFor(const QString &node);
-    // A change of the columns first..last of the node's row (the whole row by default).
-    void touch(const QString &node, int first = 0, int last = ColumnCount - 1);
+    // A change of the columns first..last of the node's row (the whole row by default);
+    // texts: of its Device or Reader.
+    void touch(const QString &node, int first = 0, int last = ColumnCount - 1, bool texts = false);
     void dropRow(int row);
     QString resultText(const Row &row) const;
 
@@ -109,7 +112,7 @@ private:
     {
         int first;
         int last;
+        bool texts; // a device or reader text among them
     };
     QHash<QString, Columns> m_changed;
-    bool m_textsChanged = false; // a device or reader text waits for the flush
 };

@@ -238,6 +238,7 @@ QWidget *StationWindow::makeStationTab()
     // window's work with many readers.
     header->setResizeContentsPrecision(0);
     connect(m_readers, &ReadersModel::textsChanged, this, &StationWindow::fitTextColumns);
+    connect(m_readers, &ReadersModel::textsShown, this, &StationWindow::widenTextColumns);
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &StationWindow::fitTextColumns);
     m_readersLabel->setBuddy(m_table);
@@ -285,6 +286,32 @@ void StationWindow::fitTextColumns()
 {
     m_table->resizeColumnToContents(ReadersModel::DeviceColumn);
     m_table->resizeColumnToContents(ReadersModel::ReaderColumn);
+}
+
+// New texts can only widen their columns: measuring their rows alone spares measuring every row
+// in sight at each reader's answer, which was most of a flush.
+void StationWindow::widenTextColumns(const QList<int> &rows)
+{
+    const QHeaderView *rowsHeader = m_table->verticalHeader();
+    // The rows a fit to the contents measures: those in sight, or all while none are.
+    const int top = std::max(0, rowsHeader->visualIndexAt(0));
+    int bottom = rowsHeader->visualIndexAt(m_table->viewport()->height());
+    if (!m_table->isVisible() || bottom < 0)
+        bottom = m_readers->rowCount() - 1;
+    const int grid = m_table->showGrid() ? 1 : 0;
+    QHeaderView *header = m_table->horizontalHeader();
+    for (const int column : {ReadersModel::DeviceColumn, ReadersModel::ReaderColumn}) {
+        const int width = header->sectionSize(column);
+        int needed = width;
+        for (const int row : rows) {
+            if (row >= top && row <= bottom) // the rows out of sight are fitted when scrolled to
+                needed = std::max(needed,
+                                  m_table->sizeHintForIndex(m_readers->index(row, column)).width() +
+                                      grid);
+        }
+        if (needed > width)
+            header->resizeSection(column, needed);
+    }
 }
 
 void StationWindow::retranslate()

@@ -115,6 +115,7 @@ private:
     void fitMinimumSize();
     void fitFixedColumns();
     void fitTextColumns();
+    void widenTextColumns(const QList<int> &rows);
     void flush();
     void saveGeometry();
     void readRecord();

@@ -500,6 +500,7 @@ void TestStationWindow::textColumnsFitTheirTexts()
     auto *table = w.findChild<QTableView *>(QStringLiteral("readers"));
     QHeaderView *header = table->horizontalHeader();
     QSignalSpy texts(w.readers(), &ReadersModel::textsChanged);
+    QSignalSpy shown(w.readers(), &ReadersModel::textsShown);
     const QString shortNode = QStringLiteral("/dev/ttyUSB0");
     const QString longNode = QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-"
                                             "Serial_Controller_D-if00-port0");
@@ -517,12 +518,20 @@ void TestStationWindow::textColumnsFitTheirTexts()
     w.readers()->flushChanges();
     QVERIFY(fits(ReadersModel::DeviceColumn, longNode));
     QVERIFY(fits(ReadersModel::ReaderColumn, longReader));
+    // Only the new texts were measured, and the columns are as a fit to every row makes them.
+    for (const int column : {ReadersModel::DeviceColumn, ReadersModel::ReaderColumn}) {
+        const int widened = header->sectionSize(column);
+        table->resizeColumnToContents(column);
+        QCOMPARE(header->sectionSize(column), widened);
+    }
 
     // A job's steps change no text: the columns are not measured again.
     texts.clear();
+    shown.clear();
     w.showPhase(longNode, QStringLiteral("searching at 19200 baud"), 50);
     w.readers()->flushChanges();
     QCOMPARE(texts.size(), 0);
+    QCOMPARE(shown.size(), 0);
 
     // The long row goes: the column is as narrow as before.
     w.showResult(longNode, QStringLiteral("ok"), {}, true);
@@ -530,6 +539,18 @@ void TestStationWindow::textColumnsFitTheirTexts()
     w.readers()->flushChanges();
     QCOMPARE(w.readers()->rowCount(), 1);
     QCOMPARE(header->sectionSize(ReadersModel::DeviceColumn), narrow);
+
+    // A long text out of sight widens its column when it comes into sight.
+    for (int i = 1; i < 60; ++i) {
+        const QString node = QStringLiteral("/dev/ttyUSB%1").arg(i);
+        w.showDevice(node, {}, node);
+    }
+    w.showDevice(longNode, {}, longNode);
+    w.readers()->flushChanges();
+    QVERIFY(table->rowAt(table->viewport()->height() - 1) < 60); // the last row is out of sight
+    QCOMPARE(header->sectionSize(ReadersModel::DeviceColumn), narrow);
+    table->scrollToBottom();
+    QVERIFY(fits(ReadersModel::DeviceColumn, longNode));
 }
 
 void TestStationWindow::progressBarShowsItsShare_data()
