@@ -13,7 +13,9 @@
 // can be watched from inside; the readers run in a process of their own, so that neither side
 // counts their work. Both sides' processor time comes from the kernel's process clock over the
 // same span. Clicking costs time of its own, so (a) has runs of its own and (b), (c) and (d)
-// are measured in runs without clicks. Each figure is the median of five paired runs.
+// are measured in runs without clicks. Each figure is the median of nine paired runs: a single
+// run's processor time strays by more than the 10 % that (b) leaves, so five were not enough to
+// tell. Every other pair runs the station first, so that neither side always comes second.
 #include "BenchPrompts.h"
 #include "BenchSupport.h"
 #include "Clicker.h"
@@ -47,6 +49,8 @@ constexpr int Readers = 64;
 constexpr int IdleMs = 10000;
 constexpr int SettleMs = 1000; // after a session starts, before its idle is measured
 constexpr int ClickMs = 50;
+constexpr int Pairs = 9;
+static_assert(Pairs >= SpreadRuns);
 constexpr int RunLimitMs = 120000;
 
 constexpr double LatencyTarget = 100; // ms
@@ -151,10 +155,14 @@ std::optional<Figures> watchRun(const QString &file, const Session &session, Rea
     QProcess watch;
     watch.setProcessEnvironment(Bench::environment({}));
     watch.start(Cli, args);
+    // It says so on its error output: waited for on that channel, or each run waits the whole
+    // timeout for its standard output.
+    watch.setReadChannel(QProcess::StandardError);
     QByteArray said;
     while (!said.contains("watching") && watch.waitForReadyRead(20000))
         said += watch.readAllStandardError();
     said += watch.readAllStandardError();
+    watch.setReadChannel(QProcess::StandardOutput);
     if (!said.contains("watching")) {
         *why = QStringLiteral("qk4710 watch did not start: ") + QString::fromLocal8Bit(said);
         return std::nullopt;
@@ -352,15 +360,20 @@ int main(int argc, char *argv[])
     std::vector<double> cpuRatio, repaints, idleOver, latencyMax, latencyP99, allLatencies;
     std::vector<double> watchCpu, stationCpu, watchIdle, stationIdle, watchMs, stationMs;
     int clicks = 0, unanswered = 0;
-    for (int run = 0; run < SpreadRuns; ++run) {
+    for (int run = 0; run < Pairs; ++run) {
         QString why;
-        const std::optional<Figures> w =
-            watchRun(file, makeSession(dir, QStringLiteral("watch%1").arg(run)), pool, &why);
-        if (!w)
-            return fail(why);
-        const std::optional<Figures> s = stationRun(
-            app, file, makeSession(dir, QStringLiteral("station%1").arg(run)), pool, false, &why);
-        if (!s)
+        std::optional<Figures> w, s;
+        const auto runWatch = [&] {
+            w = watchRun(file, makeSession(dir, QStringLiteral("watch%1").arg(run)), pool, &why);
+            return w.has_value();
+        };
+        const auto runStation = [&] {
+            s = stationRun(app, file, makeSession(dir, QStringLiteral("station%1").arg(run)), pool,
+                           false, &why);
+            return s.has_value();
+        };
+        const bool done = run % 2 ? runStation() && runWatch() : runWatch() && runStation();
+        if (!done)
             return fail(why);
         const std::optional<Figures> c = stationRun(
             app, file, makeSession(dir, QStringLiteral("clicks%1").arg(run)), pool, true, &why);
